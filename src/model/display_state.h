@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/channel_catalogue.h"
+#include "model/chart_description.h"
 #include "model/decoded_frame_log.h"
 
 namespace okris {
@@ -57,6 +58,8 @@ struct DisplayState {
     std::vector<std::string> List3;  // chosen files, sorted
 
     DecodedFrameLog log;  // List5 and Text5
+
+    ChartDescription chart;  // MSChart1
 };
 
 // Captions, units and tooltips from the channel table onto the channel controls.

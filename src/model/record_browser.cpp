@@ -1,0 +1,110 @@
+#include "model/record_browser.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/channel_chart.h"
+#include "model/display_forms.h"
+
+namespace okris {
+
+void RefreshRecordIndicator(Session& session) {
+    DisplayState& d = session.display;
+    d.Text2 = "#" + std::to_string(d.HScroll1Value) + " / " + session.store.RecordCountText();
+    const std::int64_t count = session.store.RecordCount();
+    d.HScroll1Max = static_cast<int>(
+        std::clamp<std::int64_t>(count, d.HScroll1Min, std::numeric_limits<int>::max()));
+    d.HScroll1Value = std::min(d.HScroll1Value, d.HScroll1Max);
+}
+
+void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
+    DisplayState& d = session.display;
+    session.workspace.SelectedChannel = index;
+    if (!IsValidChannel(index)) return;
+    ChannelControls& chosen = d.channels[static_cast<std::size_t>(index)];
+    d.Frame1 = chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        if (i == index) continue;
+        d.channels[static_cast<std::size_t>(i)].colour = ValueBoxColour::NotSelected;
+        d.channels[static_cast<std::size_t>(i)].selected = false;
+    }
+    RefreshRecordIndicator(session);
+    chosen.colour = ValueBoxColour::Selected;
+
+    // Both keys are queried every time: each query also clears that key's "pressed since" bit.
+    constexpr std::int16_t kFreshlyPressed = -32767;
+    const std::int16_t shift = host.QueryKeyState(VirtualKey::Shift);
+    const std::int16_t right = host.QueryKeyState(VirtualKey::RightButton);
+    if (shift == kFreshlyPressed || right == kFreshlyPressed) {
+        const ChannelIndex first = TripleStart(index);
+        if (first >= 0) DrawTripleChart(session, first, first + 1, first + 2);
+    } else {
+        DrawChannelChart(session, index);
+    }
+}
+
+void ClickChannelOption(Session& session, ChannelIndex index, UiHost& host) {
+    if (!IsValidChannel(index)) return;
+    session.display.channels[static_cast<std::size_t>(index)].selected = true;
+    SelectChannel(session, index, host);
+}
+
+void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host) {
+    if (!IsValidChannel(index)) return;
+    ChannelControls& c = session.display.channels[static_cast<std::size_t>(index)];
+    if (c.selected) return;
+    c.selected = true;
+    SelectChannel(session, index, host);
+}
+
+void ShowRecord(Session& session, std::int64_t n) {
+    if (n < 1) return;
+    static const TelemetryRecord kEmptyRecord{};
+    const TelemetryRecord* found = session.store.Find(n);
+    const TelemetryRecord& r = found ? *found : kEmptyRecord;
+    DisplayState& d = session.display;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        std::string& text = d.channels[static_cast<std::size_t>(i)].value;
+        text.clear();
+        const double v = r.Values[static_cast<std::size_t>(i)];
+        if (DisplayFormOf(i) == DisplayForm::Fixed)
+            AppendFixed(text, v, session.decimal_separator);
+        else
+            AppendGeneral(text, v, session.decimal_separator);
+    }
+    d.Label3 = r.CaptureTime.str();
+    auto label = [](std::string& out, std::string_view prefix, const OnboardTime& t) {
+        out.assign(prefix);
+        t.AppendText(out);
+    };
+    label(d.Label4, kLabel4Prefix, r.PwrTime1);
+    label(d.Label7, kLabel7Prefix, r.AcbTime1);
+    label(d.Label9, kLabel9Prefix, r.PwrTime2);
+    label(d.Label8, kLabel8Prefix, r.AcbTime2);
+}
+
+void ShowCurrentRecord(Session& session) {
+    // Every channel refreshes the indicator; stopping at channel 50 left a stale record number.
+    if (IsValidChannel(session.workspace.SelectedChannel)) RefreshRecordIndicator(session);
+    ShowRecord(session, session.display.HScroll1Value);
+}
+
+void ScrollTo(Session& session, std::int64_t position) {
+    DisplayState& d = session.display;
+    d.HScroll1Value =
+        static_cast<int>(std::clamp<std::int64_t>(position, d.HScroll1Min, d.HScroll1Max));
+    ShowCurrentRecord(session);
+}
+
+void ToggleChartStyle(Session& session, bool bars) {
+    session.display.Check1 = bars;
+    DrawChannelChart(session, session.workspace.SelectedChannel);
+}
+
+void FinishFileLoad(Session& session, UiHost& host) {
+    SelectChannel(session, 5, host);
+    SetChannelOptionOn(session, 5, host);
+    ShowCurrentRecord(session);
+}
+
+}  // namespace okris

@@ -1,0 +1,39 @@
+// Channel selection and record browsing over the display state.
+#pragma once
+
+#include <cstdint>
+
+#include "model/session.h"
+#include "model/ui_host.h"
+
+namespace okris {
+
+// "#<scroll position> / <RecordCount>" and the scroll range. With no records the range is held
+// at 1..1 rather than reversed.
+void RefreshRecordIndicator(Session& session);
+
+// The click handler of Option1(index): caption, colours, indicator, then the chart (a
+// magnetometer triple when Shift or the right button was freshly pressed).
+void SelectChannel(Session& session, ChannelIndex index, UiHost& host);
+
+// A click on Option1(index): the button turns on and the handler runs, also when it was on.
+void ClickChannelOption(Session& session, ChannelIndex index, UiHost& host);
+// Selecting Option1(index) by code: the handler runs only when the button was not on yet.
+void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host);
+
+// The change handler of HScroll1: shows the record under the scroll bar.
+void ShowCurrentRecord(Session& session);
+// Moves the scroll bar (clamped to its range) and shows the record there.
+void ScrollTo(Session& session, std::int64_t position);
+
+// Writes record n into the value boxes and the five timestamp labels. A number past the last
+// record shows an empty record; one below 1 changes nothing.
+void ShowRecord(Session& session, std::int64_t n);
+
+// Click on Check1 (already in its new state): the single-channel chart of the selected channel.
+void ToggleChartStyle(Session& session, bool bars);
+
+// After each file a reader has read: channel 5 as a click, then by code, then the record.
+void FinishFileLoad(Session& session, UiHost& host);
+
+}  // namespace okris
