@@ -1,5 +1,7 @@
 #include "model/beacon_decoder.h"
 
+#include <utility>
+
 namespace okris {
 
 double DecodeChannel(const FrameCells& cells, ChannelIndex channel) {
@@ -44,10 +46,31 @@ void DecodeTime(const FrameCells& cells, int first, OnboardTime& field) {
     if (auto t = OnboardTime::FromBcd(TimeBytes(cells, first))) field = *t;
 }
 
-void DecodeChannels(const FrameCells& cells, TelemetryRecord& record, ChannelIndex first,
-                    ChannelIndex last) {
-    for (ChannelIndex i = first; i <= last; ++i)
-        record.Values[static_cast<std::size_t>(i)] = DecodeChannel(cells, i);
+// The table is constexpr, so each channel compiles to its own load, convert and scale.
+template <std::size_t I>
+double DecodeChannelFixed(const FrameCells& cells) {
+    constexpr FrameField f = kChannels[I].field;
+    double raw;
+    if constexpr (f.width == FieldWidth::UInt8)
+        raw = cells[f.first_cell];
+    else if constexpr (f.width == FieldWidth::Int16)
+        raw = ReadInt16BE(cells, f.first_cell);
+    else
+        raw = ReadUInt32BE(cells, f.first_cell);
+    if constexpr (f.scaling == Scaling::Multiply) return raw * f.factor;
+    if constexpr (f.scaling == Scaling::Divide) return raw / f.factor;
+    return raw;
+}
+
+template <std::size_t First, std::size_t... I>
+void DecodeChannelRange(const FrameCells& cells, TelemetryRecord& record,
+                        std::index_sequence<I...>) {
+    ((record.Values[First + I] = DecodeChannelFixed<First + I>(cells)), ...);
+}
+
+template <std::size_t First, std::size_t Last>
+void DecodeChannels(const FrameCells& cells, TelemetryRecord& record) {
+    DecodeChannelRange<First>(cells, record, std::make_index_sequence<Last - First + 1>{});
 }
 
 }  // namespace
@@ -74,13 +97,13 @@ void DecodeBeacon(Session& session) {
 
     record.CaptureTime.Assign(ws.CaptureTimeText);
     DecodeTime(cells, kPwrTime1Cell, record.PwrTime1);
-    DecodeChannels(cells, record, 0, 29);
+    DecodeChannels<0, 29>(cells, record);
     DecodeTime(cells, kAcbTime1Cell, record.AcbTime1);
-    DecodeChannels(cells, record, 30, 60);
+    DecodeChannels<30, 60>(cells, record);
     DecodeTime(cells, kPwrTime2Cell, record.PwrTime2);
-    DecodeChannels(cells, record, 61, 90);
+    DecodeChannels<61, 90>(cells, record);
     DecodeTime(cells, kAcbTime2Cell, record.AcbTime2);
-    DecodeChannels(cells, record, 91, 100);
+    DecodeChannels<91, 100>(cells, record);
     session.display.Text3 = BcdTimeScratchText(TimeBytes(cells, kAcbTime2Cell));
 
     session.display.log.Append(

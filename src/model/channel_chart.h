@@ -1,12 +1,48 @@
-// The single-channel and the X/Y/Z triple chart over all records.
+// The single-channel and the X/Y/Z triple chart over all records, and what a view needs to read
+// the description back: values, row labels, the axis rule for any range and the hover text.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "model/channel_catalogue.h"
+#include "model/chart_description.h"
+#include "model/record_store.h"
 #include "model/session.h"
 
 namespace okris {
 
+// One series from `channel`, bars or line as Check1 says, and the time span in Label5. With no
+// records the chart is left empty and Label5 keeps its text. A channel without an option button
+// leaves the chart as it was.
 void DrawChannelChart(Session& session, ChannelIndex channel);
+// Series 1, 2, 3 from x, y, z in their fixed fill colours, in the style of the last
+// single-channel chart. Label5 is left alone.
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z);
+
+// numerator / denominator (both positive) to the nearest whole number, a half to the even one.
+std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+// The category spacing for `rows` categories of this kind of chart: 0 while the axis scales
+// itself, else a tick and a label every that many categories. A view applies it to the rows in
+// sight so that zooming keeps the labels apart.
+std::int64_t CategoryStep(ChartKind kind, std::int64_t rows);
+
+// Cell (row, series) of the data, both counted from 1; NaN outside the chart or the store.
+double ChartValue(const RecordStore& store, const ChartDescription& chart, std::int64_t row,
+                  int series);
+
+// Characters 12 to 19 of the record's CaptureTime: its time of day; fewer when the text is
+// shorter, none below 12 characters or for a record the store does not hold.
+std::string_view RowLabel(const RecordStore& store, std::int64_t row);
+
+// "time span: <first CaptureTime> -> <last CaptureTime>"; the store must hold a record.
+std::string TimeSpanText(const RecordStore& store);
+
+// Hover text for a row: "Record n", the full CaptureTime, then one line per series with the
+// caption, the value as its box shows it and the unit. Empty outside the chart.
+std::string ChartPointText(const Session& session, const ChartDescription& chart,
+                           std::int64_t row);
 
 }  // namespace okris

@@ -1,13 +1,85 @@
 // The chart as a plain description computed from the store; the window only renders it.
+//
+// The values are not copied: column k of the data holds value `series[k].channel` of records 1
+// to `row_count`, and row i is labelled from record i's CaptureTime (see channel_chart.h for the
+// accessors). Records are never changed once decoded, so this describes the data exactly while
+// the store keeps them; only clearing the store (the CSV import) invalidates it, and that import
+// redraws the chart when it has finished.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/channel_catalogue.h"
 
 namespace okris {
 
+enum class ChartKind {
+    None,           // nothing charted yet
+    SingleChannel,  // one series, bars or line as Check1 says
+    Triple,         // a magnetometer's X, Y and Z
+};
+
+// The numbers are the chart component's type codes.
+enum class ChartType { Bar2d = 1, Line2d = 3 };
+
+enum class LegendLocation { BottomLeft = 5 };
+
+// Pen widths in twips; 15 twips are one pixel at 96 dpi.
+inline constexpr int kBarPenWidth = 1;
+inline constexpr int kLinePenWidth = 30;
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr int kMaxChartSeries = 3;
+inline constexpr std::array<Rgb, kMaxChartSeries> kTripleFillColours = {{
+    {70, 130, 180},
+    {34, 139, 34},
+    {176, 48, 96},
+}};
+
+// Rows up to the threshold let the axis scale itself; above it the axis carries a tick and a
+// label every d categories, d = rows / divisor rounded half to even.
+inline constexpr std::int64_t kSingleAxisThreshold = 100;
+inline constexpr std::int64_t kSingleAxisDivisor = 50;
+inline constexpr std::int64_t kTripleAxisThreshold = 40;
+inline constexpr std::int64_t kTripleAxisDivisor = 40;
+
+struct CategoryAxisScale {
+    bool automatic = true;
+    // Left as they were when the axis is switched to automatic scaling.
+    std::int64_t divisions_per_tick = 1;
+    std::int64_t divisions_per_label = 1;
+    friend bool operator==(const CategoryAxisScale&, const CategoryAxisScale&) = default;
+};
+
+struct ChartSeries {
+    ChannelIndex channel = 0;  // data column: this channel's value of every record
+    std::string legend_text;   // the option button's caption, without the unit
+    std::optional<Rgb> fill;   // unset: the view's colour for that series
+};
+
 struct ChartDescription {
-    // Raised whenever the description changes, so a view redraws only when needed.
+    // Raised at every chart, so a view redraws only when needed.
     std::uint64_t revision = 0;
+
+    ChartKind kind = ChartKind::None;
+    std::int64_t row_count = 0;  // R: one category per record, row i is record i
+    int series_count = 0;        // S: the first S entries of `series` are charted
+    std::array<ChartSeries, kMaxChartSeries> series{};
+    LegendLocation legend = LegendLocation::BottomLeft;
+    CategoryAxisScale category_axis;
+
+    // Set by the single-channel chart only: a triple chart keeps the style of the last one.
+    ChartType type = ChartType::Bar2d;
+    int series1_pen_width = kBarPenWidth;  // twips
 };
 
 }  // namespace okris

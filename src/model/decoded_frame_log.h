@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/chunked_vector.h"
 #include "model/telemetry_record.h"
 
 namespace okris {
@@ -55,7 +56,7 @@ public:
     const Entry& EntryAt(std::size_t k) const { return entries_[k]; }
 
 private:
-    std::vector<Entry> entries_;
+    ChunkedVector<Entry, 4096> entries_;
     // Frame bytes in large blocks; a frame never straddles two blocks.
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;

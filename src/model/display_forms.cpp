@@ -59,11 +59,11 @@ void AppendFixed(std::string& out, double value, char separator) {
         while (k >= 0 && hundredths[static_cast<std::size_t>(k)] == '9')
             hundredths[static_cast<std::size_t>(k--)] = '0';
         if (k < 0)
-            hundredths.insert(hundredths.begin(), '1');
+            hundredths = std::string(1, '1').append(hundredths);
         else
             ++hundredths[static_cast<std::size_t>(k)];
     }
-    while (hundredths.size() < 3) hundredths.insert(hundredths.begin(), '0');
+    if (hundredths.size() < 3) hundredths = std::string(3 - hundredths.size(), '0').append(hundredths);
     std::size_t lead = 0;  // leading zeros of the whole part (keep one)
     while (lead + 3 < hundredths.size() && hundredths[lead] == '0') ++lead;
     const bool is_zero = hundredths.find_first_not_of('0') == std::string::npos;

@@ -7,21 +7,17 @@ std::string RecordStore::RecordCountText() const {
 }
 
 TelemetryRecord& RecordStore::Append() {
-    const auto index = static_cast<std::size_t>(RecordCount());
-    if (index / kBlockSize >= blocks_.size())
-        blocks_.push_back(std::make_unique<TelemetryRecord[]>(kBlockSize));
     count_ = RecordCount() + 1;
-    return blocks_[index / kBlockSize][index % kBlockSize];
+    return records_.emplace_back();
 }
 
 const TelemetryRecord* RecordStore::Find(std::int64_t n) const {
     if (n < 1 || n > RecordCount()) return nullptr;
-    const auto index = static_cast<std::size_t>(n - 1);
-    return &blocks_[index / kBlockSize][index % kBlockSize];
+    return &records_[static_cast<std::size_t>(n - 1)];
 }
 
 void RecordStore::Clear() {
-    blocks_.clear();
+    records_.clear();
     count_ = 0;
 }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "model/chunked_vector.h"
 #include "model/telemetry_record.h"
 
 namespace okris {
@@ -29,9 +29,7 @@ public:
     void Clear();
 
 private:
-    // Fixed-size blocks: growing never moves or copies the records already stored.
-    static constexpr std::size_t kBlockSize = 1024;
-    std::vector<std::unique_ptr<TelemetryRecord[]>> blocks_;
+    ChunkedVector<TelemetryRecord> records_;
     std::optional<std::int64_t> count_;
 };
 

@@ -1,0 +1,31 @@
+// conf.ini beside the program: the image folder and whether the snapshot button shows.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "model/session.h"
+
+namespace okris {
+
+struct StartupSettings {
+    std::string image_path;               // ImagePath: prefix of the snapshot file name
+    bool snapshot_button_visible = true;  // Command1
+};
+
+// Applies the setting lines of a conf.ini text in file order, so a later line wins. Keys and the
+// SCREENSHOT value ignore case; the IMAGE_PATH value keeps its case because file systems here
+// are case-sensitive. Lines end in LF or CR LF; blanks and tabs around keys and values go.
+// Empty lines, lines starting with "#", lines without "=" and unknown keys change nothing.
+void ApplySettingsText(std::string_view text, StartupSettings& settings);
+
+// Reads and applies the file at `path`; a file that cannot be read changes nothing.
+// Returns whether it was read.
+bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings);
+
+// Start-up: ImagePath becomes the program folder and a separator, then conf.ini in that folder
+// may override it and hide the snapshot button.
+void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
+
+}  // namespace okris
