@@ -114,7 +114,8 @@ std::string ChartPointText(const Session& session, const ChartDescription& chart
     text += record->CaptureTime.view();
     for (int k = 0; k < chart.series_count; ++k) {
         const ChannelIndex channel = chart.series[static_cast<std::size_t>(k)].channel;
-        const ChannelControls& controls = session.display.channels[static_cast<std::size_t>(channel)];
+        const ChannelControls& controls =
+            session.display.channels[static_cast<std::size_t>(channel)];
         text += "\n";
         text += controls.caption;
         text += ": ";

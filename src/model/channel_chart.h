@@ -42,7 +42,6 @@ std::string TimeSpanText(const RecordStore& store);
 
 // Hover text for a row: "Record n", the full CaptureTime, then one line per series with the
 // caption, the value as its box shows it and the unit. Empty outside the chart.
-std::string ChartPointText(const Session& session, const ChartDescription& chart,
-                           std::int64_t row);
+std::string ChartPointText(const Session& session, const ChartDescription& chart, std::int64_t row);
 
 }  // namespace okris

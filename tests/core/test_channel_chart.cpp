@@ -1,0 +1,308 @@
+// The chart description: axis rule, style, legend, colours, values, row labels and time span.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model/channel_chart.h"
+#include "model/record_browser.h"
+
+namespace okris {
+namespace {
+
+// A session whose record n holds n * 1000 + channel in every channel and a distinct time.
+class ChartFixture : public ::testing::Test {
+  protected:
+    ChartFixture() { InitChannelCatalogue(session.display); }
+
+    void AddRecords(std::int64_t count) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t n = session.store.RecordCount() + 1;
+            TelemetryRecord& r = session.store.Append();
+            r.CaptureTime.Assign(CaptureTimeOf(n));
+            for (ChannelIndex c = 0; c < kChannelCount; ++c)
+                r.Values[static_cast<std::size_t>(c)] = static_cast<double>(n * 1000 + c);
+        }
+    }
+    static std::string CaptureTimeOf(std::int64_t n) {
+        const auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+        return "2018-09-26 " + two(n / 3600 % 24) + ":" + two(n / 60 % 60) + ":" + two(n % 60);
+    }
+
+    const ChartDescription& chart() const { return session.display.chart; }
+
+    Session session;
+};
+
+// --- Category axis -------------------------------------------------------------------------
+
+struct AxisCase {
+    ChartKind kind;
+    std::int64_t rows;
+    std::int64_t step;  // 0: the axis scales itself
+};
+
+void PrintTo(const AxisCase& c, std::ostream* os) {
+    *os << (c.kind == ChartKind::Triple ? "triple " : "single ") << c.rows << " rows";
+}
+
+class CategoryAxis : public ChartFixture, public ::testing::WithParamInterface<AxisCase> {};
+
+TEST_P(CategoryAxis, FollowsTheRowCountOfTheDrawnChart) {
+    const AxisCase c = GetParam();
+    AddRecords(c.rows);
+    if (c.kind == ChartKind::Triple)
+        DrawTripleChart(session, 30, 31, 32);
+    else
+        DrawChannelChart(session, 5);
+
+    EXPECT_EQ(chart().kind, c.kind);
+    EXPECT_EQ(chart().row_count, c.rows);
+    EXPECT_EQ(chart().category_axis.automatic, c.step == 0);
+    if (c.step != 0) {
+        EXPECT_EQ(chart().category_axis.divisions_per_tick, c.step);
+        EXPECT_EQ(chart().category_axis.divisions_per_label, c.step);
+    }
+    EXPECT_EQ(CategoryStep(c.kind, c.rows), c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CategoryAxis,
+    ::testing::Values(AxisCase{ChartKind::SingleChannel, 1, 0},
+                      AxisCase{ChartKind::SingleChannel, 100, 0},
+                      AxisCase{ChartKind::SingleChannel, 101, 2},
+                      AxisCase{ChartKind::SingleChannel, 125, 2},  // 2.5 rounds to 2
+                      AxisCase{ChartKind::SingleChannel, 175, 4},  // 3.5 rounds to 4
+                      AxisCase{ChartKind::SingleChannel, 1000, 20},
+                      AxisCase{ChartKind::SingleChannel, 100000, 2000},  // no 1000-row limit
+                      AxisCase{ChartKind::Triple, 40, 0}, AxisCase{ChartKind::Triple, 41, 1},
+                      AxisCase{ChartKind::Triple, 60, 2},   // 1.5 rounds to 2
+                      AxisCase{ChartKind::Triple, 100, 2},  // 2.5 rounds to 2
+                      AxisCase{ChartKind::Triple, 1000, 25}));
+
+TEST(CategoryStep, RoundsHalvesToEvenWithoutASixteenBitLimit) {
+    EXPECT_EQ(RoundHalfEven(5, 2), 2);
+    EXPECT_EQ(RoundHalfEven(7, 2), 4);
+    EXPECT_EQ(RoundHalfEven(9, 2), 4);
+    EXPECT_EQ(RoundHalfEven(149, 50), 3);  // 2.98
+    EXPECT_EQ(RoundHalfEven(126, 50), 3);  // 2.52
+    // 40,000 categories per tick no longer overflow a 16-bit count.
+    EXPECT_EQ(CategoryStep(ChartKind::SingleChannel, 2000000), 40000);
+}
+
+TEST_F(ChartFixture, SwitchingToAutomaticLeavesTheDivisionsAlone) {
+    AddRecords(1000);
+    DrawChannelChart(session, 5);
+    session.store.Clear();
+    AddRecords(50);
+    DrawChannelChart(session, 5);
+    EXPECT_TRUE(chart().category_axis.automatic);
+    EXPECT_EQ(chart().category_axis.divisions_per_tick, 20);
+}
+
+// --- Style, legend, colours ----------------------------------------------------------------
+
+struct StyleCase {
+    bool check1;
+    ChartType type;
+    int pen;
+};
+
+class ChartStyle : public ChartFixture, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
+    const StyleCase c = GetParam();
+    AddRecords(3);
+    session.display.Check1 = c.check1;
+    DrawChannelChart(session, 12);
+    EXPECT_EQ(chart().type, c.type);
+    EXPECT_EQ(chart().series1_pen_width, c.pen);
+    EXPECT_EQ(chart().series_count, 1);
+    EXPECT_FALSE(chart().series[0].fill.has_value());
+
+    const std::string span = session.display.Label5;
+    session.display.Check1 = !c.check1;  // only a single-channel chart reads the box
+    DrawTripleChart(session, 91, 92, 93);
+    EXPECT_EQ(chart().type, c.type);
+    EXPECT_EQ(chart().series1_pen_width, c.pen);
+    EXPECT_EQ(chart().series_count, 3);
+    EXPECT_EQ(chart().series[0].fill, (Rgb{70, 130, 180}));
+    EXPECT_EQ(chart().series[1].fill, (Rgb{34, 139, 34}));
+    EXPECT_EQ(chart().series[2].fill, (Rgb{176, 48, 96}));
+    EXPECT_EQ(session.display.Label5, span);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check1, ChartStyle,
+                         ::testing::Values(StyleCase{true, ChartType::Bar2d, 1},
+                                           StyleCase{false, ChartType::Line2d, 30}));
+
+TEST_F(ChartFixture, LegendShowsTheOptionCaptionWithoutTheUnit) {
+    AddRecords(2);
+    DrawChannelChart(session, 5);
+    EXPECT_EQ(chart().series[0].legend_text, "Battery 1 Volt");
+    EXPECT_EQ(chart().legend, LegendLocation::BottomLeft);
+
+    DrawTripleChart(session, 33, 34, 35);
+    EXPECT_EQ(chart().series[0].legend_text, "IDPU MRM X");
+    EXPECT_EQ(chart().series[1].legend_text, "IDPU MRM Y");
+    EXPECT_EQ(chart().series[2].legend_text, "IDPU MRM Z");
+
+    // Read back from the control, not from the channel table.
+    session.display.channels[40].caption = "renamed";
+    DrawChannelChart(session, 40);
+    EXPECT_EQ(chart().series[0].legend_text, "renamed");
+}
+
+TEST_F(ChartFixture, SingleChartAfterTripleHasOneUncolouredSeries) {
+    AddRecords(2);
+    DrawTripleChart(session, 30, 31, 32);
+    DrawChannelChart(session, 31);
+    EXPECT_EQ(chart().kind, ChartKind::SingleChannel);
+    EXPECT_EQ(chart().series_count, 1);
+    EXPECT_EQ(chart().series[0].channel, 31);
+    EXPECT_FALSE(chart().series[0].fill.has_value());
+}
+
+TEST_F(ChartFixture, Check1ClickAfterTripleChartsTheSelectedChannelInTheNewStyle) {
+    AddRecords(4);
+    session.workspace.SelectedChannel = 34;
+    DrawTripleChart(session, 33, 34, 35);
+    ToggleChartStyle(session, false);
+    EXPECT_EQ(chart().kind, ChartKind::SingleChannel);
+    EXPECT_EQ(chart().series[0].channel, 34);
+    EXPECT_EQ(chart().type, ChartType::Line2d);
+    EXPECT_EQ(chart().series1_pen_width, kLinePenWidth);
+}
+
+TEST_F(ChartFixture, EveryChartRaisesTheRevision) {
+    AddRecords(2);
+    const std::uint64_t start = chart().revision;
+    DrawChannelChart(session, 5);
+    DrawChannelChart(session, 5);  // the same chart again still counts: new records may exist
+    DrawTripleChart(session, 30, 31, 32);
+    EXPECT_EQ(chart().revision, start + 3);
+}
+
+// --- Data ------------------------------------------------------------------------------------
+
+TEST_F(ChartFixture, ValuesAreEveryRecordsChannelValueInSeriesOrder) {
+    AddRecords(5);
+    DrawTripleChart(session, 94, 95, 96);
+    for (std::int64_t row = 1; row <= 5; ++row)
+        for (int s = 1; s <= 3; ++s)
+            EXPECT_EQ(ChartValue(session.store, chart(), row, s), row * 1000 + 93 + s)
+                << "row " << row << " series " << s;
+    EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 0, 1)));
+    EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 1, 4)));
+
+    DrawChannelChart(session, 7);
+    EXPECT_EQ(ChartValue(session.store, chart(), 3, 1), 3007);
+    EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 3, 2)));
+}
+
+TEST_F(ChartFixture, RecordsDecodedAfterTheChartAreNotPartOfIt) {
+    AddRecords(3);
+    DrawChannelChart(session, 5);
+    AddRecords(2);
+    EXPECT_EQ(chart().row_count, 3);
+    EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 4, 1)));
+    EXPECT_EQ(ChartPointText(session, chart(), 4), "");
+}
+
+struct LabelCase {
+    const char* capture_time;
+    const char* label;
+};
+
+class RowLabels : public ChartFixture, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(RowLabels, AreCharacters12To19OfTheCaptureTime) {
+    session.store.Append().CaptureTime.Assign(GetParam().capture_time);
+    EXPECT_EQ(RowLabel(session.store, 1), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureTimes, RowLabels,
+                         ::testing::Values(LabelCase{"2018-09-26 20:22:48", "20:22:48"},
+                                           LabelCase{"", ""},
+                                           LabelCase{"2018-09-26 ", ""},    // 11 characters
+                                           LabelCase{"2018-09-26 2", "2"},  // 12 characters
+                                           LabelCase{"26.09.2018 8:02:03", "8:02:03"}));
+
+TEST_F(ChartFixture, RowLabelOutsideTheStoreIsEmpty) {
+    AddRecords(1);
+    EXPECT_EQ(RowLabel(session.store, 0), "");
+    EXPECT_EQ(RowLabel(session.store, 2), "");
+}
+
+// --- Time span -------------------------------------------------------------------------------
+
+TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
+    session.store.Append().CaptureTime.Assign("2018-09-26 20:22:48");
+    session.store.Append().CaptureTime.Assign("");
+    session.store.Append().CaptureTime.Assign("2018-09-27 01:02:03");
+    for (ChannelIndex channel : {0, 57, 100}) {
+        session.display.Label5.clear();
+        DrawChannelChart(session, channel);
+        EXPECT_EQ(session.display.Label5, "time span: 2018-09-26 20:22:48 -> 2018-09-27 01:02:03");
+    }
+}
+
+// --- No records, bad channels ----------------------------------------------------------------
+
+TEST_F(ChartFixture, NoRecordsEmptiesTheChartAndKeepsTheTimeSpan) {
+    AddRecords(200);
+    DrawChannelChart(session, 5);
+    const std::string span = session.display.Label5;
+    session.store.Clear();
+
+    DrawChannelChart(session, 6);
+    EXPECT_EQ(chart().row_count, 0);
+    EXPECT_TRUE(chart().category_axis.automatic);
+    EXPECT_EQ(chart().series[0].legend_text, "Reg SA Volt 1");
+    EXPECT_EQ(session.display.Label5, span);
+    EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 1, 1)));
+
+    DrawTripleChart(session, 30, 31, 32);
+    EXPECT_EQ(chart().row_count, 0);
+    EXPECT_EQ(chart().series_count, 3);
+}
+
+TEST_F(ChartFixture, NoRecordsAtAllFromSelectionAndCheck1) {
+    UiHost host;
+    SelectChannel(session, 5, host);
+    ToggleChartStyle(session, false);
+    EXPECT_EQ(chart().row_count, 0);
+    EXPECT_EQ(chart().type, ChartType::Line2d);
+    EXPECT_EQ(session.display.Label5, "");
+}
+
+TEST_F(ChartFixture, ChannelWithoutAnOptionButtonLeavesTheChart) {
+    AddRecords(2);
+    DrawChannelChart(session, 5);
+    const std::uint64_t revision = chart().revision;
+    DrawChannelChart(session, 101);
+    DrawChannelChart(session, -1);
+    DrawTripleChart(session, 99, 100, 101);
+    EXPECT_EQ(chart().revision, revision);
+    EXPECT_EQ(chart().series[0].channel, 5);
+}
+
+// --- Hover text ------------------------------------------------------------------------------
+
+TEST_F(ChartFixture, PointTextNamesRecordTimeValuesAndUnits) {
+    AddRecords(3);
+    session.decimal_separator = ',';
+    DrawChannelChart(session, 12);  // a fixed-form channel in degrees Celsius
+    EXPECT_EQ(ChartPointText(session, chart(), 2), "Record 2\n" + CaptureTimeOf(2) +
+                                                       "\nBatt 1 Temp: 2012,00 \xB0"
+                                                       "C");
+
+    DrawTripleChart(session, 30, 31, 32);  // general form, no unit
+    EXPECT_EQ(ChartPointText(session, chart(), 3), "Record 3\n" + CaptureTimeOf(3) +
+                                                       "\nACB MRM X: 3030\nACB MRM Y: 3031"
+                                                       "\nACB MRM Z: 3032");
+    EXPECT_EQ(ChartPointText(session, chart(), 0), "");
+}
+
+}  // namespace
+}  // namespace okris
