@@ -10,11 +10,12 @@ namespace okris {
 
 void RefreshRecordIndicator(Session& session) {
     DisplayState& d = session.display;
-    d.Text2 = "#" + std::to_string(d.HScroll1Value) + " / " + session.store.RecordCountText();
     const std::int64_t count = session.store.RecordCount();
     d.HScroll1Max = static_cast<int>(
         std::clamp<std::int64_t>(count, d.HScroll1Min, std::numeric_limits<int>::max()));
+    // A smaller range pulls the scroll bar back; the indicator names where it ends up.
     d.HScroll1Value = std::min(d.HScroll1Value, d.HScroll1Max);
+    d.Text2 = "#" + std::to_string(d.HScroll1Value) + " / " + session.store.RecordCountText();
 }
 
 void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {

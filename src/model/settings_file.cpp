@@ -1,8 +1,8 @@
 #include "model/settings_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 
 namespace okris {
 namespace {
@@ -53,10 +53,15 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings) {
 }
 
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return false;
+    // stdio rather than a stream: libstdc++ throws from a stream reading a folder.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) return false;
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+    if (std::ferror(file.get())) return false;
     ApplySettingsText(text, settings);
     return true;
 }

@@ -1,0 +1,308 @@
+// Channel selection and record browsing over the display state.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/beacon_builder.h"
+#include "model/record_browser.h"
+#include "model/session.h"
+
+namespace okris {
+namespace {
+
+// Key states handed out in order per key; 0 once a key's script is used up.
+class ScriptedKeys : public UiHost {
+  public:
+    std::map<VirtualKey, std::deque<std::int16_t>> script;
+    std::vector<VirtualKey> queries;
+
+    std::int16_t QueryKeyState(VirtualKey key) override {
+        queries.push_back(key);
+        auto& states = script[key];
+        if (states.empty()) return 0;
+        const std::int16_t s = states.front();
+        states.pop_front();
+        return s;
+    }
+};
+
+class RecordBrowserTest : public ::testing::Test {
+  protected:
+    void SetUp() override { InitChannelCatalogue(session.display); }
+
+    // Record n has value n + channel / 1000 in every channel and capture time "t<n>".
+    void AddRecords(int count) {
+        for (int k = 0; k < count; ++k) {
+            TelemetryRecord& r = session.store.Append();
+            const auto n = session.store.RecordCount();
+            for (ChannelIndex i = 0; i < kChannelCount; ++i)
+                r.Values[static_cast<std::size_t>(i)] = static_cast<double>(n) + i / 1000.0;
+            std::string time = "t";
+            time += std::to_string(n);
+            r.CaptureTime.Assign(time);
+        }
+    }
+    const ChannelControls& Channel(ChannelIndex i) const {
+        return session.display.channels[static_cast<std::size_t>(i)];
+    }
+    int SelectedCount() const {
+        int n = 0;
+        for (const auto& c : session.display.channels) n += c.selected ? 1 : 0;
+        return n;
+    }
+
+    Session session;
+    ScriptedKeys keys;
+};
+
+struct CaptionCase {
+    ChannelIndex channel;
+    std::string frame_caption;
+};
+
+class FrameCaptionTest : public RecordBrowserTest,
+                         public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(FrameCaptionTest, NamesChannelWithUnitInParentheses) {
+    SelectChannel(session, GetParam().channel, keys);
+    EXPECT_EQ(session.display.Frame1, GetParam().frame_caption);
+    EXPECT_EQ(session.workspace.SelectedChannel, GetParam().channel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, FrameCaptionTest,
+                         ::testing::Values(CaptionCase{5, "Battery 1 Volt (V)"},
+                                           CaptionCase{40, "Cmd received"},
+                                           CaptionCase{12,
+                                                       "Batt 1 Temp (\xB0"
+                                                       "C)"},
+                                           CaptionCase{30, "ACB MRM X"},
+                                           CaptionCase{100,
+                                                       "SP -Z Temp (\xB0"
+                                                       "C)"}));
+
+TEST_F(RecordBrowserTest, SelectionHighlightsOnlyTheLastChannel) {
+    for (const auto& c : session.display.channels) ASSERT_EQ(c.colour, ValueBoxColour::Initial);
+    ClickChannelOption(session, 5, keys);
+    ClickChannelOption(session, 70, keys);
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Channel(i).colour,
+                  i == 70 ? ValueBoxColour::Selected : ValueBoxColour::NotSelected);
+        EXPECT_EQ(Channel(i).selected, i == 70);
+    }
+}
+
+TEST_F(RecordBrowserTest, SelectionRefreshesIndicatorAndScrollRange) {
+    AddRecords(120);
+    session.display.HScroll1Value = 3;
+    SelectChannel(session, 70, keys);
+    EXPECT_EQ(session.display.Text2, "#3 / 120");
+    EXPECT_EQ(session.display.HScroll1Max, 120);
+}
+
+TEST_F(RecordBrowserTest, SelectionBeforeAnyRecordHoldsRangeAtOne) {
+    SelectChannel(session, 5, keys);
+    EXPECT_EQ(session.display.Text2, "#1 / ");
+    EXPECT_EQ(session.display.HScroll1Min, 1);
+    EXPECT_EQ(session.display.HScroll1Max, 1);
+    EXPECT_EQ(session.display.HScroll1Value, 1);
+}
+
+TEST_F(RecordBrowserTest, ScrollShowsRecordAndRefreshesIndicatorForEveryChannel) {
+    AddRecords(120);
+    for (ChannelIndex channel : {0, 50, 51, 60, 100}) {
+        SCOPED_TRACE(channel);
+        SelectChannel(session, channel, keys);
+        ScrollTo(session, 3);
+        ScrollTo(session, 4);
+        EXPECT_EQ(session.display.Text2, "#4 / 120");
+        EXPECT_EQ(Channel(5).value, "4.01");
+        EXPECT_EQ(Channel(40).value, "4.04");
+        EXPECT_EQ(session.display.Label3, "t4");
+    }
+}
+
+TEST_F(RecordBrowserTest, ScrollIsClampedToTheRecords) {
+    AddRecords(10);
+    SelectChannel(session, 5, keys);
+    ScrollTo(session, 50);
+    EXPECT_EQ(session.display.HScroll1Value, 10);
+    EXPECT_EQ(session.display.Text2, "#10 / 10");
+    ScrollTo(session, -4);
+    EXPECT_EQ(session.display.HScroll1Value, 1);
+}
+
+TEST_F(RecordBrowserTest, ScrollRangeFollowsMoreThan32767Records) {
+    AddRecords(40000);
+    SelectChannel(session, 5, keys);
+    EXPECT_EQ(session.display.HScroll1Max, 40000);
+    ScrollTo(session, 39999);
+    EXPECT_EQ(session.display.Text2, "#39999 / 40000");
+    EXPECT_EQ(session.display.Label3, "t39999");
+}
+
+TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
+    AddRecords(60);
+    SelectChannel(session, 5, keys);
+    ScrollTo(session, 50);
+    session.store.Clear();  // an import starts the store afresh
+    SelectChannel(session, 5, keys);
+    EXPECT_EQ(session.display.HScroll1Value, 1);
+    EXPECT_EQ(session.display.Text2, "#1 / 0");
+}
+
+TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
+    TelemetryRecord& r = session.store.Append();
+    r.Values[30] = -7;
+    r.Values[91] = -7;
+    r.Values[5] = 3.14159;
+    r.Values[58] = 4294967295.0;
+    session.decimal_separator = ',';
+    ShowRecord(session, 1);
+    EXPECT_EQ(Channel(30).value, "-7");
+    EXPECT_EQ(Channel(91).value, "-7,00");
+    EXPECT_EQ(Channel(5).value, "3,14");
+    EXPECT_EQ(Channel(58).value, "4294967295");
+}
+
+TEST_F(RecordBrowserTest, TimestampLabels) {
+    TelemetryRecord& r = session.store.Append();
+    r.PwrTime1 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 48));
+    r.PwrTime2 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 50));
+    r.AcbTime1 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 52));
+    r.AcbTime2 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 54));
+    r.CaptureTime.Assign("2018-09-26 20:23:00");
+    ShowRecord(session, 1);
+    EXPECT_EQ(session.display.Label3, "2018-09-26 20:23:00");
+    EXPECT_EQ(session.display.Label4, "HSKP PWR 1 Timestamp: 2018-09-26 20:22:48");
+    EXPECT_EQ(session.display.Label9, "HSKP PWR 2 Timestamp: 2018-09-26 20:22:50");
+    EXPECT_EQ(session.display.Label7, "ACB PC Data 1 Timestamp: 2018-09-26 20:22:52");
+    EXPECT_EQ(session.display.Label8, "ACB PC Data 2 Timestamp: 2018-09-26 20:22:54");
+}
+
+TEST_F(RecordBrowserTest, SlotNeverDecodedShowsAnEmptyRecord) {
+    AddRecords(2);
+    ShowRecord(session, 1);
+    ShowRecord(session, 7);
+    EXPECT_EQ(Channel(5).value, "0.00");
+    EXPECT_EQ(Channel(30).value, "0");
+    EXPECT_EQ(Channel(91).value, "0.00");
+    EXPECT_EQ(session.display.Label3, "");
+    EXPECT_EQ(session.display.Label4, "HSKP PWR 1 Timestamp: ");
+    EXPECT_EQ(session.display.Label8, "ACB PC Data 2 Timestamp: ");
+}
+
+TEST_F(RecordBrowserTest, RecordNumberBelowOneChangesNothing) {
+    AddRecords(2);
+    ShowRecord(session, 2);
+    ShowRecord(session, 0);
+    EXPECT_EQ(Channel(5).value, "2.01");
+    EXPECT_EQ(session.display.Label3, "t2");
+}
+
+TEST_F(RecordBrowserTest, ShowRecordChangesNoColourSelectionOrChart) {
+    AddRecords(3);
+    ClickChannelOption(session, 7, keys);
+    const auto revision = session.display.chart.revision;
+    ShowRecord(session, 3);
+    EXPECT_EQ(Channel(7).colour, ValueBoxColour::Selected);
+    EXPECT_TRUE(Channel(7).selected);
+    EXPECT_EQ(session.display.chart.revision, revision);
+}
+
+struct KeyCase {
+    std::string name;
+    ChannelIndex channel;
+    std::int16_t shift;
+    std::int16_t right;
+    bool chart_redrawn;
+};
+
+class KeyStateTest : public RecordBrowserTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Only a fresh press that is still down (-32767) switches to the X/Y/Z chart; a channel outside
+// the magnetometer triples then leaves the chart alone, but caption, colours and indicator move.
+TEST_P(KeyStateTest, ChartFollowsKeyState) {
+    const KeyCase& c = GetParam();
+    AddRecords(5);
+    keys.script[VirtualKey::Shift] = {c.shift};
+    keys.script[VirtualKey::RightButton] = {c.right};
+    const auto revision = session.display.chart.revision;
+    SelectChannel(session, c.channel, keys);
+    EXPECT_EQ(session.display.chart.revision != revision, c.chart_redrawn);
+    EXPECT_EQ(Channel(c.channel).colour, ValueBoxColour::Selected);
+    EXPECT_EQ(session.display.Text2, "#1 / 5");
+    EXPECT_FALSE(session.display.Frame1.empty());
+    // Both keys every time, Shift first: each query clears that key's "pressed since" bit.
+    EXPECT_EQ(keys.queries, (std::vector{VirtualKey::Shift, VirtualKey::RightButton}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyStateTest,
+    ::testing::Values(KeyCase{"ShiftFreshOnTriple", 34, -32767, 0, true},
+                      KeyCase{"RightFreshOnTriple", 91, 0, -32767, true},
+                      KeyCase{"BothFresh", 96, -32767, -32767, true},
+                      KeyCase{"ShiftFreshOutsideTriples", 97, -32767, 0, false},
+                      KeyCase{"RightFreshOutsideTriples", 5, 0, -32767, false},
+                      KeyCase{"ShiftHeldNotFresh", 30, -32768, 0, true},
+                      KeyCase{"PressAlreadyReleased", 97, 1, 1, true},
+                      KeyCase{"NoKeys", 97, 0, 0, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST_F(RecordBrowserTest, ClickOnSelectedButtonRunsSelectionAgain) {
+    ClickChannelOption(session, 34, keys);
+    const auto revision = session.display.chart.revision;
+    keys.queries.clear();
+    ClickChannelOption(session, 34, keys);
+    EXPECT_EQ(keys.queries.size(), 2u);
+    EXPECT_GT(session.display.chart.revision, revision);
+}
+
+TEST_F(RecordBrowserTest, SelectingByCodeRunsOnlyWhenButtonWasOff) {
+    SetChannelOptionOn(session, 8, keys);
+    EXPECT_TRUE(Channel(8).selected);
+    EXPECT_EQ(session.display.Frame1, "Reg SA Volt 3 (V)");
+    keys.queries.clear();
+    SetChannelOptionOn(session, 8, keys);
+    EXPECT_TRUE(keys.queries.empty());
+}
+
+TEST_F(RecordBrowserTest, CheckBoxRedrawsTheSelectedChannel) {
+    AddRecords(3);
+    ClickChannelOption(session, 12, keys);
+    const auto revision = session.display.chart.revision;
+    keys.script[VirtualKey::Shift] = {-32767};  // the check box never looks at the keys
+    ToggleChartStyle(session, false);
+    EXPECT_FALSE(session.display.Check1);
+    EXPECT_GT(session.display.chart.revision, revision);
+    EXPECT_EQ(keys.queries.size(), 2u);
+}
+
+TEST_F(RecordBrowserTest, FinishFileLoadSelectsChannel5AndShowsRecordUnderScrollBar) {
+    AddRecords(4);
+    ClickChannelOption(session, 70, keys);
+    ScrollTo(session, 2);
+    AddRecords(3);  // the next file
+    keys.queries.clear();
+    FinishFileLoad(session, keys);
+    EXPECT_EQ(session.workspace.SelectedChannel, 5);
+    EXPECT_EQ(SelectedCount(), 1);
+    EXPECT_TRUE(Channel(5).selected);
+    EXPECT_EQ(Channel(5).colour, ValueBoxColour::Selected);
+    EXPECT_EQ(Channel(70).colour, ValueBoxColour::NotSelected);
+    // The button was off, so selecting it by code ran the handler a second time.
+    EXPECT_EQ(keys.queries.size(), 4u);
+    EXPECT_EQ(session.display.Text2, "#2 / 7");
+    EXPECT_EQ(session.display.HScroll1Max, 7);
+    EXPECT_EQ(Channel(5).value, "2.01");
+
+    keys.queries.clear();
+    FinishFileLoad(session, keys);
+    EXPECT_EQ(keys.queries.size(), 2u) << "button already on: one selection only";
+}
+
+}  // namespace
+}  // namespace okris

@@ -1,0 +1,106 @@
+// conf.ini at start-up: table of file contents and what ImagePath and the "S" button end as.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "model/session.h"
+#include "model/settings_file.h"
+
+namespace okris {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kProgramFolderImagePath = "<program folder>/";
+
+struct SettingsCase {
+    std::string name;
+    std::optional<std::string> conf_ini;  // nullopt: no file
+    std::string image_path;               // kProgramFolderImagePath: the default
+    bool button_visible;
+};
+
+class SettingsFileTest : public ::testing::TestWithParam<SettingsCase> {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() /
+                  ("okris_settings_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void WriteConfIni(const std::string& text) {
+        std::ofstream(folder_ / "conf.ini", std::ios::binary) << text;
+    }
+
+    fs::path folder_;
+};
+
+TEST_P(SettingsFileTest, StartupAppliesConfIni) {
+    const SettingsCase& c = GetParam();
+    if (c.conf_ini) WriteConfIni(*c.conf_ini);
+    Session session;
+    LoadStartupSettings(session, folder_);
+
+    const std::string expected_path =
+        c.image_path == kProgramFolderImagePath ? folder_.string() + "/" : c.image_path;
+    EXPECT_EQ(session.workspace.ImagePath, expected_path);
+    EXPECT_EQ(session.display.Command1Visible, c.button_visible);
+}
+
+const std::string kDefault(kProgramFolderImagePath);
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, SettingsFileTest,
+    ::testing::Values(
+        SettingsCase{"NoFile", std::nullopt, kDefault, true},
+        SettingsCase{"EmptyFile", "", kDefault, true},
+        SettingsCase{"LowerCaseKeyAndValueWithBlanks", "screenshot = yes\r\n", kDefault, true},
+        SettingsCase{"ScreenshotNo", "SCREENSHOT=NO\r\n", kDefault, false},
+        SettingsCase{"ScreenshotEmptyValue", "SCREENSHOT=\r\n", kDefault, false},
+        SettingsCase{"ScreenshotAbbreviated", "SCREENSHOT = Y\r\n", kDefault, false},
+        // The value keeps its case: upper-casing breaks folders on case-sensitive systems.
+        SettingsCase{"ImagePathKeepsCaseTrailingBlankGoes", "image_path = /home/Ham/Pics/ \r\n",
+                     "/home/Ham/Pics/", true},
+        SettingsCase{"OnlyFirstEqualsSeparates", "IMAGE_PATH=/a=b/\r\n", "/a=b/", true},
+        SettingsCase{"CommentAndSectionIgnoredLaterLinesApply",
+                     "#SCREENSHOT=NO\r\n[General]\r\nIMAGE_PATH=/shots/\r\n", "/shots/", true},
+        SettingsCase{"LaterImagePathWins", "IMAGE_PATH=/first/\r\nIMAGE_PATH=/second/\r\n",
+                     "/second/", true},
+        SettingsCase{"LaterScreenshotWins", "SCREENSHOT=YES\r\nSCREENSHOT=NO\r\n", kDefault, false},
+        SettingsCase{"LfLineEnds", "SCREENSHOT=yes\nIMAGE_PATH=/lf/\n", "/lf/", true},
+        SettingsCase{"CrLfNotPartOfValue", "IMAGE_PATH=/crlf/\r\nSCREENSHOT=yes\r\n", "/crlf/",
+                     true},
+        SettingsCase{"TabsTrimmed", "\tIMAGE_PATH\t=\t/tabs/\t\r\n\tSCREENSHOT =\tNo\t\n", "/tabs/",
+                     false},
+        SettingsCase{"LastLineWithoutLineEnd", "IMAGE_PATH=/a/\r\nSCREENSHOT=no", "/a/", false},
+        // Only the raw first character makes a comment; this is an unknown key.
+        SettingsCase{"IndentedHashIsNoComment", " #SCREENSHOT=NO\r\n", kDefault, true},
+        SettingsCase{"LineWithoutEquals", "SCREENSHOT NO\r\nIMAGE_PATH\r\n", kDefault, true},
+        SettingsCase{"EmptyImagePath", "IMAGE_PATH=\r\n", "", true},
+        SettingsCase{"ByteOrderMarkBeforeFirstKey", "\xEF\xBB\xBFSCREENSHOT=NO\r\n", kDefault,
+                     false},
+        SettingsCase{"BlankLinesBetween", "\r\n\r\nSCREENSHOT=NO\r\n\r\n", kDefault, false}),
+    [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("okris_settings_folder_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "conf.ini");
+    Session session;
+    LoadStartupSettings(session, folder);
+    EXPECT_EQ(session.workspace.ImagePath, folder.string() + "/");
+    EXPECT_TRUE(session.display.Command1Visible);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace okris
