@@ -1,0 +1,46 @@
+// Command1's click: the window's client area as a bitmap, then the converter. The core decides
+// the steps and texts; this file supplies the picture, the files, the process and the message.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "model/session.h"
+
+class QImage;
+class QWidget;
+
+namespace okris {
+
+struct SnapshotWidgets {
+    QWidget* client_area = nullptr;      // grabbed at full size: no menu bar, title or frame
+    QWidget* chart_style_box = nullptr;  // Check1
+    QWidget* snapshot_button = nullptr;  // Command1
+    QImage* canvas = nullptr;            // Picture2's image; the picture lands here
+};
+
+// The seams a test replaces; the defaults are what the program uses.
+struct SnapshotServices {
+    // Text4 of the session changed and should be shown.
+    std::function<void()> show_status;
+    // Full path of the converter, or empty when there is none.
+    std::function<QString()> locate_converter;
+    // Starts without waiting; false when the program could not be started.
+    std::function<bool(const QString& program, const QStringList& arguments)> start_converter;
+    std::function<void(QWidget* parent)> show_converter_not_found;
+};
+
+// The converter beside the running program first, then on PATH; empty when neither has one.
+QString LocateConverter(const QString& own_folder);
+QString LocateConverter();
+bool StartConverterDetached(const QString& program, const QStringList& arguments);
+// "nconvert.exe not found", caption "Error", information icon, OK only.
+void ShowConverterNotFoundBox(QWidget* parent);
+
+// Unset services take the defaults above.
+void SaveWindowSnapshot(Session& session, const SnapshotWidgets& widgets,
+                        SnapshotServices services = {});
+
+}  // namespace okris

@@ -1,0 +1,265 @@
+// The snapshot on real widgets: what the picture shows, the files left behind, the converter.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "ui/snapshot.h"
+
+namespace {
+
+constexpr QRgb kBackground = 0xfff0f0f0;  // 240, 240, 240
+const QString kConverter = QStringLiteral(OKRIS_BIN_DIR "/nconvert");
+
+// A client area with the two controls the snapshot hides and a marker block that can change.
+struct TestWindow {
+    QWidget client;
+    QCheckBox* check1 = new QCheckBox(QStringLiteral("B"), &client);
+    QPushButton* command1 = new QPushButton(QStringLiteral("S"), &client);
+    QLabel* marker = new QLabel(&client);
+    QImage picture2;
+
+    TestWindow() {
+        client.resize(300, 200);
+        QPalette palette = client.palette();
+        palette.setColor(QPalette::Window, QColor(kBackground));
+        client.setPalette(palette);
+        client.setAutoFillBackground(true);
+        check1->setGeometry(250, 150, 25, 17);
+        check1->setChecked(true);
+        command1->setGeometry(8, 170, 33, 21);
+        marker->setGeometry(100, 20, 40, 40);
+        marker->setAutoFillBackground(true);
+        SetMarker(Qt::blue);
+        client.show();
+    }
+
+    void SetMarker(QColor colour) {
+        QPalette palette = marker->palette();
+        palette.setColor(QPalette::Window, colour);
+        marker->setPalette(palette);
+    }
+
+    okris::SnapshotWidgets Widgets() { return {&client, check1, command1, &picture2}; }
+};
+
+bool AllBackground(const QImage& image, QRect area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if ((image.pixel(x, y) | 0xff000000u) != kBackground) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class SnapshotTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        window_ = std::make_unique<TestWindow>();
+        session_ = okris::Session{};
+        // Blanks in both folders: the converter gets its argument as one list element.
+        QVERIFY(QDir(dir_->path()).mkpath("my shots"));
+        session_.workspace.InputPath = "/captures/pass 1.2018.kss";
+        session_.workspace.ImagePath = dir_->filePath("my shots").toStdString() + "/";
+        status_shown_ = 0;
+        messages_ = 0;
+        started_.clear();
+    }
+
+    void controlsLeftOutOfThePictureAndShownAgain_data() {
+        QTest::addColumn<bool>("converter_found");
+        QTest::newRow("converter started") << true;
+        QTest::newRow("converter missing") << false;
+    }
+    void controlsLeftOutOfThePictureAndShownAgain() {
+        QFETCH(bool, converter_found);
+        // Precondition that makes the check below meaningful: visible, they are in the picture.
+        const QImage with_controls = window_->client.grab().toImage();
+        QVERIFY(!AllBackground(with_controls, window_->check1->geometry()));
+        QVERIFY(!AllBackground(with_controls, window_->command1->geometry()));
+
+        bool visible_at_message = false;
+        auto services = Recording(converter_found ? QStringLiteral("/opt/nconvert") : QString());
+        services.show_converter_not_found = [&](QWidget*) {
+            ++messages_;
+            visible_at_message = window_->check1->isVisible() && window_->command1->isVisible();
+        };
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
+
+        const QImage bitmap(BitmapPath());
+        QVERIFY(!bitmap.isNull());
+        QCOMPARE(bitmap.size(), window_->client.size());
+        QVERIFY(AllBackground(bitmap, window_->check1->geometry()));
+        QVERIFY(AllBackground(bitmap, window_->command1->geometry()));
+        QCOMPARE(bitmap.pixel(120, 40), QColor(Qt::blue).rgb());
+        QCOMPARE(window_->picture2, bitmap.convertToFormat(window_->picture2.format()));
+        QVERIFY(window_->check1->isVisible());
+        QVERIFY(window_->command1->isVisible());
+        QCOMPARE(messages_, converter_found ? 0 : 1);
+        QCOMPARE(visible_at_message, !converter_found);
+        if (converter_found) {
+            QCOMPARE(started_.size(), 11);
+            QCOMPARE(started_.last(), BitmapPath());
+            QCOMPARE(Status(), dir_->filePath("my shots/pass 1.2018.png") + " converted and saved");
+        }
+    }
+
+    void converterMissingKeepsTheBitmapAndALaterSnapshotReplacesIt() {
+        auto services = Recording(QString());
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
+
+        QCOMPARE(messages_, 1);
+        QVERIFY(started_.isEmpty());
+        QCOMPARE(Status(), BitmapPath() + " saved");
+        QCOMPARE(QImage(BitmapPath()).pixel(120, 40), QColor(Qt::blue).rgb());
+
+        window_->SetMarker(Qt::red);
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
+
+        QCOMPARE(messages_, 2);
+        QCOMPARE(QImage(BitmapPath()).pixel(120, 40), QColor(Qt::red).rgb());
+        QCOMPARE(QDir(dir_->filePath("my shots")).entryList(QDir::Files),
+                 QStringList{"pass 1.2018.bmp"});
+    }
+
+    // The default starter reports a program that cannot run, so the message appears.
+    void converterThatCannotStartShowsTheMessage() {
+        auto services = Recording(dir_->filePath("no such folder/nconvert"));
+        services.start_converter = nullptr;  // the program's own starter
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
+        QCOMPARE(messages_, 1);
+        QVERIFY(QFile::exists(BitmapPath()));
+        QCOMPARE(Status(), BitmapPath() + " saved");
+    }
+
+    void convertsWithTheRealConverter() {
+        QVERIFY2(QFile::exists(kConverter), qPrintable(kConverter));
+        okris::SnapshotServices services = Recording(kConverter);
+        // Run to the end here so the result can be checked without waiting on a clock.
+        services.start_converter = [this](const QString& program, const QStringList& arguments) {
+            started_ = arguments;
+            return QProcess::execute(program, arguments) == 0;
+        };
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
+
+        const QString png = dir_->filePath("my shots/pass 1.2018.png");
+        QCOMPARE(Status(), png + " converted and saved");
+        QCOMPARE(messages_, 0);
+        QVERIFY(!QFile::exists(BitmapPath()));
+        const QImage result(png);
+        QVERIFY(!result.isNull());
+        QCOMPARE(result.size(), window_->client.size());
+        QCOMPARE(qAlpha(result.pixel(2, 2)), 0);                  // background
+        QCOMPARE(result.pixel(120, 40), QColor(Qt::blue).rgb());  // opaque content
+        QSet<QRgb> colours;
+        for (int y = 0; y < result.height(); ++y) {
+            for (int x = 0; x < result.width(); ++x) colours.insert(result.pixel(x, y));
+        }
+        QVERIFY(colours.size() <= 256);
+    }
+
+    void noInputFileOnlySetsTheStatus() {
+        session_.workspace.InputPath.clear();
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(kConverter));
+        QCOMPARE(Status(), QStringLiteral("no input file"));
+        QCOMPARE(status_shown_, 1);
+        QVERIFY(started_.isEmpty());
+        QVERIFY(QDir(dir_->filePath("my shots")).isEmpty());
+        QVERIFY(window_->picture2.isNull());
+    }
+
+    void unsavedBitmapIsReportedAndNothingStarts() {
+        session_.workspace.ImagePath = dir_->filePath("missing/").toStdString();
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(kConverter));
+        QCOMPARE(Status(), dir_->filePath("missing/pass 1.2018.bmp") + " could not be saved");
+        QVERIFY(started_.isEmpty());
+        QCOMPARE(messages_, 0);
+        QVERIFY(window_->check1->isVisible());
+        QVERIFY(window_->command1->isVisible());
+    }
+
+    void locatesTheConverterBesideTheProgramThenOnPath_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("beside_executable");
+        QTest::addColumn<bool>("on_path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("beside wins") << true << true << true << "own/nconvert";
+        QTest::newRow("path") << false << false << true << "path/nconvert";
+        QTest::newRow("beside but not executable") << true << false << true << "path/nconvert";
+        QTest::newRow("nowhere") << false << false << false << "";
+    }
+    void locatesTheConverterBesideTheProgramThenOnPath() {
+        QFETCH(bool, beside);
+        QFETCH(bool, beside_executable);
+        QFETCH(bool, on_path);
+        QFETCH(QString, expected);
+        const QDir root(dir_->path());
+        QVERIFY(root.mkpath("own") && root.mkpath("path"));
+        if (beside) MakeProgram(root.filePath("own/nconvert"), beside_executable);
+        if (on_path) MakeProgram(root.filePath("path/nconvert"), true);
+        const QByteArray saved_path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(root.filePath("path")));
+        const QString found = okris::LocateConverter(root.filePath("own"));
+        qputenv("PATH", saved_path);
+        QCOMPARE(found, expected.isEmpty() ? QString() : root.filePath(expected));
+    }
+
+  private:
+    okris::SnapshotServices Recording(const QString& converter) {
+        okris::SnapshotServices services;
+        services.show_status = [this] { ++status_shown_; };
+        services.locate_converter = [converter] { return converter; };
+        services.start_converter = [this](const QString&, const QStringList& arguments) {
+            started_ = arguments;
+            return true;
+        };
+        services.show_converter_not_found = [this](QWidget*) { ++messages_; };
+        return services;
+    }
+
+    QString BitmapPath() const { return dir_->filePath("my shots/pass 1.2018.bmp"); }
+    QString Status() const { return QString::fromStdString(session_.display.Text4); }
+
+    static void MakeProgram(const QString& path, bool executable) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (executable) permissions |= QFileDevice::ExeOwner;
+        QVERIFY(file.setPermissions(permissions));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestWindow> window_;
+    okris::Session session_;
+    int status_shown_ = 0;
+    int messages_ = 0;
+    QStringList started_;
+};
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_FONT_DPI", "96");
+    QApplication app(argc, argv);
+    SnapshotTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_snapshot.moc"
