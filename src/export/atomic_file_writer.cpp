@@ -1,0 +1,105 @@
+#include "export/atomic_file_writer.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace okris {
+namespace {
+
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+std::string ErrnoText(int error, int fallback) {
+    return std::generic_category().message(error != 0 ? error : fallback);
+}
+
+std::string TempSuffix(std::mt19937_64& rng) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string suffix = ".";
+    std::uint64_t v = rng();
+    for (int k = 0; k < 12; ++k, v >>= 4) suffix.push_back(kDigits[v & 15]);
+    return suffix + ".tmp";
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+    std::mt19937_64 rng{std::random_device{}()};
+    // "x": never reuse a file someone else made; a clash just tries another name.
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+        temp_path_ = path_ + TempSuffix(rng);
+        errno = 0;
+        file_.reset(std::fopen(temp_path_.c_str(), "wbx"));
+        if (!file_ && errno != EEXIST) break;
+    }
+    if (!file_) {
+        const std::string why = ErrnoText(errno, EIO);
+        temp_path_.clear();
+        Fail(why);
+    }
+    buffer_.reserve(kFlushBytes + 4096);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (committed_) return;
+    file_.reset();
+    if (!temp_path_.empty()) std::remove(temp_path_.c_str());
+}
+
+void AtomicFileWriter::Fail(std::string error) {
+    if (error_.empty()) error_ = std::move(error);
+}
+
+void AtomicFileWriter::Flush() {
+    if (file_ && !buffer_.empty() && error_.empty()) {
+        errno = 0;
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size())
+            Fail(ErrnoText(errno, EIO));
+    }
+    buffer_.clear();
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    if (!error_.empty()) return;
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushBytes) Flush();
+}
+
+bool AtomicFileWriter::Commit() {
+    if (committed_) return error_.empty();
+    Flush();
+    if (file_) {
+        errno = 0;
+        if (std::fflush(file_.get()) != 0) Fail(ErrnoText(errno, EIO));
+        errno = 0;
+        if (std::fclose(file_.release()) != 0) Fail(ErrnoText(errno, EIO));
+    }
+    if (!error_.empty()) return false;  // the destructor removes the temporary file
+    std::error_code ec;
+    std::filesystem::rename(temp_path_, path_, ec);
+    if (ec) {
+        Fail(ec.message());
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+std::string WrittenText(const std::string& path) {
+    return path + " has been written";
+}
+
+std::string NotWrittenText(const std::string& path, const std::string& error) {
+    return "could not write " + path + ": " + error;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    AtomicFileWriter writer(path);
+    writer.Write(bytes);
+    const bool ok = writer.Commit();
+    error = writer.Error();
+    return ok;
+}
+
+}  // namespace okris

@@ -1,0 +1,26 @@
+// The channel table: every record of the store as one semicolon-separated line.
+//
+// Windows-1252 bytes, CR LF after every line. Header "time;" and the 101 captions, each followed
+// by ";"; then per record its reception time and its 101 values in the general number form with
+// the session's decimal separator, each followed by ";".
+#pragma once
+
+#include <string>
+
+#include "export/byte_sink.h"
+#include "model/session.h"
+
+namespace okris {
+
+// The table's bytes into a sink, in pieces.
+void WriteChannelTableBytes(const Session& session, ByteSink& sink);
+
+// The table into `path`, replacing it only once complete. Sets Text4 to the path followed by
+// " has been written", or to what went wrong (the earlier file is then unchanged).
+bool WriteChannelTableTo(Session& session, const std::string& path);
+
+// "Write CSV File": the table beside the input file (stem + "_beacon.csv"); "no input file" in
+// Text4 when no file was read.
+bool WriteChannelTable(Session& session);
+
+}  // namespace okris

@@ -1,0 +1,76 @@
+#include "export/telemetry_report.h"
+
+#include <algorithm>
+
+#include "export/atomic_file_writer.h"
+#include "export/export_paths.h"
+
+namespace okris {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kCaptionWidth = 20;
+constexpr std::size_t kValueWidth = 10;
+constexpr std::size_t kUnitWidth = 8;
+constexpr std::string_view kPairSeparator = " |  ";
+constexpr std::size_t kRuleLength = 55;
+constexpr std::size_t kLogLinesShown = 11;
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void AppendChannel(std::string& out, const ChannelControls& c) {
+    AppendPadded(out, c.caption, kCaptionWidth);
+    AppendPadded(out, c.value, kValueWidth);
+    AppendPadded(out, c.unit, kUnitWidth);
+}
+
+}  // namespace
+
+std::string TelemetryReportText(const Session& session) {
+    const DisplayState& d = session.display;
+    std::string out;
+    out.reserve(8192);
+    out += kReportTitle;
+    out += "   ";
+    out += kReportCredit;
+    out += kLineEnd;
+    out.append(kRuleLength, '=');
+    out += kLineEnd;
+    out += d.Label6;
+    out += kLineEnd;
+    out += kLineEnd;
+    // Pairs 0/1 .. 98/99: the 101st channel has no partner and is left out.
+    for (std::size_t i = 0; i + 1 < d.channels.size(); i += 2) {
+        AppendChannel(out, d.channels[i]);
+        out += kPairSeparator;
+        AppendChannel(out, d.channels[i + 1]);
+        out += kLineEnd;
+    }
+    out += kLineEnd;
+    const std::size_t log_lines = std::min(d.log.LogLineCount(), kLogLinesShown);
+    for (std::size_t k = 0; k < log_lines; ++k) {
+        d.log.AppendLogLine(out, k);
+        out += kLineEnd;
+    }
+    return out;
+}
+
+bool WriteTelemetryReportTo(Session& session, const std::string& path) {
+    std::string error;
+    const bool ok = WriteFileAtomically(path, TelemetryReportText(session), error);
+    session.display.Text4 = ok ? WrittenText(path) : NotWrittenText(path, error);
+    return ok;
+}
+
+bool WriteTelemetryReport(Session& session) {
+    if (session.workspace.InputPath.empty()) {
+        session.display.Text4 = "no input file";
+        return false;
+    }
+    return WriteTelemetryReportTo(session, TelemetryReportPath(session.workspace.InputPath));
+}
+
+}  // namespace okris

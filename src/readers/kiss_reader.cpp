@@ -1,0 +1,126 @@
+#include "readers/kiss_reader.h"
+
+#include <algorithm>
+
+#include "model/beacon_decoder.h"
+#include "model/record_browser.h"
+#include "readers/file_bytes.h"
+
+namespace okris {
+namespace {
+
+struct CivilDate {
+    std::int64_t year;
+    unsigned month, day;
+};
+
+// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's civil_from_days).
+CivilDate CivilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+void AppendDigits(std::string& out, std::uint64_t v, int width) {
+    char buf[4];
+    for (int k = width - 1; k >= 0; --k, v /= 10) buf[k] = static_cast<char>('0' + v % 10);
+    out.append(buf, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint8_t> bytes) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<std::uint8_t> scratch;
+    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+        frames.emplace_back(frame.begin(), frame.end());
+    });
+    return frames;
+}
+
+std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {
+    if (payload.size() != 8) return std::nullopt;
+    if (std::none_of(payload.begin(), payload.end(), [](std::uint8_t b) { return b < 0x20; }))
+        return std::nullopt;
+    std::uint64_t ms = 0;
+    for (std::uint8_t b : payload) ms = ms << 8 | b;
+    const std::uint64_t seconds = ms / 1000;
+    const CivilDate date = CivilFromDays(static_cast<std::int64_t>(seconds / 86400));
+    if (date.year > 9999) return std::nullopt;  // no room in the 19-character form
+    const std::uint64_t in_day = seconds % 86400;
+    std::string text;
+    text.reserve(kCaptureTimeLength);
+    AppendDigits(text, static_cast<std::uint64_t>(date.year), 4);
+    text.push_back('-');
+    AppendDigits(text, date.month, 2);
+    text.push_back('-');
+    AppendDigits(text, date.day, 2);
+    text.push_back(' ');
+    AppendDigits(text, in_day / 3600, 2);
+    text.push_back(':');
+    AppendDigits(text, in_day / 60 % 60, 2);
+    text.push_back(':');
+    AppendDigits(text, in_day % 60, 2);
+    return text;
+}
+
+void TakeCaptureTime(Session& session) {
+    FrameWorkspace& ws = session.workspace;
+    const auto payload_length =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(ws.FrameLength - 1, 0, 512));
+    const std::span<const std::uint8_t> payload(ws.FrameBuffer.data() + 1, payload_length);
+    if (auto binary = BinaryCaptureTime(payload)) {
+        ws.CaptureTimeText = std::move(*binary);
+        return;
+    }
+    const std::size_t n = std::min(payload.size(), kCaptureTimeLength);
+    ws.CaptureTimeText.assign(reinterpret_cast<const char*>(payload.data()), n);
+}
+
+void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, ReadSummary& summary) {
+    FrameWorkspace& ws = session.workspace;
+    ws.LoadKissFrame(frame);
+    ++summary.frames;
+    if (ws.FrameBuffer[0] == kTimestampFrameType) {
+        ++summary.timestamp_frames;
+        TakeCaptureTime(session);
+    } else if (ws.FrameLength >= kMinBeaconFrameLength) {
+        ++summary.beacons;
+        DecodeBeacon(session);
+    }
+}
+
+void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
+                   std::vector<std::uint8_t>& scratch) {
+    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+        HandleKissFrame(session, frame, summary);
+    });
+}
+
+ReadSummary ReadKissFile(Session& session, const std::string& path, UiHost& host) {
+    ReadSummary summary;
+    summary.path = path;
+    host.SetBusy(true);
+    {
+        FileBytes file = ReadWholeFile(path);
+        summary.readable = file.ok;
+        if (file.ok) {
+            std::vector<std::uint8_t> scratch;
+            ReadKissBytes(session, file.bytes, summary, scratch);
+        } else {
+            summary.error = std::move(file.error);
+            session.display.Text4 = UnreadableFileText(summary);
+        }
+    }
+    host.SetBusy(false);
+    FinishFileLoad(session, host);
+    return summary;
+}
+
+}  // namespace okris

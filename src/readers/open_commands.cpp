@@ -1,0 +1,75 @@
+#include "readers/open_commands.h"
+
+#include <numeric>
+#include <string>
+
+#include "model/display_state.h"
+#include "readers/kiss_reader.h"
+#include "readers/satnogs_csv.h"
+
+namespace okris {
+namespace {
+
+template <typename Field>
+std::int64_t Sum(const std::vector<ReadSummary>& files, Field field) {
+    return std::accumulate(
+        files.begin(), files.end(), std::int64_t{0},
+        [&](std::int64_t total, const ReadSummary& s) { return total + field(s); });
+}
+
+using FileReader = ReadSummary (*)(Session&, const std::string&, UiHost&);
+
+CommandSummary ReadChosenFiles(Session& session, UiHost& host, FileReader read) {
+    CommandSummary summary;
+    // A command started from the event pump may refill List3; this one keeps to its selection.
+    const std::vector<std::string> chosen = session.display.List3;
+    for (const std::string& path : chosen) {
+        session.workspace.InputPath = path;
+        session.display.Text4 = path;
+        host.ProcessPendingEvents();
+        summary.files.push_back(read(session, path, host));
+    }
+    // Each path replaced the previous status text, so the failures are listed again at the end.
+    std::string failures;
+    for (const ReadSummary& file : summary.files) {
+        if (file.readable) continue;
+        if (!failures.empty()) failures += "; ";
+        failures += UnreadableFileText(file);
+    }
+    if (!failures.empty()) session.display.Text4 = failures;
+    return summary;
+}
+
+}  // namespace
+
+std::int64_t CommandSummary::Frames() const {
+    return Sum(files, [](const ReadSummary& s) { return s.frames; });
+}
+std::int64_t CommandSummary::TimestampFrames() const {
+    return Sum(files, [](const ReadSummary& s) { return s.timestamp_frames; });
+}
+std::int64_t CommandSummary::Beacons() const {
+    return Sum(files, [](const ReadSummary& s) { return s.beacons; });
+}
+std::int64_t CommandSummary::UnreadableFiles() const {
+    return Sum(files, [](const ReadSummary& s) -> std::int64_t { return s.readable ? 0 : 1; });
+}
+
+CommandSummary OpenKissFiles(Session& session, const DialogResult& result, UiHost& host) {
+    // Re-reading the previous selection on cancel appended its records a second time.
+    if (result.kind == DialogResult::Kind::Cancelled) return {};
+    InitChannelCatalogue(session.display);
+    for (ChannelControls& c : session.display.channels) c.value.clear();
+    if (ChooseInputFiles(session, result, host) == ChooseOutcome::Stop) return {};
+    return ReadChosenFiles(session, host, &ReadKissFile);
+}
+
+CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result, UiHost& host) {
+    if (ChooseInputFiles(session, result, host) == ChooseOutcome::Stop) return {};
+    // Cleared, not just counted back: a record slot reused by the import must not keep fields
+    // that the new frame leaves undecoded.
+    session.store.Clear();
+    return ReadChosenFiles(session, host, &ReadSatnogsCsv);
+}
+
+}  // namespace okris

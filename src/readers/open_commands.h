@@ -1,0 +1,33 @@
+// The two open commands of the File menu, from the dialog's outcome to the last file read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/session.h"
+#include "model/ui_host.h"
+#include "readers/file_choice.h"
+#include "readers/read_summary.h"
+
+namespace okris {
+
+struct CommandSummary {
+    std::vector<ReadSummary> files;  // in reading order; empty when the command read nothing
+
+    std::int64_t Frames() const;
+    std::int64_t TimestampFrames() const;
+    std::int64_t Beacons() const;
+    std::int64_t UnreadableFiles() const;
+};
+
+// "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, List3, then every
+// chosen file in List3 order, each named in the status line before it is read. A cancelled dialog
+// changes nothing at all. Files that could not be read are named in the status line at the end.
+CommandSummary OpenKissFiles(Session& session, const DialogResult& result, UiHost& host);
+
+// "Open SatNOGS CSV" after the dialog: a confirmed selection clears the record store and reads
+// every chosen export into it; a cancelled dialog changes nothing. Catalogue and value boxes are
+// left as they are.
+CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result, UiHost& host);
+
+}  // namespace okris

@@ -1,0 +1,23 @@
+// What reading one capture file gave: counts for the command-line summary, and a failure as data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace okris {
+
+struct ReadSummary {
+    std::string path;
+    bool readable = false;
+    std::string error;                  // why the file could not be read (UTF-8), else empty
+    std::int64_t frames = 0;            // KISS frames, or SatNOGS lines
+    std::int64_t timestamp_frames = 0;  // KISS type-9 frames
+    std::int64_t beacons = 0;           // frames handed to DecodeBeacon
+};
+
+// The status-line text for a file that could not be read.
+inline std::string UnreadableFileText(const ReadSummary& summary) {
+    return "could not read " + summary.path + ": " + summary.error;
+}
+
+}  // namespace okris
