@@ -24,11 +24,36 @@ std::string TempSuffix(std::mt19937_64& rng) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+bool IsSpecialFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), target_path_(path_) {
+    buffer_.reserve(kFlushBytes + 4096);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path_, ec)) {
+        Fail("is a folder");
+        return;
+    }
+    if (IsSpecialFile(path_)) {
+        // Renaming over /dev/null would put a plain file in its place.
+        in_place_ = true;
+        errno = 0;
+        file_.reset(std::fopen(path_.c_str(), "wb"));
+        if (!file_) Fail(ErrnoText(errno, EIO));
+        return;
+    }
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_, ec))) {
+        const auto resolved = std::filesystem::weakly_canonical(path_, ec);
+        if (!ec) target_path_ = resolved.string();
+    }
     std::mt19937_64 rng{std::random_device{}()};
     // "x": never reuse a file someone else made; a clash just tries another name.
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-        temp_path_ = path_ + TempSuffix(rng);
+        temp_path_ = target_path_ + TempSuffix(rng);
         errno = 0;
         file_.reset(std::fopen(temp_path_.c_str(), "wbx"));
         if (!file_ && errno != EEXIST) break;
@@ -38,7 +63,6 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
         temp_path_.clear();
         Fail(why);
     }
-    buffer_.reserve(kFlushBytes + 4096);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -76,8 +100,12 @@ bool AtomicFileWriter::Commit() {
         if (std::fclose(file_.release()) != 0) Fail(ErrnoText(errno, EIO));
     }
     if (!error_.empty()) return false;  // the destructor removes the temporary file
+    if (in_place_) {
+        committed_ = true;
+        return true;
+    }
     std::error_code ec;
-    std::filesystem::rename(temp_path_, path_, ec);
+    std::filesystem::rename(temp_path_, target_path_, ec);
     if (ec) {
         Fail(ec.message());
         return false;

@@ -1,5 +1,7 @@
 // Writes a file so that readers see either the old file or the complete new one: the bytes go to
 // a temporary file in the same folder, which replaces the target only when all of it is written.
+// A symbolic link stays a link (its target is replaced). A device or pipe (/dev/null, a FIFO)
+// cannot be replaced and is written into directly.
 #pragma once
 
 #include <cstdio>
@@ -35,12 +37,17 @@ class AtomicFileWriter final : public ByteSink {
     void Flush();
 
     std::string path_;
-    std::string temp_path_;
+    std::string target_path_;  // path_ with a symbolic link resolved
+    std::string temp_path_;    // empty when writing into a special file
+    bool in_place_ = false;
     std::unique_ptr<std::FILE, Closer> file_;
     std::string buffer_;
     std::string error_;
     bool committed_ = false;
 };
+
+// True for an existing file that is neither a regular file nor a folder (device, pipe, socket).
+bool IsSpecialFile(const std::string& path);
 
 // Status-line texts of a write.
 std::string WrittenText(const std::string& path);
