@@ -1,0 +1,148 @@
+// KISS capture bytes through the reader the window and okris-cli use: split, unstuff, workspace,
+// timestamp frames and the beacon decoder.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "model/beacon_builder.h"
+#include "model/beacon_decoder.h"
+#include "model/session.h"
+#include "readers/kiss_reader.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The pieces a capture is cut into: every non-empty run of bytes that a FEND closes.
+std::vector<std::span<const std::uint8_t>> PiecesBeforeLastFend(std::span<const std::uint8_t> in) {
+    std::vector<std::span<const std::uint8_t>> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != okris::kFend) continue;
+        if (i > start) pieces.push_back(in.subspan(start, i - start));
+        start = i + 1;
+    }
+    return pieces;
+}
+
+// Written from the reading rules on their own, to compare the reader's single pass against.
+Bytes UnstuffPiece(std::span<const std::uint8_t> piece) {
+    Bytes out;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == okris::kFesc && i + 1 < piece.size()) {
+            if (piece[i + 1] == okris::kTfend) {
+                out.push_back(okris::kFend);
+                ++i;
+                continue;
+            }
+            if (piece[i + 1] == okris::kTfesc) {
+                out.push_back(okris::kFesc);
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(piece[i]);
+    }
+    return out;
+}
+
+// A FESC that does not start DB DC or DB DD.
+bool HasStrayFesc(std::span<const std::uint8_t> piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] != okris::kFesc) continue;
+        if (i + 1 == piece.size()) return true;
+        if (piece[i + 1] != okris::kTfend && piece[i + 1] != okris::kTfesc) return true;
+        ++i;
+    }
+    return false;
+}
+
+std::string HexText(std::span<const std::uint8_t> frame) {
+    std::string out;
+    for (std::uint8_t b : frame) {
+        okris::AppendHexByte2(out, b);
+        out.push_back(' ');
+    }
+    return out;
+}
+
+bool IsBeacon(const Bytes& frame) {
+    return static_cast<std::int64_t>(frame.size()) >= okris::kMinBeaconFrameLength &&
+           frame[0] != okris::kTimestampFrameType;
+}
+
+// One session serves many inputs, as in the window, where records accumulate: making a fresh
+// store per input costs a megabyte block and would slow the fuzzer a hundredfold. Each input
+// starts from a fresh workspace, so an input behaves the same whenever it runs.
+okris::Session& SessionForNextInput() {
+    static auto session = std::make_unique<okris::Session>();
+    if (session->store.RecordCount() > 50'000) session = std::make_unique<okris::Session>();
+    if (session->store.RecordCount() == 0) session->store.Append();  // earlier records stay put
+    session->workspace = okris::FrameWorkspace{};
+    return *session;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const auto pieces = PiecesBeforeLastFend(input);
+    const std::vector<Bytes> frames = okris::SplitKissFrames(input);
+
+    OKRIS_FUZZ_CHECK(frames.size() == pieces.size());
+    std::int64_t beacons = 0;
+    const Bytes* last_beacon = nullptr;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const Bytes& frame = frames[k];
+        OKRIS_FUZZ_CHECK(!frame.empty());
+        OKRIS_FUZZ_CHECK(frame.size() <= pieces[k].size());
+        OKRIS_FUZZ_CHECK(frame == UnstuffPiece(pieces[k]));
+        if (!HasStrayFesc(pieces[k])) {
+            Bytes restuffed;
+            okris::AppendKissFrame(restuffed, frame);
+            OKRIS_FUZZ_CHECK(restuffed.size() == pieces[k].size() + 2);
+            OKRIS_FUZZ_CHECK(std::equal(pieces[k].begin(), pieces[k].end(), restuffed.begin() + 1));
+        }
+        if (IsBeacon(frame)) {
+            ++beacons;
+            last_beacon = &frame;
+        }
+    }
+
+    okris::Session& session = SessionForNextInput();
+    const std::int64_t before = session.store.RecordCount();
+    okris::ReadSummary summary;
+    std::vector<std::uint8_t> scratch;
+    okris::ReadKissBytes(session, input, summary, scratch);
+
+    OKRIS_FUZZ_CHECK(session.store.RecordCount() - before == beacons);
+    OKRIS_FUZZ_CHECK(summary.frames == static_cast<std::int64_t>(frames.size()));
+    OKRIS_FUZZ_CHECK(summary.beacons == beacons);
+    OKRIS_FUZZ_CHECK(session.workspace.CaptureTimeText.size() <= okris::kCaptureTimeLength);
+
+    const okris::FrameWorkspace& ws = session.workspace;
+    if (!frames.empty()) {
+        const Bytes& last = frames.back();
+        OKRIS_FUZZ_CHECK(ws.FrameLength == static_cast<std::int64_t>(last.size()));
+        OKRIS_FUZZ_CHECK(ws.FrameHexText() == HexText(last));
+        const std::size_t stored = std::min(last.size(), okris::kFrameCells);
+        OKRIS_FUZZ_CHECK(std::equal(last.begin(),
+                                    last.begin() + static_cast<std::ptrdiff_t>(stored),
+                                    ws.FrameBuffer.begin()));
+    }
+    if (last_beacon != nullptr) {
+        // A beacon covers every cell the decoder reads, so its record depends on it alone.
+        okris::FrameCells cells{};
+        std::copy_n(last_beacon->begin(), std::min(last_beacon->size(), cells.size()),
+                    cells.begin());
+        const okris::TelemetryRecord& record = session.store[session.store.RecordCount()];
+        for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
+            OKRIS_FUZZ_CHECK(record.Values[static_cast<std::size_t>(i)] ==
+                             okris::DecodeChannel(cells, i));
+    }
+    return 0;
+}
