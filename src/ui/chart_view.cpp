@@ -1,0 +1,336 @@
+#include "ui/chart_view.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "model/channel_chart.h"
+#include "model/session.h"
+
+namespace {
+
+using okris::ChartDescription;
+using okris::ChartKind;
+
+// Core texts are Windows-1252: Latin-1 except for the printable characters in 0x80..0x9F.
+QString DecodeWindows1252(std::string_view text) {
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out;
+    out.reserve(static_cast<qsizetype>(text.size()));
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.append(byte >= 0x80 && byte < 0xA0 ? QChar(kHigh[byte - 0x80]) : QChar(byte));
+    }
+    return out;
+}
+
+QColor ToQColor(const okris::Rgb& rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// A series without a colour of its own (the single-channel chart) takes the first triple colour,
+// so series 1 looks the same whichever chart set it last.
+QColor SeriesColour(const ChartDescription& chart, int k) {
+    const auto& fill = chart.series[static_cast<std::size_t>(k)].fill;
+    return ToQColor(fill ? *fill : okris::kTripleFillColours[static_cast<std::size_t>(k)]);
+}
+
+// Pen widths are twips. 30 becomes 2 px at 96 dpi; anything under a pixel is a hairline (a
+// cosmetic 1-px pen), which keeps bars narrower than a pixel visible.
+QPen SeriesPen(const QColor& colour, int twips, int dpi) {
+    const double pixels = twips * dpi / 1440.0;
+    QPen pen(colour, pixels < 1.0 ? 0.0 : pixels);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Category axis over the records in sight: ticks and labels every d categories by the core's
+// rule, labels thinned to a multiple of d when they would not fit the axis side by side.
+class RecordTicker : public QCPAxisTicker {
+  public:
+    explicit RecordTicker(const QCPAxis* axis) : axis_(axis) {}
+
+    void setChart(const okris::RecordStore* store, ChartKind kind, std::int64_t rows) {
+        store_ = store;
+        kind_ = kind;
+        rows_ = rows;
+    }
+
+  protected:
+    double getTickStep(const QCPRange&) override { return 1.0; }
+    int getSubTickCount(double) override { return 0; }
+
+    QVector<double> createTickVector(double, const QCPRange& range) override {
+        QVector<double> ticks;
+        if (store_ == nullptr || rows_ <= 0) return ticks;
+        const std::int64_t first = std::max<std::int64_t>(1, std::llround(std::ceil(range.lower)));
+        const std::int64_t last =
+            std::min<std::int64_t>(rows_, std::llround(std::floor(range.upper)));
+        if (last < first) return ticks;
+        const std::int64_t in_sight = last - first + 1;
+
+        const std::int64_t rule_step = okris::CategoryStep(kind_, in_sight);
+        tick_step_ = rule_step == 0 ? 1 : rule_step;
+        const QFontMetrics metrics(axis_->tickLabelFont());
+        const int label_width = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12;
+        const std::int64_t fitting = std::max<std::int64_t>(1, AxisLength() / label_width);
+        const std::int64_t ticks_in_sight = (in_sight + tick_step_ - 1) / tick_step_;
+        label_step_ =
+            tick_step_ * std::max<std::int64_t>(1, (ticks_in_sight + fitting - 1) / fitting);
+
+        // Ticks stay on the same records while panning: on 1, 1 + d, 1 + 2d, ...
+        std::int64_t row = first + (tick_step_ - (first - 1) % tick_step_) % tick_step_;
+        ticks.reserve(static_cast<qsizetype>((last - row) / tick_step_ + 1));
+        for (; row <= last; row += tick_step_) ticks.append(static_cast<double>(row));
+        return ticks;
+    }
+
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        const auto row = static_cast<std::int64_t>(std::llround(tick));
+        if ((row - 1) % label_step_ != 0) return {};
+        return DecodeWindows1252(okris::RowLabel(*store_, row));
+    }
+
+  private:
+    int AxisLength() const {
+        // Before the first layout the axis rect is still empty: estimate from the widget.
+        const int width = axis_->axisRect()->width();
+        return width > 50 ? width : axis_->parentPlot()->width() - 60;
+    }
+
+    const QCPAxis* axis_;
+    const okris::RecordStore* store_ = nullptr;
+    ChartKind kind_ = ChartKind::None;
+    std::int64_t rows_ = 0;
+    std::int64_t tick_step_ = 1;
+    std::int64_t label_step_ = 1;
+};
+
+}  // namespace
+
+struct ChartView::Impl {
+    explicit Impl(ChartView* owner);
+
+    void Rebuild(const okris::Session& session);
+    void AddSeries(const okris::Session& session, int k, double& low, double& high);
+    void ShowAllRecords();
+    void KeepRangeInsideTheRecords(const QCPRange& range);
+    // The record whose category lies under the point, or 0.
+    std::int64_t RecordAt(const QPoint& pos) const;
+    void ShowPointText(const QPoint& pos, const QPoint& global);
+
+    ChartView* view;
+    QCustomPlot* plot;  // child of the view
+    QSharedPointer<RecordTicker> ticker;
+    const okris::Session* session = nullptr;
+    ChartDescription shown;  // what the plot holds; values stay in the store
+    bool drawn = false;
+    QPoint press_pos;
+    bool pressed = false;
+};
+
+ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owner)) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plot);
+
+    plot->setNoAntialiasingOnDrag(true);
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    plot->setMouseTracking(true);
+
+    ticker = QSharedPointer<RecordTicker>::create(plot->xAxis);
+    plot->xAxis->setTicker(ticker);
+    plot->xAxis->setSubTicks(false);
+
+    // Legend below the plot, at the left; the right end stays free for the style check box.
+    auto legend_row = std::make_unique<QCPLayoutGrid>();
+    QCPLayoutGrid* row = legend_row.get();
+    plot->plotLayout()->addElement(1, 0, legend_row.release());
+    plot->plotLayout()->setRowStretchFactor(1, 0.001);
+    row->setMargins(QMargins(4, 0, 4, 2));
+    row->addElement(0, 0, plot->legend);
+    row->addElement(0, 1, std::make_unique<QCPLayoutElement>(plot).release());
+    row->setColumnStretchFactor(0, 0.001);
+    row->setColumnStretchFactor(1, 1.0);
+    plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot->legend->setVisible(false);
+
+    QObject::connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), owner,
+                     [this](const QCPRange& range) { KeepRangeInsideTheRecords(range); });
+    QObject::connect(plot, &QCustomPlot::mouseDoubleClick, owner, [this](QMouseEvent*) {
+        pressed = false;
+        ShowAllRecords();
+        plot->replot();
+    });
+    QObject::connect(plot, &QCustomPlot::mousePress, owner, [this](QMouseEvent* event) {
+        pressed = event->button() == Qt::LeftButton;
+        press_pos = event->position().toPoint();
+    });
+    QObject::connect(plot, &QCustomPlot::mouseRelease, owner, [this](QMouseEvent* event) {
+        const QPoint pos = event->position().toPoint();
+        const bool click = pressed && event->button() == Qt::LeftButton &&
+                           (pos - press_pos).manhattanLength() < QApplication::startDragDistance();
+        pressed = false;
+        if (!click) return;
+        if (const std::int64_t record = RecordAt(pos); record > 0)
+            emit view->recordClicked(static_cast<qint64>(record));
+    });
+    QObject::connect(plot, &QCustomPlot::mouseMove, owner, [this](QMouseEvent* event) {
+        if (QToolTip::isVisible())
+            ShowPointText(event->position().toPoint(), event->globalPosition().toPoint());
+    });
+}
+
+void ChartView::Impl::Rebuild(const okris::Session& session) {
+    shown = session.display.chart;
+    plot->clearGraphs();
+    ticker->setChart(&session.store, shown.kind, shown.row_count);
+    const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
+    plot->legend->setVisible(!empty);
+    if (empty) {
+        plot->xAxis->setRange(0.0, 1.0);
+        plot->yAxis->setRange(0.0, 1.0);
+        plot->replot();
+        return;
+    }
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (int k = 0; k < shown.series_count; ++k) AddSeries(session, k, low, high);
+    if (shown.type == okris::ChartType::Bar2d) {
+        low = std::min(low, 0.0);  // bars grow from zero
+        high = std::max(high, 0.0);
+    }
+    if (!(low <= high)) low = high = 0.0;  // no number at all
+    const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
+    plot->yAxis->setRange(low - margin, high + margin);
+    ShowAllRecords();
+    plot->replot();
+}
+
+void ChartView::Impl::AddSeries(const okris::Session& session, int k, double& low, double& high) {
+    const QColor colour = SeriesColour(shown, k);
+    const int pen_twips = k == 0 ? shown.series1_pen_width : okris::kBarPenWidth;
+    QCPGraph* graph = plot->addGraph();
+    graph->setName(DecodeWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text));
+    graph->setPen(SeriesPen(colour, pen_twips, view->logicalDpiX()));
+
+    const std::int64_t rows = shown.row_count;
+    const bool bars = shown.type == okris::ChartType::Bar2d;
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(bars ? 2 * rows : rows));
+    // Bars of the series sit side by side inside their category, with a gap to the next one.
+    const double width = 0.8 / shown.series_count;
+    const double offset = -0.4 + k * width;
+    for (std::int64_t row = 1; row <= rows; ++row) {
+        const double value = okris::ChartValue(session.store, shown, row, k + 1);
+        if (!std::isnan(value)) {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+        const auto x = static_cast<double>(row);
+        if (bars) {
+            data.append(QCPGraphData(x + offset, value));
+            data.append(QCPGraphData(x + offset + width, 0.0));
+        } else {
+            data.append(QCPGraphData(x, value));
+        }
+    }
+    graph->data()->set(data, true);
+
+    if (bars) {
+        // A step graph filled down to zero draws 100,000 bars in milliseconds where a bar
+        // plottable needs a hundred; its outline keeps bars narrower than a pixel visible.
+        graph->setLineStyle(QCPGraph::lsStepLeft);
+        graph->setBrush(colour);
+        graph->setAntialiased(false);
+        graph->setAntialiasedFill(false);
+    } else {
+        graph->setLineStyle(QCPGraph::lsLine);
+        graph->setBrush(Qt::NoBrush);
+    }
+}
+
+void ChartView::Impl::ShowAllRecords() {
+    const double rows = static_cast<double>(std::max<std::int64_t>(shown.row_count, 1));
+    plot->xAxis->setRange(0.5, rows + 0.5);
+}
+
+void ChartView::Impl::KeepRangeInsideTheRecords(const QCPRange& range) {
+    if (shown.row_count <= 0) return;
+    const double low = 0.5;
+    const double high = static_cast<double>(shown.row_count) + 0.5;
+    const double min_size = std::min(high - low, 4.0);
+    double size = std::clamp(range.size(), min_size, high - low);
+    double lower = std::clamp(range.center() - size / 2, low, high - size);
+    const QCPRange kept(lower, lower + size);
+    if (kept != range) plot->xAxis->setRange(kept);
+}
+
+std::int64_t ChartView::Impl::RecordAt(const QPoint& pos) const {
+    if (!drawn || shown.row_count <= 0 || !plot->axisRect()->rect().contains(pos)) return 0;
+    const auto record = std::llround(plot->xAxis->pixelToCoord(pos.x()));
+    return record >= 1 && record <= shown.row_count ? record : 0;
+}
+
+void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
+    const std::int64_t record = RecordAt(pos);
+    if (record == 0 || session == nullptr) {
+        QToolTip::hideText();
+        return;
+    }
+    // The text goes when the pointer leaves this record's column.
+    const int left = static_cast<int>(plot->xAxis->coordToPixel(record - 0.5));
+    const int right = static_cast<int>(plot->xAxis->coordToPixel(record + 0.5));
+    const QRect area = plot->axisRect()->rect();
+    const QRect column(std::min(left, right), area.top(), std::max(1, std::abs(right - left)),
+                       area.height());
+    QToolTip::showText(global, DecodeWindows1252(okris::ChartPointText(*session, shown, record)),
+                       plot, column);
+}
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>(this)) {
+    setObjectName(QStringLiteral("MSChart1"));
+    setToolTip(QStringLiteral("graphical value"));
+    impl_->plot->installEventFilter(this);
+}
+
+ChartView::~ChartView() = default;
+
+void ChartView::render(const okris::Session& session) {
+    impl_->session = &session;
+    if (impl_->drawn && impl_->shown.revision == session.display.chart.revision) return;
+    impl_->drawn = true;
+    impl_->Rebuild(session);
+}
+
+ChartView::RecordRange ChartView::visibleRecords() const {
+    const QCPRange range = impl_->plot->xAxis->range();
+    return {range.lower, range.upper};
+}
+
+QRect ChartView::plotArea() const {
+    return impl_->plot->axisRect()->rect().translated(impl_->plot->pos());
+}
+
+bool ChartView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == impl_->plot && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (impl_->RecordAt(help->pos()) > 0) {
+            impl_->ShowPointText(help->pos(), help->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
