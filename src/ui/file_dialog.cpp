@@ -1,0 +1,30 @@
+#include "ui/file_dialog.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <string>
+#include <vector>
+
+namespace okris {
+
+DialogResult QtFileDialog::ChooseFiles(QWidget* parent, const QStringList& name_filters) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("CommonDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(name_filters);
+    if (!name_filters.isEmpty()) dialog.selectNameFilter(name_filters.first());
+    if (!last_folder_.isEmpty()) dialog.setDirectory(last_folder_);
+    if (dialog.exec() != QDialog::Accepted) return DialogResult{DialogResult::Kind::Cancelled, {}};
+
+    const QStringList chosen = dialog.selectedFiles();
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(chosen.size()));
+    for (const QString& path : chosen) paths.push_back(QFile::encodeName(path).toStdString());
+    if (!chosen.isEmpty()) last_folder_ = QFileInfo(chosen.first()).absolutePath();
+    return DialogResultFromPaths(paths);
+}
+
+}  // namespace okris

@@ -1,0 +1,33 @@
+// The multi-select open dialog behind an interface, so tests can answer it without a window.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "readers/file_choice.h"
+
+class QWidget;
+
+namespace okris {
+
+class FileDialog {
+  public:
+    virtual ~FileDialog() = default;
+    // Shows the dialog with these name filters, the first in force, and reports its outcome.
+    virtual DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) = 0;
+};
+
+// Qt's own dialog; it reopens in the folder of the last confirmed selection.
+class QtFileDialog : public FileDialog {
+  public:
+    DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) override;
+
+  private:
+    QString last_folder_;
+};
+
+// "All Files" lists every file: "*.*" would hide names without a dot here.
+inline const QStringList kKissFileFilters = {QStringLiteral("KISS Files (*.kss)"),
+                                             QStringLiteral("All Files (*)")};
+
+}  // namespace okris

@@ -1,0 +1,56 @@
+#include "ui/key_state_tracker.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace okris {
+
+std::int16_t KeyStateTracker::Query(VirtualKey key) {
+    KeyBits& bits = Bits(key);
+    const auto state = static_cast<std::uint16_t>((bits.down ? 0x8000u : 0u) |
+                                                  (bits.pressed_since_query ? 0x0001u : 0u));
+    bits.pressed_since_query = false;
+    return static_cast<std::int16_t>(state);
+}
+
+bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
+    // A key event that no widget takes travels up to its parents and passes here again; setting
+    // the same bits twice is harmless.
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // Auto-repeat is no new press: a held key reads "down", not "freshly pressed".
+            if (key->key() == Qt::Key_Shift && !key->isAutoRepeat()) shift_.Press();
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Shift && !key->isAutoRepeat()) shift_.down = false;
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) right_button_.Press();
+            // Shift pressed while another program had the keyboard shows up only here.
+            if ((mouse->modifiers() & Qt::ShiftModifier) && !shift_.down) shift_.Press();
+            break;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) right_button_.down = false;
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            // Releases outside the program never reach us.
+            shift_.down = false;
+            right_button_.down = false;
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace okris

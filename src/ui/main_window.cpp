@@ -1,0 +1,489 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QUrl>
+
+#include "export/channel_table.h"
+#include "export/telemetry_report.h"
+#include "model/record_browser.h"
+#include "model/settings_file.h"
+#include "readers/open_commands.h"
+#include "ui/about_box.h"
+#include "ui/artwork.h"
+#include "ui/form_layout.h"
+#include "ui/hex_dump_view.h"
+#include "ui/log_list_model.h"
+#include "ui/tab_panel.h"
+#include "ui/windows1252.h"
+
+namespace okris {
+namespace {
+
+constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
+constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
+const QColor kWindowGrey(240, 240, 240);
+
+QString ControlName(const char* array, ChannelIndex i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
+}
+
+QFont SansFont(qreal points, bool bold = false) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QFont FixedFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, form::TwipRect rect) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(form::ToPixels(rect));
+    return widget;
+}
+
+QLabel* BoldLabel(QWidget* parent, const char* name, form::TwipRect rect) {
+    QLabel* label = Place(new QLabel(parent), name, rect);
+    label->setFont(SansFont(8.25, true));
+    return label;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// The user's decimal separator when the core's one-byte texts can carry it.
+char DecimalSeparatorOfSystem() {
+    const QString point = QLocale::system().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() > 0x20 && point[0].unicode() < 0x7F)
+        return static_cast<char>(point[0].unicode());
+    return '.';
+}
+
+// Runs `apply` and remembers `now` when the control does not show it yet.
+template <typename Apply>
+void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
+    if (shown == now) return;
+    shown = now;
+    apply(now);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowSetup setup)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                               Qt::MSWindowsFixedSizeDialogHint),
+      file_dialog_(std::move(setup.file_dialog)) {
+    if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
+    qApp->installEventFilter(&key_state_);
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
+    SetColour(this, QPalette::Window, kWindowGrey);
+
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(form::kClientAreaPx);
+    client->setFont(SansFont(8.25));
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+    BuildMenus();
+    BuildTabs(client);
+    BuildLowerControls(client);
+    // Fixed single border: the window is exactly the menu bar over the client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Start-up: the channel table onto the controls, then the settings beside the program.
+    session_.decimal_separator = DecimalSeparatorOfSystem();
+    InitChannelCatalogue(session_.display);
+    const std::filesystem::path folder =
+        setup.program_folder.empty()
+            ? std::filesystem::path(
+                  QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
+            : setup.program_folder;
+    LoadStartupSettings(session_, folder);
+    ShowDisplayState();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(&key_state_);
+    if (busy_) QGuiApplication::restoreOverrideCursor();
+}
+
+QWidget* MainWindow::ClientArea() const {
+    return centralWidget();
+}
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);  // part of the window, as the fixed layout expects
+
+    auto add_action = [this](QWidget* menu, const char* name, const char* text, auto slot) {
+        auto* action = new QAction(QString::fromLatin1(text), this);
+        action->setObjectName(QString::fromLatin1(name));
+        menu->addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("MnuFile"));
+    add_action(file, "MnuOpenKissFile", "Open Kiss File", &MainWindow::OpenKissFileCommand);
+    QAction* csv = new QAction(QStringLiteral("Open SatNOGS CSV"), this);
+    csv->setObjectName(QStringLiteral("MnuOpenCSV"));
+    csv->setEnabled(false);
+    file->addAction(csv);
+    add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
+
+    QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
+    tlm->setObjectName(QStringLiteral("MnuSettings"));
+    add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand);
+    add_action(tlm, "WriteTLMFile", "Write TLM File", &MainWindow::WriteTelemetryReportCommand);
+
+    add_action(bar, "MnuInfo", "Info", &MainWindow::ShowAboutBox);
+}
+
+void MainWindow::BuildTabs(QWidget* client) {
+    tabs_ = new TabPanel(form::Px(form::kTabStripHeight), client);
+    Place(tabs_, "SSTab1", form::kTabPanel);
+    std::array<QWidget*, 4> pages{};
+    pages[static_cast<int>(form::Page::Board1)] =
+        tabs_->AddPage(FromWindows1252(TabCaption(Tab::Board1)));
+    pages[static_cast<int>(form::Page::Board2)] =
+        tabs_->AddPage(FromWindows1252(TabCaption(Tab::Board2)));
+    pages[static_cast<int>(form::Page::FcCounterRadio)] =
+        tabs_->AddPage(FromWindows1252(TabCaption(Tab::FcCounterRadio)));
+    pages[static_cast<int>(form::Page::Hexdump)] = tabs_->AddPage(QStringLiteral("Hexdump"));
+
+    const QPalette base = client->palette();
+    for (auto colour :
+         {ValueBoxColour::Initial, ValueBoxColour::NotSelected, ValueBoxColour::Selected}) {
+        QPalette p = base;
+        p.setColor(QPalette::Base, colour == ValueBoxColour::Initial       ? kWindowGrey
+                                   : colour == ValueBoxColour::NotSelected ? QColor(Qt::white)
+                                                                           : QColor(255, 255, 192));
+        value_box_palettes_[static_cast<std::size_t>(colour)] = p;
+    }
+
+    // All option buttons form one exclusive group across the four tabs.
+    option_group_ = new QButtonGroup(this);
+    option_group_->setExclusive(true);
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        const form::ChannelRow row = form::ChannelRowOf(i);
+        QWidget* page = pages[static_cast<std::size_t>(row.page)];
+        ChannelWidgets& w = channels_[static_cast<std::size_t>(i)];
+        w.option = new QRadioButton(QStringLiteral("Option1"), page);
+        w.option->setObjectName(ControlName("Option1", i));
+        w.option->setGeometry(form::ToPixels(row.option));
+        option_group_->addButton(w.option, i);
+        connect(w.option, &QRadioButton::clicked, this, [this, i] { OnOptionClicked(i); });
+
+        w.value_box = new QLineEdit(page);
+        w.value_box->setObjectName(ControlName("Text1", i));
+        w.value_box->setGeometry(form::ToPixels(row.value_box));
+        w.value_box->setReadOnly(true);
+        w.value_box->setPalette(value_box_palettes_[0]);
+        w.value_box->setTextMargins(0, 0, 0, 0);
+
+        w.unit_label = new QLabel(page);
+        w.unit_label->setObjectName(ControlName("Label2", i));
+        w.unit_label->setGeometry(form::ToPixels(row.unit_label));
+    }
+
+    QWidget* board1 = pages[static_cast<int>(form::Page::Board1)];
+    QWidget* board2 = pages[static_cast<int>(form::Page::Board2)];
+    label4_ = BoldLabel(board1, "Label4", form::kLabel4);
+    label7_ = BoldLabel(board1, "Label7", form::kLabel7);
+    label9_ = BoldLabel(board2, "Label9", form::kLabel9);
+    label8_ = BoldLabel(board2, "Label8", form::kLabel8);
+
+    log_model_ = new LogListModel(session_.display.log, this);
+    list5_ = Place(new QListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
+                   form::kList5);
+    list5_->setUniformItemSizes(true);
+    list5_->setModel(log_model_);
+    list5_->setFont(FixedFont());
+    list5_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list5_->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetColour(list5_, QPalette::Base, list5_->palette().color(QPalette::Button));
+
+    text5_ =
+        Place(new HexDumpView(session_.display.log, pages[static_cast<int>(form::Page::Hexdump)]),
+              "Text5", form::kText5);
+    text5_->setFont(FixedFont());
+}
+
+void MainWindow::BuildLowerControls(QWidget* client) {
+    label5_ = BoldLabel(client, "Label5", form::kLabel5);
+    label6_ = BoldLabel(client, "Label6", form::kLabel6);
+    SetColour(label6_, QPalette::WindowText, QColor(0, 0, 255));
+    label3_ = BoldLabel(client, "Label3", form::kLabel3);
+    label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    frame1_ = Place(new QGroupBox(client), "Frame1", form::kFrame1);
+    frame1_->setFont(SansFont(9.75, true));
+    chart_ = CreateChartView(frame1_);
+    check1_ = Place(new QCheckBox(QStringLiteral("B"), frame1_), "Check1", form::kCheck1);
+    check1_->setFont(SansFont(8.25));
+    check1_->setChecked(true);
+    check1_->raise();  // over the chart's lower right corner
+    connect(check1_, &QCheckBox::clicked, this, &MainWindow::OnCheck1Clicked);
+
+    command1_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
+    connect(command1_, &QPushButton::clicked, this, &MainWindow::SaveSnapshot);
+
+    text4_ = Place(new QLineEdit(client), "Text4", form::kText4);
+    text4_->setReadOnly(true);
+    text4_->setFrame(false);
+    SetColour(text4_, QPalette::Text, QColor(128, 128, 128));
+    SetColour(text4_, QPalette::Base, kWindowGrey);
+
+    text2_ = Place(new QLineEdit(client), "Text2", form::kText2);
+    text2_->setReadOnly(true);
+    text2_->setFrame(false);
+    text2_->setAlignment(Qt::AlignRight);
+    SetColour(text2_, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
+    SetColour(text2_, QPalette::Base, kWindowGrey);
+
+    hscroll1_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", form::kHScroll1);
+    // Only a finished move counts: arrows, track clicks and the thumb let go, not dragging.
+    hscroll1_->setTracking(false);
+    hscroll1_->setSingleStep(1);
+    hscroll1_->setPageStep(10);
+    connect(hscroll1_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollChanged);
+
+    // Text2 comes first in the focus order.
+    setTabOrder(text2_, hscroll1_);
+}
+
+QWidget* MainWindow::CreateChartView(QWidget* frame) {
+    // A plain placeholder until the chart view takes its place here.
+    auto* chart = Place(new QWidget(frame), "MSChart1", form::kMSChart1);
+    chart->setToolTip(QStringLiteral("graphical value"));
+    return chart;
+}
+
+void MainWindow::ShowChart() {
+    // The placeholder has nothing to draw; the chart view renders session_.display.chart here.
+}
+
+void MainWindow::SaveSnapshot() {
+    // Command1's click: the window snapshot export plugs in here.
+}
+
+void MainWindow::ShowChannels() {
+    const DisplayState& d = session_.display;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        const ChannelControls& c = d.channels[static_cast<std::size_t>(i)];
+        const ChannelWidgets& w = channels_[static_cast<std::size_t>(i)];
+        ShownChannel& s = shown_.channels[static_cast<std::size_t>(i)];
+        UpdateIfChanged(s.caption, c.caption,
+                        [&](const std::string& t) { w.option->setText(FromWindows1252(t)); });
+        UpdateIfChanged(s.tooltip, c.tooltip,
+                        [&](const std::string& t) { w.option->setToolTip(FromWindows1252(t)); });
+        UpdateIfChanged(s.value, c.value,
+                        [&](const std::string& t) { w.value_box->setText(FromWindows1252(t)); });
+        UpdateIfChanged(s.unit, c.unit,
+                        [&](const std::string& t) { w.unit_label->setText(FromWindows1252(t)); });
+        const int colour = static_cast<int>(c.colour);
+        if (s.colour != colour) {
+            s.colour = colour;
+            w.value_box->setPalette(value_box_palettes_[static_cast<std::size_t>(colour)]);
+        }
+    }
+    // Buttons turned off first: an exclusive group refuses to turn its checked button off.
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        QRadioButton* option = channels_[static_cast<std::size_t>(i)].option;
+        if (d.channels[static_cast<std::size_t>(i)].selected || !option->isChecked()) continue;
+        option_group_->setExclusive(false);
+        option->setChecked(false);
+        option_group_->setExclusive(true);
+    }
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+        QRadioButton* option = channels_[static_cast<std::size_t>(i)].option;
+        if (d.channels[static_cast<std::size_t>(i)].selected && !option->isChecked())
+            option->setChecked(true);
+    }
+}
+
+void MainWindow::ShowDisplayState() {
+    const DisplayState& d = session_.display;
+    ShowChannels();
+    auto label = [](QLabel* l) {
+        return [l](const std::string& t) { l->setText(FromWindows1252(t)); };
+    };
+    UpdateIfChanged(shown_.Label3, d.Label3, label(label3_));
+    UpdateIfChanged(shown_.Label4, d.Label4, label(label4_));
+    UpdateIfChanged(shown_.Label5, d.Label5, label(label5_));
+    UpdateIfChanged(shown_.Label6, d.Label6, label(label6_));
+    UpdateIfChanged(shown_.Label7, d.Label7, label(label7_));
+    UpdateIfChanged(shown_.Label8, d.Label8, label(label8_));
+    UpdateIfChanged(shown_.Label9, d.Label9, label(label9_));
+    UpdateIfChanged(shown_.Frame1, d.Frame1,
+                    [this](const std::string& t) { frame1_->setTitle(FromWindows1252(t)); });
+    UpdateIfChanged(shown_.Text2, d.Text2,
+                    [this](const std::string& t) { text2_->setText(FromWindows1252(t)); });
+    // The status line carries paths: UTF-8.
+    UpdateIfChanged(shown_.Text4, d.Text4, [this](const std::string& t) {
+        text4_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+    });
+    {
+        // Setting the range may move the bar; that is no user's move.
+        const QSignalBlocker block(hscroll1_);
+        hscroll1_->setRange(d.HScroll1Min, d.HScroll1Max);
+        hscroll1_->setValue(d.HScroll1Value);
+    }
+    if (check1_->isChecked() != d.Check1) {
+        const QSignalBlocker block(check1_);
+        check1_->setChecked(d.Check1);
+    }
+    if (shown_.command1_visible != static_cast<int>(d.Command1Visible)) {
+        shown_.command1_visible = d.Command1Visible;
+        command1_->setVisible(d.Command1Visible);
+    }
+    log_model_->Refresh();
+    text5_->Refresh();
+    if (shown_.chart_revision != d.chart.revision) {
+        shown_.chart_revision = d.chart.revision;
+        ShowChart();
+    }
+}
+
+void MainWindow::OnOptionClicked(ChannelIndex channel) {
+    ClickChannelOption(session_, channel, *this);
+    ShowDisplayState();
+}
+
+void MainWindow::OnScrollChanged(int position) {
+    ScrollTo(session_, position);
+    ShowDisplayState();
+}
+
+void MainWindow::OnCheck1Clicked(bool checked) {
+    ToggleChartStyle(session_, checked);
+    ShowDisplayState();
+}
+
+void MainWindow::OpenKissFileCommand() {
+    const DialogResult chosen = file_dialog_->ChooseFiles(this, kKissFileFilters);
+    OpenKissFiles(session_, chosen, *this);
+    ShowDisplayState();
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    // The dialog's limit on the length of the names is the dialog's own; a command line or a
+    // drop has none.
+    OpenKissFiles(session_, ConfirmedSelection(paths), *this);
+    ShowDisplayState();
+}
+
+void MainWindow::WriteChannelTableCommand() {
+    WriteChannelTable(session_);
+    ShowDisplayState();
+}
+
+void MainWindow::WriteTelemetryReportCommand() {
+    WriteTelemetryReport(session_);
+    ShowDisplayState();
+}
+
+void MainWindow::ShowAboutBox() {
+    if (!about_box_) about_box_ = new AboutBox(this);
+    about_box_->show();
+    about_box_->raise();
+    about_box_->activateWindow();
+}
+
+QImage MainWindow::RenderClientArea() {
+    return ClientArea()->grab().toImage();
+}
+
+void MainWindow::ProcessPendingEvents() {
+    ShowDisplayState();
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::SetBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::int16_t MainWindow::QueryKeyState(VirtualKey key) {
+    return key_state_.Query(key);
+}
+
+void MainWindow::ShowTooManyFilesMessage() {
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), QString::fromUtf8(kTooManyFilesText),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_once_) return;
+    shown_once_ = true;
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    text2_->setFocus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (about_box_) about_box_->close();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (!data->hasUrls()) return;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    // Read after the drop has finished, so the program the files came from is not kept waiting.
+    QMetaObject::invokeMethod(
+        this, [this, paths] { OpenFiles(paths); }, Qt::QueuedConnection);
+}
+
+}  // namespace okris

@@ -1,0 +1,137 @@
+// Form1, the program's one working window: a thin view over the session's display state. Every
+// control event goes to one core operation, then the window shows the state the core left.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/session.h"
+#include "model/ui_host.h"
+#include "ui/file_dialog.h"
+#include "ui/key_state_tracker.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace okris {
+
+class AboutBox;
+class HexDumpView;
+class LogListModel;
+class TabPanel;
+
+struct MainWindowSetup {
+    // Holds conf.ini and is the default image folder; empty: the executable's folder.
+    std::filesystem::path program_folder;
+    // Null: Qt's own dialog.
+    std::unique_ptr<FileDialog> file_dialog;
+};
+
+class MainWindow : public QMainWindow, public UiHost {
+  public:
+    explicit MainWindow(MainWindowSetup setup = {});
+    ~MainWindow() override;
+
+    Session& session() { return session_; }
+    QWidget* ClientArea() const;
+
+    // File > Open Kiss File.
+    void OpenKissFileCommand();
+    // Files named on the command line or dropped on the window, read as a confirmed selection.
+    void OpenFiles(const std::vector<std::string>& paths);
+    // TLM File > Write CSV File / Write TLM File.
+    void WriteChannelTableCommand();
+    void WriteTelemetryReportCommand();
+    // Info: one modeless About box, brought to the front when it is already open.
+    void ShowAboutBox();
+
+    // Brings every control in line with the display state.
+    void ShowDisplayState();
+    // The client area as drawn now, at full size: no title, frame or menu bar.
+    QImage RenderClientArea();
+
+    // UiHost
+    void ProcessPendingEvents() override;
+    void SetBusy(bool busy) override;
+    std::int16_t QueryKeyState(VirtualKey key) override;
+    void ShowTooManyFilesMessage() override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    struct ChannelWidgets {
+        QRadioButton* option = nullptr;  // Option1(i)
+        QLineEdit* value_box = nullptr;  // Text1(i)
+        QLabel* unit_label = nullptr;    // Label2(i)
+    };
+    // What the controls show, so that unchanged ones are not touched.
+    struct ShownChannel {
+        std::string caption, tooltip, value, unit;
+        int colour = -1;
+    };
+    struct ShownState {
+        std::array<ShownChannel, kChannelCount> channels;
+        std::string Label3, Label4, Label5, Label6, Label7, Label8, Label9, Frame1, Text2, Text4;
+        int command1_visible = -1;
+        std::uint64_t chart_revision = 0;
+    };
+
+    void BuildMenus();
+    void BuildTabs(QWidget* client);
+    void BuildLowerControls(QWidget* client);
+    // The one place the chart inside Frame1 is made, and where it is brought up to date.
+    QWidget* CreateChartView(QWidget* frame);
+    void ShowChart();
+    void SaveSnapshot();
+
+    void ShowChannels();
+    void OnOptionClicked(ChannelIndex channel);
+    void OnScrollChanged(int position);
+    void OnCheck1Clicked(bool checked);
+
+    Session session_;
+    std::unique_ptr<FileDialog> file_dialog_;
+    KeyStateTracker key_state_;
+
+    std::array<ChannelWidgets, kChannelCount> channels_{};
+    QButtonGroup* option_group_ = nullptr;
+    TabPanel* tabs_ = nullptr;
+    QLabel *label3_ = nullptr, *label4_ = nullptr, *label5_ = nullptr, *label6_ = nullptr,
+           *label7_ = nullptr, *label8_ = nullptr, *label9_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QWidget* chart_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QScrollBar* hscroll1_ = nullptr;
+    QListView* list5_ = nullptr;
+    LogListModel* log_model_ = nullptr;
+    HexDumpView* text5_ = nullptr;
+    std::array<QPalette, 3> value_box_palettes_;
+
+    QPointer<AboutBox> about_box_;
+    ShownState shown_;
+    bool busy_ = false;
+    bool shown_once_ = false;
+};
+
+}  // namespace okris
