@@ -45,7 +45,13 @@ void AppendFixed(std::string& out, double value, char separator) {
     int n = 0;
     for (; p != end && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9' && n < 15) digits[n++] = *p;
-    const int exponent = std::atoi(p + 1);
+    // to_chars writes no terminating NUL: the exponent must be read within [p + 1, end).
+    int exponent = 0;
+    if (p != end) {
+        const char* e = p + 1;
+        if (e != end && *e == '+') ++e;
+        std::from_chars(e, end, exponent);
+    }
 
     // Digits down to the hundredths place form |value| x 100; the next digit decides rounding.
     const int last_kept = exponent + 2;  // index of the hundredths digit
