@@ -1,11 +1,11 @@
 // SatNOGS frame exports (*.csv): one received frame per line,
 // "YYYY-MM-DD hh:mm:ss|HEXFRAME", newer exports with more "|" fields after the frame.
 //
-// Reading rules: lines end at CR LF or a lone LF, and a non-empty last line without a line end is
-// read; no header line is skipped. Characters 1 to 19 are the reception time, character 20 is not
-// examined, and the frame's hex digits run from character 21 to the next "|" or the line end. The
-// frame starts with the AX.25 frame (no KISS type byte), so it lands in FrameBuffer cells 1 on.
-// Lines are handled from the last to the first.
+// Reading rules: a UTF-8 byte-order mark at the start is dropped; lines end at CR LF or a lone LF,
+// and a non-empty last line without a line end is read; no header line is skipped. Characters 1
+// to 19 are the reception time, character 20 is not examined, and the frame's hex digits run from
+// character 21 to the next "|" or the line end. The frame starts with the AX.25 frame (no KISS
+// type byte), so it lands in FrameBuffer cells 1 on. Lines are handled from the last to the first.
 #pragma once
 
 #include <cstdint>

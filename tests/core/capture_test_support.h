@@ -1,0 +1,119 @@
+// Shared by the reader, export and okris-cli suites: temporary folders, file bytes, a host that
+// records what the window would have seen, and beacon frames.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/beacon_builder.h"
+#include "model/session.h"
+#include "model/ui_host.h"
+
+namespace okris::test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::random_device seed;
+        path_ = std::filesystem::temp_directory_path() /
+                ("okris-test-" + std::to_string(seed()) + "-" + std::to_string(seed()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// What the window would have shown each time the core let it draw.
+class RecordingHost : public UiHost {
+  public:
+    struct Pause {
+        std::string Text2, Text4, InputPath;
+        std::int64_t RecordCount;
+        bool value_boxes_empty;
+    };
+    explicit RecordingHost(const Session& session) : session_(session) {}
+
+    void ProcessPendingEvents() override {
+        bool empty = true;
+        for (const ChannelControls& c : session_.display.channels) empty = empty && c.value.empty();
+        pauses.push_back({session_.display.Text2, session_.display.Text4,
+                          session_.workspace.InputPath, session_.store.RecordCount(), empty});
+    }
+    void SetBusy(bool busy) override { busy_calls.push_back(busy); }
+    void ShowTooManyFilesMessage() override { ++too_many_messages; }
+
+    std::vector<Pause> pauses;
+    std::vector<bool> busy_calls;
+    int too_many_messages = 0;
+
+  private:
+    const Session& session_;
+};
+
+// A beacon frame (type byte first) whose channel `marker_channel` holds `marker` as raw field,
+// so a test can tell records apart.
+inline std::vector<std::uint8_t> Beacon(std::int64_t marker, std::size_t length = 270,
+                                        std::string_view callsign = "QT7KVA",
+                                        std::uint8_t type_byte = 0) {
+    BeaconContent content;
+    content.source_callsign = callsign;
+    content.frame_length = length;
+    content.type_byte = type_byte;
+    content.pwr_time1 = ToBcd(18, 9, 26, 20, 22, 48);
+    content.raw[40] = marker;  // "Cmd received": an unscaled byte
+    return BuildBeaconFrame(content);
+}
+
+inline double MarkerOf(const TelemetryRecord& record) {
+    return record.Values[40];
+}
+
+inline std::vector<std::uint8_t> Kiss(const std::vector<std::vector<std::uint8_t>>& frames) {
+    std::vector<std::uint8_t> out;
+    for (const auto& f : frames) AppendKissFrame(out, f);
+    return out;
+}
+
+inline std::vector<std::uint8_t> TimeFrame(std::string_view text) {
+    std::vector<std::uint8_t> frame{9};
+    frame.insert(frame.end(), text.begin(), text.end());
+    return frame;
+}
+
+}  // namespace okris::test_support

@@ -1,0 +1,330 @@
+// The channel table and the telemetry report: names, bytes, columns, atomic replacement, and one
+// golden file of each for the sample capture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_test_support.h"
+#include "export/atomic_file_writer.h"
+#include "export/channel_table.h"
+#include "export/decimal_separator.h"
+#include "export/export_paths.h"
+#include "export/telemetry_report.h"
+#include "model/beacon_decoder.h"
+#include "model/display_state.h"
+#include "model/record_browser.h"
+#include "readers/open_commands.h"
+
+namespace okris {
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos;
+         end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    EXPECT_EQ(start, text.size()) << "the last line must end with CR LF";
+    return lines;
+}
+
+std::vector<std::string> SplitAt(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string f; std::getline(in, f, separator);) fields.push_back(f);
+    if (!line.empty() && line.back() == separator) fields.emplace_back();
+    return fields;
+}
+
+// ---- names ------------------------------------------------------------------------------------
+
+struct StemCase {
+    const char* name;
+    std::string input, stem;
+};
+
+class ExportStemTest : public testing::TestWithParam<StemCase> {};
+
+TEST_P(ExportStemTest, CutsAtTheFirstDotOfTheFileName) {
+    EXPECT_EQ(ExportStem(GetParam().input), GetParam().stem);
+    EXPECT_EQ(ChannelTablePath(GetParam().input), GetParam().stem + "_beacon.csv");
+    EXPECT_EQ(TelemetryReportPath(GetParam().input), GetParam().stem + ".tlm");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stems, ExportStemTest,
+    testing::Values(
+        StemCase{"Plain", "/data/pass1.kss", "/data/pass1"},
+        // A dotted folder used to send the exports to its parent folder.
+        StemCase{"DottedFolder", "/data/old.captures/pass1.kss", "/data/old.captures/pass1"},
+        StemCase{"TwoDots", "/data/pass1.2018.kss", "/data/pass1"},
+        StemCase{"NoDotKeepsThePath", "/data/old.captures/pass1", "/data/old.captures/pass1"},
+        StemCase{"Relative", "pass1.kss", "pass1"}, StemCase{"DotFirst", "/data/.kss", "/data/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the channel table ------------------------------------------------------------------------
+
+class ExportTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        InitChannelCatalogue(session.display);
+        session.workspace.InputPath = folder / "pass1.kss";
+    }
+    TelemetryRecord& AddRecord(std::string_view time) {
+        TelemetryRecord& r = session.store.Append();
+        r.CaptureTime.Assign(time);
+        return r;
+    }
+    Session session;
+    TempFolder folder;
+};
+
+TEST_F(ExportTest, TableWithoutRecordsIsTheHeaderLine) {
+    ASSERT_TRUE(WriteChannelTable(session));
+    const std::string path = folder / "pass1_beacon.csv";
+    EXPECT_EQ(session.display.Text4, path + " has been written");
+    const auto lines = SplitCrLf(ReadFile(path));
+    ASSERT_EQ(lines.size(), 1u);
+    const auto fields = SplitAt(lines[0], ';');
+    ASSERT_EQ(fields.size(), 103u);  // "time", 101 captions, and the empty field after the last ";"
+    EXPECT_EQ(fields[0], "time");
+    EXPECT_EQ(fields[1], "Solar 1/2 Volt");
+    EXPECT_EQ(fields[101], "SP -Z Temp");
+    EXPECT_EQ(fields[102], "");
+}
+
+TEST_F(ExportTest, RowsCarryStoredValuesInTheGeneralForm) {
+    TelemetryRecord& r = AddRecord("2018-09-26 20:22:48");
+    r.Values[0] = 54.98499;  // shown with two decimals, exported whole
+    r.Values[9] = 5;
+    r.Values[12] = -3.5;
+    r.Values[58] = 4294967295.0;
+    r.Values[100] = 0.1 + 0.2;
+    AddRecord("");
+
+    ASSERT_TRUE(WriteChannelTable(session));
+    const auto lines = SplitCrLf(ReadFile(folder / "pass1_beacon.csv"));
+    ASSERT_EQ(lines.size(), 3u);
+    const auto row = SplitAt(lines[1], ';');
+    ASSERT_EQ(row.size(), 103u);
+    EXPECT_EQ(row[0], "2018-09-26 20:22:48");
+    EXPECT_EQ(row[1 + 0], "54.98499");
+    EXPECT_EQ(row[1 + 9], "5");
+    EXPECT_EQ(row[1 + 12], "-3.5");
+    EXPECT_EQ(row[1 + 58], "4294967295");
+    EXPECT_EQ(row[1 + 100], "0.3");           // 15 significant digits
+    EXPECT_EQ(lines[2].substr(0, 3), ";0;");  // empty reception time
+}
+
+TEST_F(ExportTest, TableUsesTheSessionsDecimalSeparator) {
+    AddRecord("t").Values[0] = 3.25;
+    session.decimal_separator = ',';
+    ASSERT_TRUE(WriteChannelTable(session));
+    const auto row = SplitAt(SplitCrLf(ReadFile(folder / "pass1_beacon.csv"))[1], ';');
+    EXPECT_EQ(row[1], "3,25");
+}
+
+TEST_F(ExportTest, NoInputFileWritesNothing) {
+    session.workspace.InputPath.clear();
+    EXPECT_FALSE(WriteChannelTable(session));
+    EXPECT_EQ(session.display.Text4, "no input file");
+    EXPECT_FALSE(WriteTelemetryReport(session));
+    EXPECT_EQ(session.display.Text4, "no input file");
+    EXPECT_TRUE(FilesIn(folder.path()).empty());
+}
+
+TEST_F(ExportTest, SecondExportReplacesTheFirst) {
+    AddRecord("first");
+    ASSERT_TRUE(WriteChannelTable(session));
+    session.store.Clear();
+    ASSERT_TRUE(WriteChannelTable(session));
+    EXPECT_EQ(SplitCrLf(ReadFile(folder / "pass1_beacon.csv")).size(), 1u);
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"pass1_beacon.csv"});
+}
+
+TEST_F(ExportTest, FailedWritesSayWhereAndLeaveNoTrace) {
+    // A folder where the file should go: neither export can replace it.
+    fs::create_directory(folder / "pass1_beacon.csv");
+    fs::create_directory(folder / "pass1.tlm");
+    WriteFile(folder / "pass1_beacon.csv/inside", "kept");
+    for (auto write : {&WriteChannelTable, &WriteTelemetryReport}) {
+        EXPECT_FALSE(write(session));
+        const std::string& status = session.display.Text4;
+        EXPECT_EQ(status.find("has been written"), std::string::npos) << status;
+        EXPECT_TRUE(status.starts_with("could not write " + folder.path().string())) << status;
+    }
+    EXPECT_EQ(ReadFile(folder / "pass1_beacon.csv/inside"), "kept");
+    EXPECT_EQ(FilesIn(folder.path()).size(), 2u);  // no temporary file left behind
+}
+
+TEST_F(ExportTest, MissingFolderIsReported) {
+    session.workspace.InputPath = folder / "gone/pass1.kss";
+    EXPECT_FALSE(WriteChannelTable(session));
+    EXPECT_NE(session.display.Text4.find(folder / "gone/pass1_beacon.csv"), std::string::npos);
+}
+
+// ---- atomic replacement -----------------------------------------------------------------------
+
+TEST(AtomicFileWriter, UnfinishedWriteLeavesTheOldFile) {
+    TempFolder folder;
+    WriteFile(folder / "table.csv", "old contents");
+    {
+        AtomicFileWriter writer(folder / "table.csv");
+        writer.Write(std::string(3 << 20, 'x'));  // more than one buffer: bytes reach the disk
+        // No Commit: as when formatting or writing stopped half-way.
+    }
+    EXPECT_EQ(ReadFile(folder / "table.csv"), "old contents");
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"table.csv"});
+}
+
+TEST(AtomicFileWriter, SymbolicLinkStaysALink) {
+    TempFolder folder;
+    WriteFile(folder / "real.csv", "old");
+    fs::create_symlink(folder / "real.csv", folder / "link.csv");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(folder / "link.csv", "new", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
+    EXPECT_EQ(ReadFile(folder / "real.csv"), "new");
+}
+
+TEST(AtomicFileWriter, DevicesAreWrittenIntoNotReplaced) {
+    // Renaming a temporary file over /dev/null would turn it into a plain file.
+    EXPECT_TRUE(IsSpecialFile("/dev/null"));
+    TempFolder folder;
+    WriteFile(folder / "plain", "x");
+    EXPECT_FALSE(IsSpecialFile(folder / "plain"));
+    EXPECT_FALSE(IsSpecialFile(folder.path().string()));
+    EXPECT_FALSE(IsSpecialFile(folder / "missing"));
+}
+
+// ---- the telemetry report ---------------------------------------------------------------------
+
+class ReportTest : public ExportTest {
+  protected:
+    std::vector<std::string> ReportLines() {
+        EXPECT_TRUE(WriteTelemetryReport(session));
+        EXPECT_EQ(session.display.Text4, (folder / "pass1.tlm") + " has been written");
+        return SplitCrLf(ReadFile(folder / "pass1.tlm"));
+    }
+    void DecodeOneBeacon() {
+        session.workspace.LoadKissFrame(Beacon(3));
+        DecodeBeacon(session);
+    }
+};
+
+TEST_F(ReportTest, LayoutWithAFullLogBlock) {
+    DecodeOneBeacon();
+    DecodeOneBeacon();  // only the first frame's block is reported
+    ShowRecord(session, 1);
+    const auto lines = ReportLines();
+    ASSERT_EQ(lines.size(), 66u);
+    EXPECT_EQ(lines[0], std::string(kReportTitle) + "   " + std::string(kReportCredit));
+    EXPECT_EQ(lines[1], std::string(55, '='));
+    EXPECT_EQ(lines[2], "QT7KVA (OKRIS-A)");
+    EXPECT_EQ(lines[3], "");
+    for (int k = 4; k < 54; ++k) EXPECT_EQ(lines[static_cast<std::size_t>(k)].size(), 80u) << k;
+    EXPECT_EQ(lines[54], "");
+    for (std::size_t k = 0; k < 11; ++k) EXPECT_EQ(lines[55 + k], session.display.log.LogLine(k));
+}
+
+TEST_F(ReportTest, PairLineColumns) {
+    ShowRecord(session, 1);  // no record: every box shows its empty-record text
+    session.display.channels[12].value = "21.50";
+    session.display.channels[13].value = "";
+    session.display.channels[13].unit = "";
+    const std::string line = ReportLines()[4 + 6];  // channels 12 and 13
+    ASSERT_EQ(line.size(), 80u);
+    EXPECT_EQ(line.substr(0, 20), "Batt 1 Temp         ");
+    EXPECT_EQ(line.substr(20, 10), "21.50     ");
+    EXPECT_EQ(line.substr(30, 8),
+              "\xB0"
+              "C      ");  // one byte for the degree sign
+    EXPECT_EQ(line.substr(38, 4), " |  ");
+    EXPECT_EQ(line.substr(42, 20), "Batt 1 Volt         ");
+    EXPECT_EQ(line.substr(62, 18), std::string(18, ' '));  // empty value and unit keep their places
+}
+
+TEST_F(ReportTest, LongTextsPushTheLineInsteadOfBeingCut) {
+    session.display.channels[0].caption = std::string(25, 'c');
+    session.display.channels[0].value = "123456789012";
+    const std::string line = ReportLines()[4];
+    EXPECT_EQ(line.size(), 80u + 5 + 2);
+    EXPECT_EQ(line.substr(0, 37), std::string(25, 'c') + "123456789012");
+}
+
+TEST_F(ReportTest, Channel100HasNoPlaceAndChannel99EndsTheLastPair) {
+    session.display.channels[99].value = "v99";
+    session.display.channels[100].value = "v100";
+    const auto lines = ReportLines();
+    ASSERT_EQ(lines.size(), 55u);  // nothing decoded: no log lines
+    EXPECT_EQ(lines[53].substr(42, 23), "SP +Y Temp          v99");
+    for (const std::string& line : lines) EXPECT_EQ(line.find("v100"), std::string::npos);
+}
+
+// ---- the locale's decimal separator -----------------------------------------------------------
+
+TEST(DecimalSeparator, FromTheLocaleInForceForNumbers) {
+    EXPECT_EQ(NumericLocaleName("C", "de_DE.UTF-8", "fr_FR"), "C");
+    EXPECT_EQ(NumericLocaleName("", "de_DE.UTF-8", "fr_FR"), "de_DE.UTF-8");
+    EXPECT_EQ(NumericLocaleName(nullptr, nullptr, "fr_FR"), "fr_FR");
+    EXPECT_EQ(NumericLocaleName(nullptr, nullptr, nullptr), "");
+    const std::vector<std::pair<std::string, char>> cases = {{"", '.'},
+                                                             {"C", '.'},
+                                                             {"POSIX", '.'},
+                                                             {"C.UTF-8", '.'},
+                                                             {"en_US.UTF-8", '.'},
+                                                             {"de_DE.UTF-8", ','},
+                                                             {"de_AT@euro", ','},
+                                                             {"fr_FR", ','},
+                                                             {"de_CH.UTF-8", '.'},
+                                                             {"es_MX.UTF-8", '.'},
+                                                             {"es_ES.UTF-8", ','},
+                                                             {"ja_JP.UTF-8", '.'}};
+    for (const auto& [name, separator] : cases)
+        EXPECT_EQ(DecimalSeparatorOfLocale(name), separator) << name;
+}
+
+// ---- golden files -----------------------------------------------------------------------------
+
+// The sample capture read as the window reads it, exported with "." as decimal separator.
+class GoldenTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string sample = folder / "sample.kss";
+        fs::copy_file(OKRIS_SOURCE_DIR "/samples/sample.kss", sample);
+        InitChannelCatalogue(session.display);
+        UiHost host;
+        const CommandSummary read = OpenKissFiles(session, DialogResultFromPaths({sample}), host);
+        ASSERT_EQ(read.UnreadableFiles(), 0);
+    }
+    static std::string Golden(const char* name) {
+        return ReadFile(std::string(OKRIS_TEST_DATA_DIR "/golden/") + name);
+    }
+    Session session;
+    TempFolder folder;
+};
+
+TEST_F(GoldenTest, ChannelTable) {
+    ASSERT_TRUE(WriteChannelTable(session));
+    const std::string golden = Golden("sample_beacon.csv");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_TRUE(ReadFile(folder / "sample_beacon.csv") == golden);
+}
+
+TEST_F(GoldenTest, TelemetryReport) {
+    ASSERT_TRUE(WriteTelemetryReport(session));
+    const std::string golden = Golden("sample.tlm");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_TRUE(ReadFile(folder / "sample.tlm") == golden);
+}
+
+}  // namespace
+}  // namespace okris
