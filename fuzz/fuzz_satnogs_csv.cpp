@@ -16,6 +16,7 @@ namespace {
 
 std::vector<std::string_view> ReferenceLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     auto strip_cr = [](std::string_view s) {
         return s.ends_with('\r') ? s.substr(0, s.size() - 1) : s;
     };
