@@ -2,7 +2,7 @@
 
 #include "export/atomic_file_writer.h"
 #include "export/export_paths.h"
-#include "model/display_forms.h"
+#include "export/table_number.h"
 
 namespace okris {
 namespace {
@@ -29,7 +29,7 @@ void WriteChannelTableBytes(const Session& session, ByteSink& sink) {
         chunk += record.CaptureTime.view();
         chunk += ';';
         for (const double value : record.Values) {
-            AppendGeneral(chunk, value, separator);
+            AppendTableNumber(chunk, value, separator);
             chunk += ';';
         }
         chunk += kLineEnd;

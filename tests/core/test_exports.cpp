@@ -2,7 +2,11 @@
 // golden file of each for the sample capture.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,8 +16,10 @@
 #include "export/channel_table.h"
 #include "export/decimal_separator.h"
 #include "export/export_paths.h"
+#include "export/table_number.h"
 #include "export/telemetry_report.h"
 #include "model/beacon_decoder.h"
+#include "model/display_forms.h"
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "readers/open_commands.h"
@@ -169,6 +175,59 @@ TEST_F(ExportTest, MissingFolderIsReported) {
     session.workspace.InputPath = folder / "gone/pass1.kss";
     EXPECT_FALSE(WriteChannelTable(session));
     EXPECT_NE(session.display.Text4.find(folder / "gone/pass1_beacon.csv"), std::string::npos);
+}
+
+TEST(TableNumber, SameTextAsTheGeneralForm) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.5,
+                                  -0.5,
+                                  1.0 / 256,
+                                  -255.0 / 256,
+                                  9999999.99609375,
+                                  1e7 + 0.5,
+                                  1e7 - 1.0 / 256,
+                                  999999999999999.0,
+                                  1e15,
+                                  -1e15,
+                                  1e16 + 2,
+                                  4294967295.0,
+                                  0.1,
+                                  0.1 + 0.2,
+                                  1e-5,
+                                  1e-4,
+                                  123456789012345.5,
+                                  1234567890123456.0,
+                                  12345678.00390625,
+                                  123456789.00390625,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  1e300};
+    for (std::int64_t n = -70000; n <= 70000; n += 7)
+        values.push_back(static_cast<double>(n) / 256);
+    // Raw fields as the decoder scales them.
+    std::mt19937_64 random(5);
+    for (const double factor : {0.0043988, 333.333, 0.065104167, 0.0001525, 0.00527859})
+        for (int k = 0; k < 2000; ++k)
+            values.push_back(static_cast<double>(static_cast<std::int16_t>(random())) * factor);
+    for (int k = 0; k < 2000; ++k) {
+        const std::uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    for (const char separator : {'.', ','}) {
+        for (const double v : values) {
+            std::string fast, general;
+            AppendTableNumber(fast, v, separator);
+            AppendGeneral(general, v, separator);
+            ASSERT_EQ(fast, general) << std::hexfloat << v;
+        }
+    }
 }
 
 // ---- atomic replacement -----------------------------------------------------------------------
