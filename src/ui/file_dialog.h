@@ -29,5 +29,7 @@ class QtFileDialog : public FileDialog {
 // "All Files" lists every file: "*.*" would hide names without a dot here.
 inline const QStringList kKissFileFilters = {QStringLiteral("KISS Files (*.kss)"),
                                              QStringLiteral("All Files (*)")};
+inline const QStringList kSatnogsFileFilters = {QStringLiteral("CSV Files (*.csv)"),
+                                                QStringLiteral("All Files (*.*)")};
 
 }  // namespace okris

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -103,7 +104,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
-      file_dialog_(std::move(setup.file_dialog)) {
+      file_dialog_(std::move(setup.file_dialog)),
+      snapshot_services_(std::move(setup.snapshot)) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
 
@@ -165,6 +167,7 @@ void MainWindow::BuildMenus() {
     csv->setObjectName(QStringLiteral("MnuOpenCSV"));
     csv->setEnabled(false);
     file->addAction(csv);
+    connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
     add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
@@ -300,7 +303,9 @@ void MainWindow::ShowChart() {
 }
 
 void MainWindow::SaveSnapshot() {
-    // Command1's click: the window snapshot export plugs in here.
+    SnapshotServices services = snapshot_services_;
+    if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
+    SaveWindowSnapshot(session_, {ClientArea(), check1_, command1_, nullptr}, std::move(services));
 }
 
 void MainWindow::ShowChannels() {
@@ -402,12 +407,25 @@ void MainWindow::OpenKissFileCommand() {
     ShowDisplayState();
 }
 
-void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    // The dialog's limit on the length of the names is the dialog's own; a command line or a
-    // drop has none.
-    OpenKissFiles(session_, ConfirmedSelection(paths), *this);
+void MainWindow::OpenSatnogsCsvCommand() {
+    const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
+    OpenSatnogsFiles(session_, chosen, *this);
     ShowDisplayState();
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> exports, captures;
+    for (const std::string& path : paths) {
+        const bool is_csv = QFileInfo(QFile::decodeName(path.c_str()))
+                                .suffix()
+                                .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+        (is_csv ? exports : captures).push_back(path);
+    }
+    // Exports are taken as the import's dialog would report them (too many names: the message);
+    // for captures the dialog's limit on the length of the names is the dialog's own.
+    if (!exports.empty()) OpenSatnogsFiles(session_, DialogResultFromPaths(exports), *this);
+    if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), *this);
+    if (!paths.empty()) ShowDisplayState();
 }
 
 void MainWindow::WriteChannelTableCommand() {

@@ -16,6 +16,7 @@
 #include "model/ui_host.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
+#include "ui/snapshot.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -39,6 +40,8 @@ struct MainWindowSetup {
     std::filesystem::path program_folder;
     // Null: Qt's own dialog.
     std::unique_ptr<FileDialog> file_dialog;
+    // Unset parts: the converter beside the program or on PATH, and the real message box.
+    SnapshotServices snapshot;
 };
 
 class MainWindow : public QMainWindow, public UiHost {
@@ -51,7 +54,10 @@ class MainWindow : public QMainWindow, public UiHost {
 
     // File > Open Kiss File.
     void OpenKissFileCommand();
-    // Files named on the command line or dropped on the window, read as a confirmed selection.
+    // File > Open SatNOGS CSV; its menu item stays disabled, drops and okris-cli reach the import.
+    void OpenSatnogsCsvCommand();
+    // Files named on the command line or dropped on the window: *.csv through the SatNOGS import
+    // (which starts the records over, so it runs first), the rest as a confirmed KISS selection.
     void OpenFiles(const std::vector<std::string>& paths);
     // TLM File > Write CSV File / Write TLM File.
     void WriteChannelTableCommand();
@@ -109,6 +115,7 @@ class MainWindow : public QMainWindow, public UiHost {
 
     Session session_;
     std::unique_ptr<FileDialog> file_dialog_;
+    SnapshotServices snapshot_services_;
     KeyStateTracker key_state_;
 
     std::array<ChannelWidgets, kChannelCount> channels_{};

@@ -67,7 +67,8 @@ class WidgetSnapshotHost final : public SnapshotHost {
     }
 
     void ShowConverterNotFound() override {
-        services_.show_converter_not_found(widgets_.client_area);
+        services_.show_converter_not_found(widgets_.client_area ? widgets_.client_area->window()
+                                                                : nullptr);
     }
 
   private:

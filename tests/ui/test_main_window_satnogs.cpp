@@ -1,0 +1,199 @@
+// The SatNOGS import as the window offers it: behind the disabled menu item and by dropping files.
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/beacon_builder.h"
+#include "readers/file_choice.h"
+#include "ui/file_dialog.h"
+#include "ui/main_window.h"
+
+using namespace okris;
+
+namespace {
+
+// Answers the open dialog from a script and notes the filters it was shown with.
+class ScriptedFileDialog : public FileDialog {
+  public:
+    std::deque<DialogResult> answers;
+    std::vector<QStringList> asked_filters;
+
+    DialogResult ChooseFiles(QWidget*, const QStringList& name_filters) override {
+        asked_filters.push_back(name_filters);
+        if (answers.empty()) return DialogResult{DialogResult::Kind::Cancelled, {}};
+        DialogResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Beacon k has raw field 100 + 7 * k + channel in every channel.
+std::vector<std::uint8_t> BeaconFrame(int k) {
+    BeaconContent content;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i)
+        content.raw[static_cast<std::size_t>(i)] = 100 + 7 * k + i;
+    return BuildBeaconFrame(content);  // type byte first
+}
+
+QString Time(int k) {
+    return QStringLiteral("2018-09-26 10:%1:00").arg(k, 2, 10, QLatin1Char('0'));
+}
+
+// One line per beacon, "time|HEX", CR LF after each; the frame without the KISS type byte.
+QByteArray SatnogsExport(int first, int count) {
+    QByteArray text;
+    for (int k = first; k < first + count; ++k) {
+        const std::vector<std::uint8_t> frame = BeaconFrame(k);
+        const QByteArray ax25(reinterpret_cast<const char*>(frame.data()) + 1,
+                              static_cast<qsizetype>(frame.size()) - 1);
+        text += Time(k).toLatin1() + '|' + ax25.toHex().toUpper() + "\r\n";
+    }
+    return text;
+}
+
+QByteArray KissCapture(int first, int count) {
+    std::vector<std::uint8_t> bytes;
+    for (int k = first; k < first + count; ++k) {
+        std::vector<std::uint8_t> stamp{9};
+        const QByteArray time = Time(k).toLatin1();
+        stamp.insert(stamp.end(), time.begin(), time.end());
+        AppendKissFrame(bytes, stamp);
+        AppendKissFrame(bytes, BeaconFrame(k));
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+class MainWindowSatnogsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        auto dialog = std::make_unique<ScriptedFileDialog>();
+        dialog_ = dialog.get();
+        MainWindowSetup setup;
+        setup.program_folder = dir_->path().toStdString();
+        setup.file_dialog = std::move(dialog);
+        window_ = std::make_unique<MainWindow>(std::move(setup));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        text2_ = window_->findChild<QLineEdit*>("Text2");
+        QVERIFY(text2_);
+        // Two KISS records first: the import starts the records over.
+        window_->OpenFiles({Write("earlier.kss", KissCapture(50, 2))});
+        QCOMPARE(window_->session().store.RecordCount(), 2);
+    }
+    void cleanup() { window_.reset(); }
+
+    void menuItemStaysDisabled() {
+        auto* item = window_->findChild<QAction*>("MnuOpenCSV");
+        QVERIFY(item);
+        QVERIFY(!item->isEnabled());
+        item->trigger();
+        QVERIFY(dialog_->asked_filters.empty());
+        QCOMPARE(window_->session().store.RecordCount(), 2);
+    }
+
+    void commandReadsTheChosenExportsWithProgress() {
+        const std::string first = Write("pass a.csv", SatnogsExport(0, 3));
+        const std::string second = Write("pass b.csv", SatnogsExport(3, 2));
+        dialog_->answers.push_back(DialogResultFromPaths({first, second}));
+        QStringList line_positions;
+        const QObject listening;  // ends the connection with this test
+        connect(text2_, &QLineEdit::textChanged, &listening, [&](const QString& text) {
+            if (!text.startsWith('#')) line_positions.push_back(text);
+        });
+
+        window_->OpenSatnogsCsvCommand();
+
+        QCOMPARE(dialog_->asked_filters,
+                 (std::vector<QStringList>{{"CSV Files (*.csv)", "All Files (*.*)"}}));
+        QCOMPARE(window_->session().store.RecordCount(), 5);
+        // Each file's lines from the last to the first, shown while they are read.
+        QCOMPARE(line_positions, (QStringList{"2", "1", "0", "1", "0"}));
+        QVERIFY(window_->findChild<QRadioButton*>("Option1(5)")->isChecked());
+        QVERIFY(text2_->text().endsWith("/ 5"));
+        auto* value5 = window_->findChild<QLineEdit*>("Text1(5)");
+        QVERIFY(value5 && !value5->text().isEmpty());
+    }
+
+    void cancelledDialogChangesNothing() {
+        window_->OpenSatnogsCsvCommand();
+        QCOMPARE(dialog_->asked_filters.size(), std::size_t{1});
+        QCOMPARE(window_->session().store.RecordCount(), 2);
+    }
+
+    void droppedExportsAreImported_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("records");
+        // 3 beacons in each export, 2 in each capture, 2 read before the drop.
+        QTest::newRow("one export") << QStringList{"drop.csv"} << 3;
+        QTest::newRow("upper-case extension") << QStringList{"DROP.CSV"} << 3;
+        QTest::newRow("export and capture") << QStringList{"more.kss", "drop.csv"} << 5;
+        QTest::newRow("capture alone adds") << QStringList{"more.kss"} << 4;
+    }
+    void droppedExportsAreImported() {
+        QFETCH(QStringList, names);
+        QFETCH(int, records);
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            const bool csv = name.endsWith(".csv", Qt::CaseInsensitive);
+            const std::string path = Write(name, csv ? SatnogsExport(0, 3) : KissCapture(10, 2));
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        // As a drag ends: entered first, which makes the window the drop's target.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window_.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCoreApplication::processEvents();  // the files are read once the drop has returned
+
+        QCOMPARE(window_->session().store.RecordCount(), records);
+        QVERIFY(dialog_->asked_filters.empty());
+    }
+
+  private:
+    std::string Write(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_->filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        return file.fileName().toStdString();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<MainWindow> window_;
+    ScriptedFileDialog* dialog_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qputenv("QT_FONT_DPI", "96");
+    QApplication app(argc, argv);
+    MainWindowSatnogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window_satnogs.moc"
