@@ -8,6 +8,8 @@ namespace okris {
 inline constexpr char kVersionText[] = "Version 0.3    (26 Sep 2018)";
 
 class AboutBox : public QWidget {
+    Q_OBJECT
+
   public:
     explicit AboutBox(QWidget* main_window);
 

@@ -14,6 +14,8 @@
 namespace okris {
 
 class HexDumpView : public QAbstractScrollArea {
+    Q_OBJECT
+
   public:
     explicit HexDumpView(const DecodedFrameLog& log, QWidget* parent = nullptr);
 

@@ -9,6 +9,8 @@
 namespace okris {
 
 class TabPanel : public QTabWidget {
+    Q_OBJECT
+
   public:
     TabPanel(int tab_strip_height, QWidget* parent = nullptr);
 

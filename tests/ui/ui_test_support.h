@@ -1,0 +1,108 @@
+// Shared by the window's Qt Test suites: an offscreen 96 dpi main, capture files built from
+// channel values, a scripted open dialog and lookup of controls by their names.
+#pragma once
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/beacon_builder.h"
+#include "ui/file_dialog.h"
+#include "ui/main_window.h"
+
+// Offscreen, one device pixel per pixel and 96 dpi, whatever the machine running the tests has.
+#define OKRIS_UI_TEST_MAIN(TestClass)                       \
+    int main(int argc, char** argv) {                       \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen");        \
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");          \
+        qunsetenv("QT_SCALE_FACTOR");                       \
+        qputenv("QT_FONT_DPI", "96");                       \
+        QApplication app(argc, argv);                       \
+        TestClass test;                                     \
+        return QTest::qExec(&test, argc, argv);             \
+    }
+
+namespace okris::testing {
+
+// One beacon: its reception time and the raw field of every channel.
+struct TestBeacon {
+    std::string capture_time;
+    BeaconContent content;
+};
+
+// Beacon k (from 0) has the raw field 100 + 7 * k + channel in every channel, so records differ
+// in every value; times are one minute apart.
+inline std::vector<TestBeacon> NumberedBeacons(int count) {
+    std::vector<TestBeacon> beacons(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        TestBeacon& b = beacons[static_cast<std::size_t>(k)];
+        b.capture_time = QStringLiteral("2018-09-26 %1:%2:00")
+                             .arg(10 + k / 60, 2, 10, QLatin1Char('0'))
+                             .arg(k % 60, 2, 10, QLatin1Char('0'))
+                             .toStdString();
+        b.content.pwr_time1 = ToBcd(18, 9, 26, 10, k % 60, 1);
+        b.content.pwr_time2 = ToBcd(18, 9, 26, 10, k % 60, 2);
+        b.content.acb_time1 = ToBcd(18, 9, 26, 10, k % 60, 3);
+        b.content.acb_time2 = ToBcd(18, 9, 26, 10, k % 60, 4);
+        for (ChannelIndex i = 0; i < kChannelCount; ++i)
+            b.content.raw[static_cast<std::size_t>(i)] = 100 + 7 * k + i;
+    }
+    return beacons;
+}
+
+// A KISS capture: a timestamp frame before each beacon.
+inline QByteArray CaptureBytes(const std::vector<TestBeacon>& beacons) {
+    std::vector<std::uint8_t> bytes;
+    for (const TestBeacon& b : beacons) {
+        std::vector<std::uint8_t> stamp{9};
+        stamp.insert(stamp.end(), b.capture_time.begin(), b.capture_time.end());
+        AppendKissFrame(bytes, stamp);
+        AppendKissFrame(bytes, BuildBeaconFrame(b.content));
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+inline QString WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+inline std::string Utf8(const QString& s) {
+    return s.toStdString();
+}
+
+// Answers the open dialog from a script and notes what it was asked.
+class ScriptedFileDialog : public FileDialog {
+  public:
+    std::deque<DialogResult> answers;
+    std::vector<QStringList> asked_filters;
+
+    DialogResult ChooseFiles(QWidget*, const QStringList& name_filters) override {
+        asked_filters.push_back(name_filters);
+        if (answers.empty()) return DialogResult{DialogResult::Kind::Cancelled, {}};
+        DialogResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+template <typename Widget>
+Widget* Find(QWidget* window, const QString& name) {
+    return window->findChild<Widget*>(name);
+}
+
+inline QString Indexed(const char* array, int i) {
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
+}
+
+}  // namespace okris::testing
