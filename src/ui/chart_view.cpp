@@ -7,9 +7,12 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "model/channel_chart.h"
 #include "model/session.h"
@@ -46,13 +49,117 @@ QColor SeriesColour(const ChartDescription& chart, int k) {
 }
 
 // Pen widths are twips. 30 becomes 2 px at 96 dpi; anything under a pixel is a hairline (a
-// cosmetic 1-px pen), which keeps bars narrower than a pixel visible.
+// cosmetic 1-px pen).
 QPen SeriesPen(const QColor& colour, int twips, int dpi) {
     const double pixels = twips * dpi / 1440.0;
     QPen pen(colour, pixels < 1.0 ? 0.0 : pixels);
     pen.setCosmetic(true);
     return pen;
 }
+
+// One series of bars, one per category, drawn from zero. A filled polygon through 100,000 bars
+// costs the raster engine over a hundred milliseconds (every bar adds two full-height edges);
+// here each paint walks the records in sight once and fills at most one rectangle per bar, or
+// per pixel column where bars are narrower than a pixel. Such a column is filled over the
+// extent of all its bars, as a 1-px outline in the fill colour would draw them, so no bar
+// vanishes. Series share a category side by side, `slot` of `slot_count`.
+class CategoryBars : public QCPAbstractPlottable {
+  public:
+    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, std::vector<double> values, int slot,
+                 int slot_count)
+        : QCPAbstractPlottable(key_axis, value_axis),
+          values_(std::move(values)),
+          left_(-0.4 + slot * 0.8 / slot_count),
+          width_(0.8 / slot_count) {}
+
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+
+    QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
+        found = !values_.empty();
+        return QCPRange(0.5, static_cast<double>(values_.size()) + 0.5);
+    }
+
+    QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
+        double low = 0;
+        double high = 0;
+        for (double v : values_) {
+            if (std::isnan(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        found = !values_.empty();
+        return QCPRange(low, high);
+    }
+
+  protected:
+    void draw(QCPPainter* painter) override {
+        const QCPAxis* key = keyAxis();
+        const QCPAxis* value = valueAxis();
+        if (key == nullptr || value == nullptr || values_.empty()) return;
+        const auto count = static_cast<std::int64_t>(values_.size());
+        const QCPRange range = key->range();
+        const std::int64_t first =
+            std::max<std::int64_t>(1, std::llround(std::ceil(range.lower - 0.5)));
+        const std::int64_t last =
+            std::min<std::int64_t>(count, std::llround(std::floor(range.upper + 0.5)));
+        if (last < first) return;
+
+        painter->setAntialiasing(false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush());
+        const double base = value->coordToPixel(0.0);
+        const double bar_pixels = std::abs(key->coordToPixel(width_) - key->coordToPixel(0.0));
+        if (bar_pixels >= 1.0) {
+            for (std::int64_t row = first; row <= last; ++row) {
+                const double v = values_[static_cast<std::size_t>(row - 1)];
+                if (std::isnan(v)) continue;
+                const double x0 = key->coordToPixel(static_cast<double>(row) + left_);
+                const double x1 = key->coordToPixel(static_cast<double>(row) + left_ + width_);
+                const double y = value->coordToPixel(v);
+                painter->drawRect(QRectF(QPointF(std::min(x0, x1), std::min(y, base)),
+                                         QPointF(std::max(x0, x1), std::max(y, base))));
+            }
+            return;
+        }
+        // Narrower than a pixel: per pixel column, the span from zero to the extreme values.
+        const auto flush = [&](double column, double low, double high) {
+            const double y0 = value->coordToPixel(low);
+            const double y1 = value->coordToPixel(high);
+            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
+                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
+        };
+        // The record axis is linear: one multiply per record instead of an axis lookup.
+        const double origin = key->coordToPixel(left_ + width_ / 2);
+        const double per_row = key->coordToPixel(1.0 + left_ + width_ / 2) - origin;
+        double column = std::numeric_limits<double>::quiet_NaN();
+        double low = 0;
+        double high = 0;
+        for (std::int64_t row = first; row <= last; ++row) {
+            const double v = values_[static_cast<std::size_t>(row - 1)];
+            if (std::isnan(v)) continue;
+            const double x = std::floor(origin + per_row * static_cast<double>(row));
+            if (x != column) {
+                if (!std::isnan(column)) flush(column, low, high);
+                column = x;
+                low = high = 0;
+            }
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        if (!std::isnan(column)) flush(column, low, high);
+    }
+
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
+        painter->setPen(pen());
+        painter->setBrush(brush());
+        painter->drawRect(rect.adjusted(0, rect.height() * 0.2, 0, -rect.height() * 0.2));
+    }
+
+  private:
+    std::vector<double> values_;  // row n at n - 1
+    double left_;                 // the bar's left edge from the category centre
+    double width_;
+};
 
 // Category axis over the records in sight: ticks and labels every d categories by the core's
 // rule, labels thinned to a multiple of d when they would not fit the axis side by side.
@@ -122,7 +229,10 @@ struct ChartView::Impl {
     explicit Impl(ChartView* owner);
 
     void Rebuild(const okris::Session& session);
-    void AddSeries(const okris::Session& session, int k, double& low, double& high);
+    QPen PenOf(int k) const;
+    QString NameOf(int k) const;
+    void AddBars(int k, std::vector<double> values);
+    void AddLine(int k, const QVector<QCPGraphData>& points);
     void ShowAllRecords();
     void KeepRangeInsideTheRecords(const QCPRange& range);
     // The record whose category lies under the point, or 0.
@@ -145,6 +255,7 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owne
     layout->addWidget(plot);
 
     plot->setNoAntialiasingOnDrag(true);
+    plot->setPlottingHint(QCP::phFastPolylines, true);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Horizontal);
     plot->axisRect()->setRangeZoom(Qt::Horizontal);
@@ -195,7 +306,7 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owne
 
 void ChartView::Impl::Rebuild(const okris::Session& session) {
     shown = session.display.chart;
-    plot->clearGraphs();
+    plot->clearPlottables();
     ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
     plot->legend->setVisible(!empty);
@@ -205,10 +316,42 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         plot->replot();
         return;
     }
+    const bool bars = shown.type == okris::ChartType::Bar2d;
+    const auto rows = static_cast<std::size_t>(shown.row_count);
+    std::array<std::vector<double>, okris::kMaxChartSeries> bar_values;
+    std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+        if (bars)
+            bar_values[k].resize(rows);
+        else
+            line_points[k].resize(static_cast<qsizetype>(rows));
+    }
+    // One pass over the records for all series: a record's channels share its cache lines.
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (int k = 0; k < shown.series_count; ++k) AddSeries(session, k, low, high);
-    if (shown.type == okris::ChartType::Bar2d) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (int k = 0; k < shown.series_count; ++k) {
+            const double v =
+                okris::ChartValue(session.store, shown, static_cast<std::int64_t>(i + 1), k + 1);
+            const auto column = static_cast<std::size_t>(k);
+            if (bars)
+                bar_values[column][i] = v;
+            else
+                line_points[column][static_cast<qsizetype>(i)] =
+                    QCPGraphData(static_cast<double>(i + 1), v);
+            if (std::isnan(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    for (int k = 0; k < shown.series_count; ++k) {
+        const auto column = static_cast<std::size_t>(k);
+        if (bars)
+            AddBars(k, std::move(bar_values[column]));
+        else
+            AddLine(k, line_points[column]);
+    }
+    if (bars) {
         low = std::min(low, 0.0);  // bars grow from zero
         high = std::max(high, 0.0);
     }
@@ -219,47 +362,30 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
     plot->replot();
 }
 
-void ChartView::Impl::AddSeries(const okris::Session& session, int k, double& low, double& high) {
-    const QColor colour = SeriesColour(shown, k);
+QPen ChartView::Impl::PenOf(int k) const {
     const int pen_twips = k == 0 ? shown.series1_pen_width : okris::kBarPenWidth;
+    return SeriesPen(SeriesColour(shown, k), pen_twips, view->logicalDpiX());
+}
+
+QString ChartView::Impl::NameOf(int k) const {
+    return DecodeWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
+}
+
+void ChartView::Impl::AddBars(int k, std::vector<double> values) {
+    // Owned by the plot, like every plottable.
+    auto* bars =
+        new CategoryBars(plot->xAxis, plot->yAxis, std::move(values), k, shown.series_count);
+    bars->setName(NameOf(k));
+    bars->setPen(PenOf(k));
+    bars->setBrush(SeriesColour(shown, k));
+}
+
+void ChartView::Impl::AddLine(int k, const QVector<QCPGraphData>& points) {
     QCPGraph* graph = plot->addGraph();
-    graph->setName(DecodeWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text));
-    graph->setPen(SeriesPen(colour, pen_twips, view->logicalDpiX()));
-
-    const std::int64_t rows = shown.row_count;
-    const bool bars = shown.type == okris::ChartType::Bar2d;
-    QVector<QCPGraphData> data;
-    data.reserve(static_cast<qsizetype>(bars ? 2 * rows : rows));
-    // Bars of the series sit side by side inside their category, with a gap to the next one.
-    const double width = 0.8 / shown.series_count;
-    const double offset = -0.4 + k * width;
-    for (std::int64_t row = 1; row <= rows; ++row) {
-        const double value = okris::ChartValue(session.store, shown, row, k + 1);
-        if (!std::isnan(value)) {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-        const auto x = static_cast<double>(row);
-        if (bars) {
-            data.append(QCPGraphData(x + offset, value));
-            data.append(QCPGraphData(x + offset + width, 0.0));
-        } else {
-            data.append(QCPGraphData(x, value));
-        }
-    }
-    graph->data()->set(data, true);
-
-    if (bars) {
-        // A step graph filled down to zero draws 100,000 bars in milliseconds where a bar
-        // plottable needs a hundred; its outline keeps bars narrower than a pixel visible.
-        graph->setLineStyle(QCPGraph::lsStepLeft);
-        graph->setBrush(colour);
-        graph->setAntialiased(false);
-        graph->setAntialiasedFill(false);
-    } else {
-        graph->setLineStyle(QCPGraph::lsLine);
-        graph->setBrush(Qt::NoBrush);
-    }
+    graph->setName(NameOf(k));
+    graph->setPen(PenOf(k));
+    graph->setLineStyle(QCPGraph::lsLine);
+    graph->data()->set(points, true);  // shares the points: no copy
 }
 
 void ChartView::Impl::ShowAllRecords() {

@@ -131,8 +131,10 @@ class TestChartView : public QObject {
         const QColor colours[] = {kSteelBlue, kForestGreen, kMaroon};
         for (int k = 0; k < (triple ? 3 : 1); ++k) {
             const int columns = ColumnsWith(image, area, colours[k]);
-            // A line or a single row of bars spans the plot; clustered bars a third of each slot.
-            const int expected = area.width() * (bars && triple ? 20 : 90) / 100;
+            // A line spans the plot; bars leave a fifth of each category free, and three series
+            // share the rest.
+            const int percent = !bars ? 90 : triple ? 20 : 70;
+            const int expected = area.width() * percent / 100;
             QVERIFY2(columns >= expected, qPrintable(QStringLiteral("series %1: %2 of %3 columns")
                                                          .arg(k + 1)
                                                          .arg(columns)

@@ -1,0 +1,101 @@
+// A full channel selection as the window runs it: recolour, indicator, chart description and the
+// chart's render into its offscreen buffer plus the widget paint, at 1,000 to 1,000,000 records.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "model/channel_chart.h"
+#include "model/display_state.h"
+#include "model/record_browser.h"
+#include "model/session.h"
+#include "ui/chart_view.h"
+
+namespace {
+
+class KeyHost : public okris::UiHost {
+  public:
+    explicit KeyHost(bool shift) : shift_(shift) {}
+    std::int16_t QueryKeyState(okris::VirtualKey key) override {
+        return shift_ && key == okris::VirtualKey::Shift ? -32767 : 0;
+    }
+
+  private:
+    bool shift_;
+};
+
+// One session per size, built once: a million records take a second to make.
+okris::Session& SessionWith(std::int64_t records) {
+    static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
+    auto& slot = sessions[records];
+    if (!slot) {
+        slot = std::make_unique<okris::Session>();
+        okris::InitChannelCatalogue(slot->display);
+        for (std::int64_t n = 1; n <= records; ++n) {
+            okris::TelemetryRecord& r = slot->store.Append();
+            r.CaptureTime.Assign("2018-09-26 20:22:48");
+            for (int c = 0; c < okris::kChannelCount; ++c)
+                r.Values[static_cast<std::size_t>(c)] = 10.0 + 8.0 * std::sin(n * 1e-3 + c);
+        }
+    }
+    return *slot;
+}
+
+enum class Style { Bars, Line, TripleBars, TripleLine };
+
+void BM_SelectChannel(benchmark::State& state, Style style) {
+    okris::Session& session = SessionWith(state.range(0));
+    const bool triple = style == Style::TripleBars || style == Style::TripleLine;
+    // The triple chart draws in the style of the last single-channel chart.
+    session.display.Check1 = style == Style::Bars || style == Style::TripleBars;
+    okris::DrawChannelChart(session, 5);
+    ChartView view;
+    view.resize(689, 289);
+    view.show();
+    QApplication::processEvents();
+    KeyHost host(triple);
+    // Two channels in turn, so every selection charts something new.
+    const okris::ChannelIndex channels[2] = {triple ? 30 : 5, triple ? 33 : 12};
+    int turn = 0;
+    for (auto _ : state) {
+        okris::SelectChannel(session, channels[turn++ % 2], host);
+        view.render(session);
+        view.repaint();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
+void BM_DescriptionOnly(benchmark::State& state) {
+    okris::Session& session = SessionWith(state.range(0));
+    KeyHost host(false);
+    int turn = 0;
+    for (auto _ : state) {
+        okris::SelectChannel(session, turn++ % 2 == 0 ? 5 : 12, host);
+        benchmark::DoNotOptimize(session.display.chart.revision);
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SelectChannel, line, Style::Line)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SelectChannel, triple_bars, Style::TripleBars)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SelectChannel, triple_line, Style::TripleLine)->Apply(Sizes);
+BENCHMARK(BM_DescriptionOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
