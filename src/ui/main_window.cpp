@@ -260,6 +260,8 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     chart_ = CreateChartView(frame1_);
     check1_ = Place(new QCheckBox(QStringLiteral("B"), frame1_), "Check1", form::kCheck1);
     check1_->setFont(SansFont(8.25));
+    // Room for the "B" beside the box within the narrow width.
+    check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     check1_->setChecked(true);
     check1_->raise();  // over the chart's lower right corner
     connect(check1_, &QCheckBox::clicked, this, &MainWindow::OnCheck1Clicked);
@@ -318,8 +320,10 @@ void MainWindow::ShowChannels() {
                         [&](const std::string& t) { w.option->setText(FromWindows1252(t)); });
         UpdateIfChanged(s.tooltip, c.tooltip,
                         [&](const std::string& t) { w.option->setToolTip(FromWindows1252(t)); });
-        UpdateIfChanged(s.value, c.value,
-                        [&](const std::string& t) { w.value_box->setText(FromWindows1252(t)); });
+        UpdateIfChanged(s.value, c.value, [&](const std::string& t) {
+            w.value_box->setText(FromWindows1252(t));
+            w.value_box->setCursorPosition(0);  // a value wider than its box shows its start
+        });
         UpdateIfChanged(s.unit, c.unit,
                         [&](const std::string& t) { w.unit_label->setText(FromWindows1252(t)); });
         const int colour = static_cast<int>(c.colour);
