@@ -52,7 +52,7 @@ void BM_SelectChannel(benchmark::State& state, Style style) {
     // The triple chart draws in the style of the last single-channel chart.
     session.display.Check1 = style == Style::Bars || style == Style::TripleBars;
     okris::DrawChannelChart(session, 5);
-    ChartView view;
+    okris::ChartView view;
     view.resize(689, 289);
     view.show();
     QApplication::processEvents();

@@ -225,6 +225,8 @@ class RecordTicker : public QCPAxisTicker {
 
 }  // namespace
 
+namespace okris {
+
 struct ChartView::Impl {
     explicit Impl(ChartView* owner);
 
@@ -460,3 +462,5 @@ bool ChartView::eventFilter(QObject* watched, QEvent* event) {
     }
     return QWidget::eventFilter(watched, event);
 }
+
+}  // namespace okris

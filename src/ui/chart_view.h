@@ -9,8 +9,8 @@
 #include <memory>
 
 namespace okris {
+
 struct Session;
-}
 
 class ChartView : public QWidget {
     Q_OBJECT
@@ -43,3 +43,5 @@ class ChartView : public QWidget {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+}  // namespace okris

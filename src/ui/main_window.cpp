@@ -33,6 +33,7 @@
 #include "readers/open_commands.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
+#include "ui/chart_view.h"
 #include "ui/form_layout.h"
 #include "ui/hex_dump_view.h"
 #include "ui/log_list_model.h"
@@ -293,15 +294,18 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     setTabOrder(text2_, hscroll1_);
 }
 
-QWidget* MainWindow::CreateChartView(QWidget* frame) {
-    // A plain placeholder until the chart view takes its place here.
-    auto* chart = Place(new QWidget(frame), "MSChart1", form::kMSChart1);
-    chart->setToolTip(QStringLiteral("graphical value"));
+ChartView* MainWindow::CreateChartView(QWidget* frame) {
+    auto* chart = Place(new ChartView(frame), "MSChart1", form::kMSChart1);
+    // A click on a bar or point shows that record, as moving the scroll bar there would.
+    connect(chart, &ChartView::recordClicked, this, [this](qint64 record) {
+        ScrollTo(session_, record);
+        ShowDisplayState();
+    });
     return chart;
 }
 
 void MainWindow::ShowChart() {
-    // The placeholder has nothing to draw; the chart view renders session_.display.chart here.
+    chart_->render(session_);
 }
 
 void MainWindow::SaveSnapshot() {

@@ -31,6 +31,7 @@ class QScrollBar;
 namespace okris {
 
 class AboutBox;
+class ChartView;
 class HexDumpView;
 class LogListModel;
 class TabPanel;
@@ -104,7 +105,7 @@ class MainWindow : public QMainWindow, public UiHost {
     void BuildTabs(QWidget* client);
     void BuildLowerControls(QWidget* client);
     // The one place the chart inside Frame1 is made, and where it is brought up to date.
-    QWidget* CreateChartView(QWidget* frame);
+    ChartView* CreateChartView(QWidget* frame);
     void ShowChart();
     void SaveSnapshot();
 
@@ -124,7 +125,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QLabel *label3_ = nullptr, *label4_ = nullptr, *label5_ = nullptr, *label6_ = nullptr,
            *label7_ = nullptr, *label8_ = nullptr, *label9_ = nullptr;
     QGroupBox* frame1_ = nullptr;
-    QWidget* chart_ = nullptr;
+    ChartView* chart_ = nullptr;
     QCheckBox* check1_ = nullptr;
     QPushButton* command1_ = nullptr;
     QLineEdit* text4_ = nullptr;

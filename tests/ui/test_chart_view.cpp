@@ -1,6 +1,8 @@
 // The chart view draws what the description says, and its mouse handling maps to records.
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -12,6 +14,7 @@
 #include "model/display_state.h"
 #include "model/session.h"
 #include "ui/chart_view.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -89,13 +92,14 @@ class TestChartView : public QObject {
     }
 
     // MSChart1's size inside Frame1: 10335 x 4335 twips.
-    static void Show(ChartView& view) {
+    static void Show(okris::ChartView& view) {
         view.resize(689, 289);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
 
-    static QPoint CentreOfRecord(const ChartView& view, std::int64_t record, std::int64_t rows) {
+    static QPoint CentreOfRecord(const okris::ChartView& view, std::int64_t record,
+                                 std::int64_t rows) {
         const QRect area = view.plotArea();
         const double x = area.left() + (record - 0.5) / static_cast<double>(rows) * area.width();
         return {static_cast<int>(std::lround(x)), area.center().y()};
@@ -119,7 +123,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, records);
         Draw(session, style);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         const QImage image = view.grab().toImage();
@@ -146,7 +150,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 0);
         Draw(session, Style::Bars);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         const QImage image = view.grab().toImage();
@@ -157,7 +161,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 50);
         Draw(session, Style::Line);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         session.store.Clear();
@@ -171,7 +175,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 50, /*flat=*/true);
         Draw(session, Style::Line);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         QCOMPARE(view.logicalDpiX(), 96);
         view.render(session);
@@ -185,7 +189,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 40);
         Draw(session, Style::Bars);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         const QImage bars = view.grab().toImage();
@@ -201,10 +205,10 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 10);
         Draw(session, Style::Bars);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
-        QSignalSpy clicked(&view, &ChartView::recordClicked);
+        QSignalSpy clicked(&view, &okris::ChartView::recordClicked);
         const QPoint at = CentreOfRecord(view, 3, 10);
         QWidget* plot = view.childAt(at);
         QVERIFY(plot != nullptr);
@@ -222,7 +226,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 1000);
         Draw(session, Style::Line);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         QCOMPARE(view.visibleRecords().first, 0.5);
@@ -236,7 +240,7 @@ class TestChartView : public QObject {
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(plot, &wheel);
         }
-        const ChartView::RecordRange zoomed = view.visibleRecords();
+        const okris::ChartView::RecordRange zoomed = view.visibleRecords();
         QVERIFY(zoomed.last - zoomed.first < 600);
         QVERIFY(zoomed.first < 250 && zoomed.last > 250);  // around the pointer
 
@@ -249,7 +253,7 @@ class TestChartView : public QObject {
         okris::Session session;
         Fill(session, 10);
         Draw(session, Style::Line);
-        ChartView view;
+        okris::ChartView view;
         Show(view);
         view.render(session);
         const QPoint at = CentreOfRecord(view, 4, 10);
@@ -261,7 +265,35 @@ class TestChartView : public QObject {
                  QString::fromLatin1(okris::ChartPointText(session, session.display.chart, 4)));
         QVERIFY(QToolTip::text().startsWith(QStringLiteral("Record 4\n2018-09-26 00:00:04\n")));
     }
+
+    // In the window: the chart follows the load, and a click shows the record it hits.
+    void clickInTheWindowMovesTheScrollBar() {
+        QTemporaryDir dir;
+        okris::MainWindowSetup setup;
+        setup.program_folder = dir.path().toStdString();
+        okris::MainWindow window(std::move(setup));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString path = dir.filePath(QStringLiteral("pass.kss"));
+        QVERIFY(!okris::testing::WriteFile(
+                     path, okris::testing::CaptureBytes(okris::testing::NumberedBeacons(10)))
+                     .isEmpty());
+        window.OpenFiles({path.toStdString()});
+
+        auto* view = okris::testing::Find<okris::ChartView>(&window, QStringLiteral("MSChart1"));
+        QVERIFY(view != nullptr);
+        QVERIFY(ColumnsWith(view->grab().toImage(), view->plotArea(), kSteelBlue) > 0);
+        auto* scroll = okris::testing::Find<QScrollBar>(&window, QStringLiteral("HScroll1"));
+        QCOMPARE(scroll->value(), 1);
+
+        const QPoint at = CentreOfRecord(*view, 7, 10);
+        QWidget* plot = view->childAt(at);
+        QTest::mouseClick(plot, Qt::LeftButton, {}, plot->mapFrom(view, at));
+        QCOMPARE(scroll->value(), 7);
+        QCOMPARE(okris::testing::Find<QLineEdit>(&window, QStringLiteral("Text2"))->text(),
+                 QStringLiteral("#7 / 10"));
+    }
 };
 
-QTEST_MAIN(TestChartView)
+OKRIS_UI_TEST_MAIN(TestChartView)
 #include "test_chart_view.moc"
