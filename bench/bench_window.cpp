@@ -1,0 +1,213 @@
+// The window over a 100,000-beacon capture: start-up, loading the file, selecting a channel,
+// stepping the scroll bar and showing the log tabs, each until the window has painted.
+//
+//   build-b/bin/bench_window [--benchmark_filter=...]
+//
+// Runs offscreen; the process figures start okris-decoder itself.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/beacon_builder.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using okris::MainWindow;
+using okris::MainWindowSetup;
+
+constexpr int kBeacons = 100000;
+
+// Beacons with slowly varying values and a timestamp frame every ten beacons.
+QByteArray CaptureOf(int beacons) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(beacons) * 300);
+    okris::BeaconContent content;
+    for (int k = 0; k < beacons; ++k) {
+        if (k % 10 == 0) {
+            const std::string stamp =
+                "\x09"
+                "2018-09-26 20:" +
+                std::to_string(10 + k / 10 % 50) + ":00";
+            okris::AppendKissFrame(bytes, std::vector<std::uint8_t>(stamp.begin(), stamp.end()));
+        }
+        content.pwr_time1 = okris::ToBcd(18, 9, 26, 20, k % 60, 1);
+        content.acb_time2 = okris::ToBcd(18, 9, 26, 20, k % 60, 4);
+        for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
+            content.raw[static_cast<std::size_t>(i)] =
+                200 + i + static_cast<std::int64_t>(50 * std::sin(k * 0.01 + i));
+        okris::AppendKissFrame(bytes, okris::BuildBeaconFrame(content));
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    std::string capture;
+    QString decoder = QStringLiteral(OKRIS_BIN_DIR "/okris-decoder");
+};
+
+std::unique_ptr<MainWindow> ShownWindow(const Bench& bench) {
+    auto window = std::make_unique<MainWindow>(MainWindowSetup{bench.dir.path().toStdString(), {}});
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// Lets the window handle what the event left pending: the repaint above all.
+void Settle() {
+    QApplication::processEvents();
+}
+
+QRadioButton* Option(MainWindow& w, int i) {
+    return w.findChild<QRadioButton*>(QStringLiteral("Option1(%1)").arg(i));
+}
+
+void BM_StartupToFirstPaint(benchmark::State& state, const Bench& bench) {
+    for (auto _ : state) {
+        MainWindow window(MainWindowSetup{bench.dir.path().toStdString(), {}});
+        window.show();
+        window.ClientArea()->repaint();
+        benchmark::DoNotOptimize(window.isVisible());
+    }
+}
+
+void BM_OpenCaptureUntilShown(benchmark::State& state, const Bench& bench) {
+    for (auto _ : state) {
+        auto window = ShownWindow(bench);
+        window->OpenFiles({bench.capture});
+        Settle();
+        window->ClientArea()->repaint();
+        state.PauseTiming();
+        if (window->session().store.RecordCount() != kBeacons) state.SkipWithError("not loaded");
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Selections alternate between two channels on the tab in front, so each one changes the
+// highlight, the caption and (unless told otherwise) the chart.
+void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_chart) {
+    auto window = ShownWindow(bench);
+    window->OpenFiles({bench.capture});
+    Settle();
+    // Shift freshly pressed on a channel outside the magnetometer triples: the chart stays.
+    const int a = redraw_chart ? 5 : 12, b = redraw_chart ? 6 : 13;
+    int k = 0;
+    for (auto _ : state) {
+        QRadioButton* option = Option(*window, k++ % 2 ? a : b);
+        if (!redraw_chart) QTest::keyPress(option, Qt::Key_Shift);
+        QTest::mouseClick(option, Qt::LeftButton,
+                          redraw_chart ? Qt::NoModifier : Qt::ShiftModifier);
+        if (!redraw_chart) QTest::keyRelease(option, Qt::Key_Shift);
+        Settle();
+    }
+}
+
+void BM_ScrollStep(benchmark::State& state, const Bench& bench) {
+    auto window = ShownWindow(bench);
+    window->OpenFiles({bench.capture});
+    Settle();
+    auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    scroll->setValue(kBeacons / 2);
+    Settle();
+    int k = 0;
+    for (auto _ : state) {
+        scroll->triggerAction(k++ % 2 ? QAbstractSlider::SliderSingleStepSub
+                                      : QAbstractSlider::SliderSingleStepAdd);
+        Settle();
+    }
+}
+
+// Bringing a log tab to the front and jumping to its end, painted.
+void BM_LogTab(benchmark::State& state, const Bench& bench, int page) {
+    auto window = ShownWindow(bench);
+    window->OpenFiles({bench.capture});
+    Settle();
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    auto* list = window->findChild<QListView*>(QStringLiteral("List5"));
+    auto* hex = window->findChild<QAbstractScrollArea*>(QStringLiteral("Text5"));
+    for (auto _ : state) {
+        tabs->setCurrentIndex(0);
+        Settle();
+        tabs->setCurrentIndex(page);
+        if (page == 2)
+            list->scrollToBottom();
+        else
+            hex->verticalScrollBar()->setValue(hex->verticalScrollBar()->maximum());
+        Settle();
+    }
+}
+
+// The whole program: process start, window, the capture read, the picture written.
+void BM_ProcessSnapshot(benchmark::State& state, const Bench& bench, bool with_capture) {
+    if (!QFile::exists(bench.decoder)) return state.SkipWithError("okris-decoder not built");
+    const QString png = bench.dir.filePath(QStringLiteral("bench.png"));
+    QStringList args{QStringLiteral("--snapshot"), png};
+    if (with_capture) args << QString::fromStdString(bench.capture);
+    for (auto _ : state) {
+        QProcess process;
+        process.start(bench.decoder, args);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            state.SkipWithError("okris-decoder failed");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Bench bench;
+    const QString capture = bench.dir.filePath(QStringLiteral("pass-100k.kss"));
+    QFile file(capture);
+    if (!file.open(QIODevice::WriteOnly) || file.write(CaptureOf(kBeacons)) < 0) return 1;
+    file.close();
+    bench.capture = QFile::encodeName(capture).toStdString();
+
+    using benchmark::RegisterBenchmark;
+    const auto ms = benchmark::kMillisecond;
+    RegisterBenchmark("StartupToFirstPaint", BM_StartupToFirstPaint, std::cref(bench))
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark("OpenCapture100k/UntilShown", BM_OpenCaptureUntilShown, std::cref(bench))
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Iterations(5);
+    RegisterBenchmark("SelectChannel100k/ChartUnchanged", BM_SelectChannel, std::cref(bench), false)
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark("SelectChannel100k/WithChart", BM_SelectChannel, std::cref(bench), true)
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark("ScrollStep100k", BM_ScrollStep, std::cref(bench))->Unit(ms)->UseRealTime();
+    RegisterBenchmark("LogListTab100k", BM_LogTab, std::cref(bench), 2)->Unit(ms)->UseRealTime();
+    RegisterBenchmark("HexDumpTab100k", BM_LogTab, std::cref(bench), 3)->Unit(ms)->UseRealTime();
+    RegisterBenchmark("Process/SnapshotNoFile", BM_ProcessSnapshot, std::cref(bench), false)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Iterations(5);
+    RegisterBenchmark("Process/Snapshot100k", BM_ProcessSnapshot, std::cref(bench), true)
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
