@@ -50,7 +50,7 @@ struct DisplayState {
 
     int HScroll1Value = 1;
     int HScroll1Min = 1;
-    int HScroll1Max = 32767;
+    int HScroll1Max = 1;  // no records yet: no positions beyond the first to step to
 
     bool Check1 = true;            // bars (checked) or line
     bool Command1Visible = true;   // snapshot button

@@ -103,6 +103,13 @@ TEST_F(RecordBrowserTest, SelectionRefreshesIndicatorAndScrollRange) {
     EXPECT_EQ(session.display.HScroll1Max, 120);
 }
 
+TEST_F(RecordBrowserTest, NoRecordsHoldTheScrollRangeAtOne) {
+    EXPECT_EQ(session.display.HScroll1Min, 1);
+    EXPECT_EQ(session.display.HScroll1Max, 1);
+    ScrollTo(session, 5);
+    EXPECT_EQ(session.display.HScroll1Value, 1);
+}
+
 TEST_F(RecordBrowserTest, SelectionBeforeAnyRecordHoldsRangeAtOne) {
     SelectChannel(session, 5, keys);
     EXPECT_EQ(session.display.Text2, "#1 / ");

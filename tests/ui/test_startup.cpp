@@ -66,6 +66,7 @@ class StartupTest : public QObject {
         auto* scroll = Find<QScrollBar>(&window, "HScroll1");
         QCOMPARE(scroll->value(), 1);
         QCOMPARE(scroll->minimum(), 1);
+        QCOMPARE(scroll->maximum(), 1);  // nothing to step to before a file is read
         QVERIFY(Find<QCheckBox>(&window, "Check1")->isChecked());
         QCOMPARE(QApplication::focusWidget(), Find<QWidget>(&window, "Text2"));
         QCOMPARE(window.session().workspace.SelectedChannel, 0);
