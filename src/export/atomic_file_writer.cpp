@@ -86,6 +86,16 @@ void AtomicFileWriter::Flush() {
 
 void AtomicFileWriter::Write(std::string_view bytes) {
     if (!error_.empty()) return;
+    if (bytes.size() >= kFlushBytes / 4) {
+        // Large pieces go straight to the file rather than through the buffer.
+        Flush();
+        if (file_ && error_.empty()) {
+            errno = 0;
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
+                Fail(ErrnoText(errno, EIO));
+        }
+        return;
+    }
     buffer_.append(bytes);
     if (buffer_.size() >= kFlushBytes) Flush();
 }
