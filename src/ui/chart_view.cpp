@@ -16,26 +16,12 @@
 
 #include "model/channel_chart.h"
 #include "model/session.h"
+#include "ui/windows1252.h"
 
 namespace {
 
 using okris::ChartDescription;
 using okris::ChartKind;
-
-// Core texts are Windows-1252: Latin-1 except for the printable characters in 0x80..0x9F.
-QString DecodeWindows1252(std::string_view text) {
-    static constexpr char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out;
-    out.reserve(static_cast<qsizetype>(text.size()));
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        out.append(byte >= 0x80 && byte < 0xA0 ? QChar(kHigh[byte - 0x80]) : QChar(byte));
-    }
-    return out;
-}
 
 QColor ToQColor(const okris::Rgb& rgb) {
     return QColor(rgb.red, rgb.green, rgb.blue);
@@ -205,7 +191,7 @@ class RecordTicker : public QCPAxisTicker {
     QString getTickLabel(double tick, const QLocale&, QChar, int) override {
         const auto row = static_cast<std::int64_t>(std::llround(tick));
         if ((row - 1) % label_step_ != 0) return {};
-        return DecodeWindows1252(okris::RowLabel(*store_, row));
+        return okris::FromWindows1252(okris::RowLabel(*store_, row));
     }
 
   private:
@@ -258,6 +244,11 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owne
 
     plot->setNoAntialiasingOnDrag(true);
     plot->setPlottingHint(QCP::phFastPolylines, true);
+    // The axes took the font of the frame's bold caption; the chart's texts are plain.
+    QFont plain = QApplication::font();
+    plain.setPointSizeF(8.25);
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) axis->setTickLabelFont(plain);
+    plot->legend->setFont(plain);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Horizontal);
     plot->axisRect()->setRangeZoom(Qt::Horizontal);
@@ -370,7 +361,7 @@ QPen ChartView::Impl::PenOf(int k) const {
 }
 
 QString ChartView::Impl::NameOf(int k) const {
-    return DecodeWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
+    return okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
 }
 
 void ChartView::Impl::AddBars(int k, std::vector<double> values) {
@@ -424,8 +415,9 @@ void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
     const QRect area = plot->axisRect()->rect();
     const QRect column(std::min(left, right), area.top(), std::max(1, std::abs(right - left)),
                        area.height());
-    QToolTip::showText(global, DecodeWindows1252(okris::ChartPointText(*session, shown, record)),
-                       plot, column);
+    QToolTip::showText(global,
+                       okris::FromWindows1252(okris::ChartPointText(*session, shown, record)), plot,
+                       column);
 }
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>(this)) {

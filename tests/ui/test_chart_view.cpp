@@ -252,7 +252,7 @@ class TestChartView : public QObject {
     void hoverNamesTheRecord() {
         okris::Session session;
         Fill(session, 10);
-        Draw(session, Style::Line);
+        okris::DrawChannelChart(session, 12);  // a temperature: the unit is "\xB0C" in the core
         okris::ChartView view;
         Show(view);
         view.render(session);
@@ -261,9 +261,16 @@ class TestChartView : public QObject {
         const QPoint local = plot->mapFrom(&view, at);
         QHelpEvent hover(QEvent::ToolTip, local, plot->mapToGlobal(local));
         QApplication::sendEvent(plot, &hover);
-        QCOMPARE(QToolTip::text(),
-                 QString::fromLatin1(okris::ChartPointText(session, session.display.chart, 4)));
-        QVERIFY(QToolTip::text().startsWith(QStringLiteral("Record 4\n2018-09-26 00:00:04\n")));
+        const QString text = QToolTip::text();
+        QVERIFY2(text.startsWith(QStringLiteral("Record 4\n2018-09-26 00:00:04\nBatt 1 Temp: ")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral(" \u00B0C")), qPrintable(text));
+
+        // Outside the records the view's own tooltip stays.
+        const QPoint axis(at.x(), view.plotArea().bottom() + 8);
+        QHelpEvent below(QEvent::ToolTip, plot->mapFrom(&view, axis), view.mapToGlobal(axis));
+        QApplication::sendEvent(plot, &below);
+        QCOMPARE(QToolTip::text(), QStringLiteral("graphical value"));
     }
 
     // In the window: the chart follows the load, and a click shows the record it hits.
