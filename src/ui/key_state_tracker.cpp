@@ -42,6 +42,11 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
             if (mouse->button() == Qt::RightButton) right_button_.down = false;
             break;
         }
+        case QEvent::ApplicationStateChange:
+            if (static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
+                Qt::ApplicationActive)
+                break;
+            [[fallthrough]];
         case QEvent::ApplicationDeactivate:
             // Releases outside the program never reach us.
             shift_.down = false;

@@ -143,6 +143,9 @@ MainWindow::MainWindow(MainWindowSetup setup)
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(&key_state_);
     if (busy_) QGuiApplication::restoreOverrideCursor();
+    // The views read the session, which goes before the window's children otherwise would.
+    delete takeCentralWidget();
+    delete log_model_;
 }
 
 QWidget* MainWindow::ClientArea() const {
