@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,15 @@ inline constexpr std::uint8_t kTfesc = 0xDD;
 inline constexpr std::uint8_t kTimestampFrameType = 9;
 inline constexpr std::size_t kCaptureTimeLength = 19;
 
+namespace kiss_detail {
+// True when one of the eight bytes of `w` is FEND or FESC (the usual "has zero byte" test).
+constexpr bool HasFendOrFesc(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const std::uint64_t fend = w ^ (kOnes * kFend), fesc = w ^ (kOnes * kFesc);
+    return (((fend - kOnes) & ~fend) | ((fesc - kOnes) & ~fesc)) & kHighs;
+}
+}  // namespace kiss_detail
+
 // Splits and unstuffs `bytes` in one pass, calling on_frame(std::span<const std::uint8_t>) for
 // every frame in file order; the span is valid only during the call. `scratch` holds the frame
 // being unstuffed and keeps its capacity for the next call. Returns the number of frames.
@@ -47,14 +57,28 @@ std::int64_t ForEachKissFrame(std::span<const std::uint8_t> bytes,
     std::uint8_t* out_end = out + scratch.size();
     std::int64_t frames = 0;
     bool after_fesc = false;
-    for (const std::uint8_t b : bytes) {
-        // One input byte emits at most two (a kept FESC and the byte itself).
-        if (out_end - out < 2) {
+    const std::uint8_t* p = bytes.data();
+    const std::uint8_t* const end = p + bytes.size();
+    while (p != end) {
+        // Room for eight plain bytes, or for the two a kept FESC and the byte after it give.
+        if (out_end - out < 8) {
             const auto used = out - scratch.data();
             scratch.resize(scratch.size() * 2);
             out = scratch.data() + used;
             out_end = scratch.data() + scratch.size();
         }
+        // Eight plain bytes at a time: most of a capture is neither FEND nor FESC.
+        if (!after_fesc && end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (!kiss_detail::HasFendOrFesc(word)) {
+                std::memcpy(out, p, 8);
+                out += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const std::uint8_t b = *p++;
         if (after_fesc) {
             after_fesc = false;
             if (b == kTfend) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,46 @@ TEST(KissSplit, StuffedFramesOfEveryByteValueComeBackWhole) {
     frames.push_back({0x00, 0xC0, 0xDB, 0xC0, 0xDB});
     // The stuffing grows past the first scratch capacity; the frames must survive it.
     EXPECT_EQ(SplitKissFrames(Kiss(frames)), frames);
+}
+
+// The reading rules byte by byte, as plainly as they can be written.
+std::vector<Bytes> FramesByTheRules(const Bytes& input) {
+    std::vector<Bytes> frames;
+    Bytes piece;
+    for (std::uint8_t b : input) {
+        if (b != 0xC0) {
+            piece.push_back(b);
+            continue;
+        }
+        Bytes frame;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (piece[i] == 0xDB && i + 1 < piece.size() && piece[i + 1] == 0xDC) {
+                frame.push_back(0xC0);
+                ++i;
+            } else if (piece[i] == 0xDB && i + 1 < piece.size() && piece[i + 1] == 0xDD) {
+                frame.push_back(0xDB);
+                ++i;
+            } else {
+                frame.push_back(piece[i]);
+            }
+        }
+        if (!frame.empty()) frames.push_back(frame);
+        piece.clear();
+    }
+    return frames;
+}
+
+TEST(KissSplit, AgreesWithTheRulesOnRandomCaptures) {
+    // Mostly plain bytes with FEND, FESC, TFEND and TFESC at every alignment, so whole runs and
+    // special bytes meet in every position of an eight-byte word.
+    std::mt19937 random(11);
+    constexpr std::uint8_t kSpecial[] = {0xC0, 0xDB, 0xDC, 0xDD};
+    for (int round = 0; round < 300; ++round) {
+        Bytes input(random() % 400);
+        for (auto& b : input)
+            b = random() % 6 == 0 ? kSpecial[random() % 4] : static_cast<std::uint8_t>(random());
+        ASSERT_EQ(SplitKissFrames(input), FramesByTheRules(input)) << "round " << round;
+    }
 }
 
 // ---- frames in the workspace ------------------------------------------------------------------
