@@ -85,13 +85,17 @@ class KeyStateTest : public QObject {
     // In the window: a fresh Shift press turns a click on a magnetometer axis into its triple.
     void selectionWithShift_data() {
         QTest::addColumn<int>("channel");
-        QTest::addColumn<int>("shift");  // 0 up, 1 freshly pressed, 2 held and already queried
+        // 0 up, 1 freshly pressed, 2 held and already queried, 3 freshly pressed on the selected
+        // button
+        QTest::addColumn<int>("shift");
         QTest::addColumn<int>("chart");  // ChartKind
         QTest::addColumn<int>("first_series_channel");
         QTest::newRow("34 with Shift") << 34 << 1 << int(ChartKind::Triple) << 33;
         QTest::newRow("92 with Shift") << 92 << 1 << int(ChartKind::Triple) << 91;
         QTest::newRow("34, Shift held") << 34 << 2 << int(ChartKind::SingleChannel) << 34;
         QTest::newRow("34 without Shift") << 34 << 0 << int(ChartKind::SingleChannel) << 34;
+        // A click on the button already on runs the selection again.
+        QTest::newRow("34 selected, then Shift") << 34 << 3 << int(ChartKind::Triple) << 33;
     }
     void selectionWithShift() {
         QFETCH(int, channel);
@@ -109,6 +113,10 @@ class KeyStateTest : public QObject {
         auto* option = Find<QRadioButton>(&window, Indexed("Option1", channel));
         auto* tabs = Find<QTabWidget>(&window, "SSTab1");
         tabs->setCurrentIndex(channel > 60 ? 1 : 0);
+        if (shift == 3) {
+            QTest::mouseClick(option, Qt::LeftButton);
+            QCOMPARE(window.session().display.chart.kind, ChartKind::SingleChannel);
+        }
         if (shift != 0) QTest::keyPress(option, Qt::Key_Shift);
         if (shift == 2) window.QueryKeyState(VirtualKey::Shift);  // asked since the press
         QTest::mouseClick(option, Qt::LeftButton, shift != 0 ? Qt::ShiftModifier : Qt::NoModifier);
