@@ -1,6 +1,7 @@
 // make-sample-capture: writes a synthetic KISS capture for demos, tests and benchmarks.
 // The same seed always gives the same bytes (the generator and every mapping from its numbers
-// are fixed here rather than left to the library's distributions).
+// are fixed here rather than left to the library's distributions; only std::sin is the
+// platform's, and samples/sample.kss is checked against it in the tests).
 //
 // The capture holds beacons of both satellites and of unknown callsigns, text and binary
 // reception-time frames, short frames that are not beacons, and field values that need escaping.

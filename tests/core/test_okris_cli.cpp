@@ -164,6 +164,20 @@ TEST_F(OkrisCliTest, ReadsSatnogsExportsAsOneImport) {
     EXPECT_NE(table.find("\r\n2019-08-11 09:41:34;"), std::string::npos);
 }
 
+TEST_F(OkrisCliTest, SampleCaptureIsTheGeneratorsOutputForSeed1) {
+    const std::string tool = OKRIS_BIN_DIR "/make-sample-capture";
+    ASSERT_TRUE(fs::exists(tool));
+    const std::string out = folder / "regenerated.kss";
+    const std::string command =
+        Quoted(tool) + " --seed 1 --beacons 40 --out " + Quoted(out) + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(ReadFile(out) == ReadFile(OKRIS_SOURCE_DIR "/samples/sample.kss"));
+    const std::string other = folder / "other.kss";
+    ASSERT_EQ(std::system((Quoted(tool) + " --seed 2 --beacons 40 --out " + Quoted(other)).c_str()),
+              0);
+    EXPECT_FALSE(ReadFile(other) == ReadFile(out));
+}
+
 TEST_F(OkrisCliTest, HelpDocumentsEveryOption) {
     const CliRun run = Cli({"--help"});
     EXPECT_EQ(run.exit_status, 0);
