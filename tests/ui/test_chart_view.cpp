@@ -235,11 +235,18 @@ class TestChartView : public QObject {
         const QPoint at = CentreOfRecord(view, 250, 1000);
         QWidget* plot = view.childAt(at);
         const QPoint local = plot->mapFrom(&view, at);
-        for (int step = 0; step < 5; ++step) {
-            QWheelEvent wheel(local, plot->mapToGlobal(local), QPoint(), QPoint(0, 120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(plot, &wheel);
-        }
+        const auto turn = [&](int notches) {
+            for (int step = 0; step < std::abs(notches); ++step) {
+                QWheelEvent wheel(local, plot->mapToGlobal(local), QPoint(),
+                                  QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(plot, &wheel);
+            }
+        };
+        turn(-3);  // no further out than all records
+        QCOMPARE(view.visibleRecords().first, 0.5);
+        QCOMPARE(view.visibleRecords().last, 1000.5);
+        turn(5);
         const okris::ChartView::RecordRange zoomed = view.visibleRecords();
         QVERIFY(zoomed.last - zoomed.first < 600);
         QVERIFY(zoomed.first < 250 && zoomed.last > 250);  // around the pointer
