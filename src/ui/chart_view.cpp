@@ -231,7 +231,7 @@ struct ChartView::Impl {
     QCustomPlot* plot;  // child of the view
     QSharedPointer<RecordTicker> ticker;
     const okris::Session* session = nullptr;
-    ChartDescription shown;  // what the plot holds; values stay in the store
+    ChartDescription shown;  // what the plot shows; its values were copied at the last render
     bool drawn = false;
     QPoint press_pos;
     bool pressed = false;
