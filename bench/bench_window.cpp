@@ -62,8 +62,14 @@ struct Bench {
     QString decoder = QStringLiteral(OKRIS_BIN_DIR "/okris-decoder");
 };
 
+MainWindowSetup SetupIn(const Bench& bench) {
+    MainWindowSetup setup;
+    setup.program_folder = QFile::encodeName(bench.dir.path()).toStdString();
+    return setup;
+}
+
 std::unique_ptr<MainWindow> ShownWindow(const Bench& bench) {
-    auto window = std::make_unique<MainWindow>(MainWindowSetup{bench.dir.path().toStdString(), {}});
+    auto window = std::make_unique<MainWindow>(SetupIn(bench));
     window->show();
     QApplication::processEvents();
     return window;
@@ -80,7 +86,7 @@ QRadioButton* Option(MainWindow& w, int i) {
 
 void BM_StartupToFirstPaint(benchmark::State& state, const Bench& bench) {
     for (auto _ : state) {
-        MainWindow window(MainWindowSetup{bench.dir.path().toStdString(), {}});
+        MainWindow window(SetupIn(bench));
         window.show();
         window.ClientArea()->repaint();
         benchmark::DoNotOptimize(window.isVisible());

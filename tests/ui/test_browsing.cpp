@@ -19,7 +19,7 @@ class BrowsingTest : public QObject {
 
   private slots:
     void init() {
-        window_ = std::make_unique<MainWindow>(MainWindowSetup{dir_.path().toStdString(), {}});
+        window_ = std::make_unique<MainWindow>(SetupIn(dir_.path()));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         scroll_ = Find<QScrollBar>(window_.get(), "HScroll1");

@@ -103,7 +103,7 @@ class KeyStateTest : public QObject {
         QFETCH(int, chart);
         QFETCH(int, first_series_channel);
         QTemporaryDir dir;
-        MainWindow window(MainWindowSetup{dir.path().toStdString(), {}});
+        MainWindow window(SetupIn(dir.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString path = dir.filePath("a.kss");

@@ -15,7 +15,7 @@ class LogViewsTest : public QObject {
 
   private slots:
     void init() {
-        window_ = std::make_unique<MainWindow>(MainWindowSetup{dir_.path().toStdString(), {}});
+        window_ = std::make_unique<MainWindow>(SetupIn(dir_.path()));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         list_ = Find<QListView>(window_.get(), "List5");
@@ -46,7 +46,8 @@ class LogViewsTest : public QObject {
         QString expected = QString::fromLatin1(all).replace("\r\n", "\n");
         expected.chop(1);
         QCOMPARE(hex_->SelectedText(), expected);
-        QVERIFY(hex_->SelectedText().startsWith("270 | 00 "));
+        QVERIFY2(hex_->SelectedText().startsWith("270 | 00 "),
+                 qPrintable(hex_->SelectedText().left(60)));
     }
 
     void hexDumpSelectsByDragAndCopies() {

@@ -34,7 +34,7 @@ class MainWindowLayoutTest : public QObject {
 
   private slots:
     void init() {
-        window_ = std::make_unique<MainWindow>(MainWindowSetup{dir_.path().toStdString(), {}});
+        window_ = std::make_unique<MainWindow>(SetupIn(dir_.path()));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         tabs_ = Find<QTabWidget>(window_.get(), "SSTab1");
@@ -269,9 +269,12 @@ class MainWindowLayoutTest : public QObject {
         window_->findChild<QAction*>("MnuInfo")->trigger();
         QVERIFY(window_->findChild<AboutBox*>()->isVisible());
         window_->findChild<QAction*>("MenuFileExit")->trigger();
-        QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().begin(),
-                                 QApplication::topLevelWidgets().end(),
-                                 [](QWidget* w) { return w->isVisible(); }));
+        auto nothing_shows = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::none_of(windows.begin(), windows.end(),
+                                [](QWidget* w) { return w->isVisible(); });
+        };
+        QTRY_VERIFY(nothing_shows());
     }
 
   private:

@@ -42,8 +42,7 @@ class OpenCommandTest : public QObject {
     void init() {
         auto dialog = std::make_unique<ScriptedFileDialog>();
         dialog_ = dialog.get();
-        window_ = std::make_unique<ObservedWindow>(
-            MainWindowSetup{dir_.path().toStdString(), std::move(dialog)});
+        window_ = std::make_unique<ObservedWindow>(SetupIn(dir_.path(), std::move(dialog)));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         a_ = Capture("a.kss", 2);

@@ -38,7 +38,7 @@ class StartupTest : public QObject {
         if (!conf_ini.isEmpty())
             QVERIFY(!WriteFile(folder.filePath("conf.ini"), conf_ini).isEmpty());
 
-        MainWindow window(MainWindowSetup{folder.path().toStdString(), {}});
+        MainWindow window(SetupIn(folder.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString expected = image_path == "@" ? folder.path() + "/" : image_path;
@@ -48,7 +48,7 @@ class StartupTest : public QObject {
 
     void opensWithNothingSelected() {
         QTemporaryDir folder;
-        MainWindow window(MainWindowSetup{folder.path().toStdString(), {}});
+        MainWindow window(SetupIn(folder.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(Find<QTabWidget>(&window, "SSTab1")->currentIndex(), 0);

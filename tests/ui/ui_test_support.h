@@ -96,6 +96,14 @@ class ScriptedFileDialog : public FileDialog {
     }
 };
 
+// The window's start-up folder (conf.ini, default image folder) and, optionally, its dialog.
+inline MainWindowSetup SetupIn(const QString& folder, std::unique_ptr<FileDialog> dialog = {}) {
+    MainWindowSetup setup;
+    setup.program_folder = QFile::encodeName(folder).toStdString();
+    setup.file_dialog = std::move(dialog);
+    return setup;
+}
+
 template <typename Widget>
 Widget* Find(QWidget* window, const QString& name) {
     return window->findChild<Widget*>(name);
