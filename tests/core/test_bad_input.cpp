@@ -44,12 +44,10 @@ struct Counts {
 // unstuffed length counts DB DC and DB DD once.
 Counts KissCountsByTheRules(std::string_view bytes) {
     Counts counts;
-    std::string piece;
-    for (const char c : bytes) {
-        if (static_cast<std::uint8_t>(c) != kFend) {
-            piece.push_back(c);
-            continue;
-        }
+    std::size_t start = 0;
+    for (std::size_t end = bytes.find('\xC0'); end != std::string_view::npos;
+         start = end + 1, end = bytes.find('\xC0', start)) {
+        const std::string_view piece = bytes.substr(start, end - start);
         if (piece.empty()) continue;
         std::size_t length = 0;
         int type = -1;
@@ -67,7 +65,6 @@ Counts KissCountsByTheRules(std::string_view bytes) {
             ++counts.timestamp_frames;
         else if (length >= 270)
             ++counts.beacons;
-        piece.clear();
     }
     return counts;
 }
