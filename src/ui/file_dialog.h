@@ -30,6 +30,6 @@ class QtFileDialog : public FileDialog {
 inline const QStringList kKissFileFilters = {QStringLiteral("KISS Files (*.kss)"),
                                              QStringLiteral("All Files (*)")};
 inline const QStringList kSatnogsFileFilters = {QStringLiteral("CSV Files (*.csv)"),
-                                                QStringLiteral("All Files (*.*)")};
+                                                QStringLiteral("All Files (*)")};
 
 }  // namespace okris

@@ -432,9 +432,9 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
                                 .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
         (is_csv ? exports : captures).push_back(path);
     }
-    // Exports are taken as the import's dialog would report them (too many names: the message);
-    // for captures the dialog's limit on the length of the names is the dialog's own.
-    if (!exports.empty()) OpenSatnogsFiles(session_, DialogResultFromPaths(exports), *this);
+    // The dialog's limit on the length of the names is the dialog's own: drops and the command
+    // line have none, and a message box would block an unattended --snapshot run.
+    if (!exports.empty()) OpenSatnogsFiles(session_, ConfirmedSelection(exports), *this);
     if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), *this);
     if (!paths.empty()) ShowDisplayState();
 }

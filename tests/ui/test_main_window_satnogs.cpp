@@ -123,7 +123,7 @@ class MainWindowSatnogsTest : public QObject {
         window_->OpenSatnogsCsvCommand();
 
         QCOMPARE(dialog_->asked_filters,
-                 (std::vector<QStringList>{{"CSV Files (*.csv)", "All Files (*.*)"}}));
+                 (std::vector<QStringList>{{"CSV Files (*.csv)", "All Files (*)"}}));
         QCOMPARE(window_->session().store.RecordCount(), 5);
         // Each file's lines from the last to the first, shown while they are read.
         QCOMPARE(line_positions, (QStringList{"2", "1", "0", "1", "0"}));
