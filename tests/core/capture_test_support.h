@@ -2,6 +2,7 @@
 // records what the window would have seen, and beacon frames.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,8 +112,8 @@ inline std::vector<std::uint8_t> Kiss(const std::vector<std::vector<std::uint8_t
 }
 
 inline std::vector<std::uint8_t> TimeFrame(std::string_view text) {
-    std::vector<std::uint8_t> frame{9};
-    frame.insert(frame.end(), text.begin(), text.end());
+    std::vector<std::uint8_t> frame(text.size() + 1, 9);
+    std::copy(text.begin(), text.end(), frame.begin() + 1);
     return frame;
 }
 
