@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "model/beacon_decoder.h"
-#include "model/record_browser.h"
-#include "readers/file_bytes.h"
+#include "readers/input_file.h"
 
 namespace okris {
 namespace {
@@ -104,23 +103,11 @@ void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSu
 }
 
 ReadSummary ReadKissFile(Session& session, const std::string& path, UiHost& host) {
-    ReadSummary summary;
-    summary.path = path;
-    host.SetBusy(true);
-    {
-        FileBytes file = ReadWholeFile(path);
-        summary.readable = file.ok;
-        if (file.ok) {
-            std::vector<std::uint8_t> scratch;
-            ReadKissBytes(session, file.bytes, summary, scratch);
-        } else {
-            summary.error = std::move(file.error);
-            session.display.Text4 = UnreadableFileText(summary);
-        }
-    }
-    host.SetBusy(false);
-    FinishFileLoad(session, host);
-    return summary;
+    return ReadInputFile(session, path, host,
+                         [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
+                             std::vector<std::uint8_t> scratch;
+                             ReadKissBytes(session, bytes, summary, scratch);
+                         });
 }
 
 }  // namespace okris

@@ -4,8 +4,7 @@
 #include <charconv>
 
 #include "model/beacon_decoder.h"
-#include "model/record_browser.h"
-#include "readers/file_bytes.h"
+#include "readers/input_file.h"
 
 namespace okris {
 namespace {
@@ -94,24 +93,11 @@ void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summa
 }
 
 ReadSummary ReadSatnogsCsv(Session& session, const std::string& path, UiHost& host) {
-    ReadSummary summary;
-    summary.path = path;
-    host.SetBusy(true);
-    {
-        FileBytes file = ReadWholeFile(path);
-        summary.readable = file.ok;
-        if (file.ok) {
-            const std::string_view text(reinterpret_cast<const char*>(file.bytes.data()),
-                                        file.bytes.size());
+    return ReadInputFile(
+        session, path, host, [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
+            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             ReadSatnogsText(session, text, summary, host);
-        } else {
-            summary.error = std::move(file.error);
-            session.display.Text4 = UnreadableFileText(summary);
-        }
-    }
-    host.SetBusy(false);
-    FinishFileLoad(session, host);
-    return summary;
+        });
 }
 
 }  // namespace okris

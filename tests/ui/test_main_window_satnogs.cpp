@@ -19,25 +19,12 @@
 #include "readers/file_choice.h"
 #include "ui/file_dialog.h"
 #include "ui/main_window.h"
+#include "ui_test_support.h"
 
 using namespace okris;
+using okris::testing::ScriptedFileDialog;
 
 namespace {
-
-// Answers the open dialog from a script and notes the filters it was shown with.
-class ScriptedFileDialog : public FileDialog {
-  public:
-    std::deque<DialogResult> answers;
-    std::vector<QStringList> asked_filters;
-
-    DialogResult ChooseFiles(QWidget*, const QStringList& name_filters) override {
-        asked_filters.push_back(name_filters);
-        if (answers.empty()) return DialogResult{DialogResult::Kind::Cancelled, {}};
-        DialogResult answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 // Beacon k has raw field 100 + 7 * k + channel in every channel.
 std::vector<std::uint8_t> BeaconFrame(int k) {
