@@ -173,14 +173,6 @@ class MainWindowSatnogsTest : public QObject {
     QLineEdit* text2_ = nullptr;
 };
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qputenv("QT_FONT_DPI", "96");
-    QApplication app(argc, argv);
-    MainWindowSatnogsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+OKRIS_UI_TEST_MAIN(MainWindowSatnogsTest)
 
 #include "test_main_window_satnogs.moc"

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "ui/main_window.h"
+#include "ui_test_support.h"
 
 using namespace okris;
 
@@ -139,14 +140,6 @@ class MainWindowSnapshotTest : public QObject {
     bool controls_visible_at_message_ = false;
 };
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    qunsetenv("QT_SCALE_FACTOR");
-    qputenv("QT_FONT_DPI", "96");
-    QApplication app(argc, argv);
-    MainWindowSnapshotTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+OKRIS_UI_TEST_MAIN(MainWindowSnapshotTest)
 
 #include "test_main_window_snapshot.moc"

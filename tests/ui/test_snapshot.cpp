@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "ui/snapshot.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -254,12 +255,6 @@ class SnapshotTest : public QObject {
     QStringList started_;
 };
 
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "96");
-    QApplication app(argc, argv);
-    SnapshotTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+OKRIS_UI_TEST_MAIN(SnapshotTest)
 
 #include "test_snapshot.moc"
