@@ -8,6 +8,7 @@
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
 #include "model/beacon_builder.h"
+#include "model/byte_fields.h"
 #include "model/display_state.h"
 #include "model/session.h"
 #include "readers/kiss_reader.h"
@@ -74,15 +75,11 @@ void BM_ReadKissBytes(benchmark::State& state) {
 BENCHMARK(BM_ReadKissBytes)->Unit(benchmark::kMillisecond);
 
 void BM_SatnogsImport(benchmark::State& state) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t n = 0; n < kBeacons / 10; ++n) {
         text += "2018-09-26 20:22:48|";
         const auto frame = okris::BuildBeaconFrame(VariedBeacon(n));
-        for (std::size_t k = 1; k < frame.size(); ++k) {
-            text.push_back(kDigits[frame[k] >> 4]);
-            text.push_back(kDigits[frame[k] & 15]);
-        }
+        for (std::size_t k = 1; k < frame.size(); ++k) okris::AppendHexByte2(text, frame[k]);
         text += "\r\n";
     }
     okris::UiHost host;

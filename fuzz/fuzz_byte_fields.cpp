@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "model/beacon_builder.h"
 #include "model/beacon_decoder.h"
 #include "model/byte_fields.h"
 #include "model/channel_catalogue.h"
 
 namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Leading digits after an optional "0x" or "&h", modulo 2^32.
 std::uint32_t ReferenceHexValue(std::string_view text) {
@@ -29,7 +23,7 @@ std::uint32_t ReferenceHexValue(std::string_view text) {
     }
     std::uint64_t value = 0;
     for (char c : text) {
-        const int d = DigitValue(c);
+        const int d = okris::fuzz::DigitValue(c);
         if (d < 0) break;
         value = (value * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFu;
     }

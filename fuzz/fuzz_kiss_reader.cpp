@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "model/beacon_builder.h"
 #include "model/beacon_decoder.h"
 #include "model/session.h"
@@ -75,17 +76,6 @@ bool IsBeacon(const Bytes& frame) {
            frame[0] != okris::kTimestampFrameType;
 }
 
-// One session serves many inputs, as in the window, where records accumulate: making a fresh
-// store per input costs a megabyte block and would slow the fuzzer a hundredfold. Each input
-// starts from a fresh workspace, so an input behaves the same whenever it runs.
-okris::Session& SessionForNextInput() {
-    static auto session = std::make_unique<okris::Session>();
-    if (session->store.RecordCount() > 50'000) session = std::make_unique<okris::Session>();
-    if (session->store.RecordCount() == 0) session->store.Append();  // earlier records stay put
-    session->workspace = okris::FrameWorkspace{};
-    return *session;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -113,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    okris::Session& session = SessionForNextInput();
+    okris::Session& session = okris::fuzz::SessionForNextInput();
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
     std::vector<std::uint8_t> scratch;

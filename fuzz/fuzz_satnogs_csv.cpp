@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_support.h"
 #include "model/session.h"
 #include "model/ui_host.h"
 #include "readers/satnogs_csv.h"
@@ -31,19 +32,12 @@ std::vector<std::string_view> ReferenceLines(std::string_view text) {
     return lines;
 }
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One byte from a pair of characters: leading hex digits, where "0x" and "&h" are bare prefixes.
 std::uint8_t PairValue(std::string_view pair) {
     if (pair == "0x" || pair == "0X" || pair == "&h" || pair == "&H") return 0;
     int value = 0;
     for (char c : pair) {
-        const int d = DigitValue(c);
+        const int d = okris::fuzz::DigitValue(c);
         if (d < 0) break;
         value = value * 16 + d;
     }
@@ -55,17 +49,6 @@ class CountingHost : public okris::UiHost {
     void ProcessPendingEvents() override { ++pumps; }
     std::int64_t pumps = 0;
 };
-
-// One session serves many inputs, as in the window, where records accumulate: making a fresh
-// store per input costs a megabyte block and would slow the fuzzer a hundredfold. Each input
-// starts from a fresh workspace, so an input behaves the same whenever it runs.
-okris::Session& SessionForNextInput() {
-    static auto session = std::make_unique<okris::Session>();
-    if (session->store.RecordCount() > 50'000) session = std::make_unique<okris::Session>();
-    if (session->store.RecordCount() == 0) session->store.Append();  // earlier records stay put
-    session->workspace = okris::FrameWorkspace{};
-    return *session;
-}
 
 }  // namespace
 
@@ -90,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length >= okris::kMinSatnogsBeaconLength) ++beacons;
     }
 
-    okris::Session& session = SessionForNextInput();
+    okris::Session& session = okris::fuzz::SessionForNextInput();
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
     CountingHost host;
