@@ -51,7 +51,7 @@ bool WriteChannelTableTo(Session& session, const std::string& path) {
 
 bool WriteChannelTable(Session& session) {
     if (session.workspace.InputPath.empty()) {
-        session.display.Text4 = "no input file";
+        session.display.Text4 = kNoInputFileText;
         return false;
     }
     return WriteChannelTableTo(session, ChannelTablePath(session.workspace.InputPath));

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export_paths.h"
+
 namespace okris {
 
 inline constexpr std::string_view kConverterProgram = "nconvert";
-inline constexpr std::string_view kNoInputFileText = "no input file";
 inline constexpr std::string_view kConverterNotFoundText = "nconvert.exe not found";
 inline constexpr std::string_view kConverterNotFoundCaption = "Error";
 

@@ -67,7 +67,7 @@ bool WriteTelemetryReportTo(Session& session, const std::string& path) {
 
 bool WriteTelemetryReport(Session& session) {
     if (session.workspace.InputPath.empty()) {
-        session.display.Text4 = "no input file";
+        session.display.Text4 = kNoInputFileText;
         return false;
     }
     return WriteTelemetryReportTo(session, TelemetryReportPath(session.workspace.InputPath));
