@@ -21,26 +21,15 @@ std::int64_t RawFieldFor(ChannelIndex channel, double value) {
 }
 
 double ValueOfRawField(ChannelIndex channel, std::int64_t raw) {
-    const FrameField& f = ChannelAt(channel).field;
-    const double r = static_cast<double>(raw);
-    switch (f.scaling) {
-        case Scaling::Multiply:
-            return r * f.factor;
-        case Scaling::Divide:
-            return r / f.factor;
-        case Scaling::None:
-            break;
-    }
-    return r;
+    return ScaledValue(ChannelAt(channel).field, static_cast<double>(raw));
 }
 
 std::vector<std::uint8_t> BuildBeaconFrame(const BeaconContent& c) {
     std::vector<std::uint8_t> frame(std::max<std::size_t>(c.frame_length, 264), 0);
     frame[0] = c.type_byte;
     for (std::size_t k = 0; k < 6; ++k) {
-        frame[1 + k] = static_cast<std::uint8_t>(k < c.destination_callsign.size()
-                                                     ? c.destination_callsign[k] << 1
-                                                     : ' ' << 1);
+        frame[1 + k] = static_cast<std::uint8_t>(
+            k < c.destination_callsign.size() ? c.destination_callsign[k] << 1 : ' ' << 1);
         frame[kCallsignFirstCell + k] = static_cast<std::uint8_t>(
             k < c.source_callsign.size() ? c.source_callsign[k] << 1 : ' ' << 1);
     }

@@ -1,33 +1,9 @@
 #include "model/beacon_decoder.h"
 
+#include <array>
 #include <utility>
 
 namespace okris {
-
-double DecodeChannel(const FrameCells& cells, ChannelIndex channel) {
-    const FrameField& f = ChannelAt(channel).field;
-    double raw = 0;
-    switch (f.width) {
-        case FieldWidth::UInt8:
-            raw = cells[static_cast<std::size_t>(f.first_cell)];
-            break;
-        case FieldWidth::Int16:
-            raw = ReadInt16BE(cells, f.first_cell);
-            break;
-        case FieldWidth::UInt32:
-            raw = ReadUInt32BE(cells, f.first_cell);
-            break;
-    }
-    switch (f.scaling) {
-        case Scaling::None:
-            return raw;
-        case Scaling::Multiply:
-            return raw * f.factor;
-        case Scaling::Divide:
-            return raw / f.factor;
-    }
-    return raw;
-}
 
 namespace {
 
@@ -57,10 +33,16 @@ double DecodeChannelFixed(const FrameCells& cells) {
         raw = ReadInt16BE(cells, f.first_cell);
     else
         raw = ReadUInt32BE(cells, f.first_cell);
-    if constexpr (f.scaling == Scaling::Multiply) return raw * f.factor;
-    if constexpr (f.scaling == Scaling::Divide) return raw / f.factor;
-    return raw;
+    return ScaledValue(f, raw);
 }
+
+using ChannelDecoder = double (*)(const FrameCells&);
+
+template <std::size_t... I>
+constexpr std::array<ChannelDecoder, kChannelCount> MakeChannelDecoders(std::index_sequence<I...>) {
+    return {&DecodeChannelFixed<I>...};
+}
+constexpr auto kChannelDecoders = MakeChannelDecoders(std::make_index_sequence<kChannelCount>{});
 
 template <std::size_t First, std::size_t... I>
 void DecodeChannelRange(const FrameCells& cells, TelemetryRecord& record,
@@ -74,6 +56,10 @@ void DecodeChannels(const FrameCells& cells, TelemetryRecord& record) {
 }
 
 }  // namespace
+
+double DecodeChannel(const FrameCells& cells, ChannelIndex channel) {
+    return kChannelDecoders[static_cast<std::size_t>(channel)](cells);
+}
 
 std::string DecodeCallsign(const FrameCells& cells) {
     std::string callsign(6, ' ');
@@ -106,10 +92,10 @@ void DecodeBeacon(Session& session) {
     DecodeChannels<91, 100>(cells, record);
     session.display.Text3 = BcdTimeScratchText(TimeBytes(cells, kAcbTime2Cell));
 
-    session.display.log.Append(
-        record, std::span<const std::uint8_t, kErrorLogBytes>(cells.data() + kErrorLogFirstCell,
-                                                              kErrorLogBytes),
-        ws.FrameLength, ws.FrameHexCsvPrefix, ws.FrameHexBytes);
+    session.display.log.Append(record,
+                               std::span<const std::uint8_t, kErrorLogBytes>(
+                                   cells.data() + kErrorLogFirstCell, kErrorLogBytes),
+                               ws.FrameLength, ws.FrameHexCsvPrefix, ws.FrameHexBytes);
 }
 
 }  // namespace okris

@@ -32,8 +32,9 @@ struct Channel {
 };
 
 // "°C" in Windows-1252: one byte per character, so report columns line up in bytes.
-inline constexpr std::string_view kDegreesCelsius = "\xB0"
-                                                    "C";
+inline constexpr std::string_view kDegreesCelsius =
+    "\xB0"
+    "C";
 
 inline constexpr std::string_view kTripleTooltip =
     "If you press Shift and Click you can see XYZ-Graphs";
@@ -144,14 +145,39 @@ inline constexpr std::array<Channel, kChannelCount> kChannels = {{
 }};
 // clang-format on
 
-constexpr const Channel& ChannelAt(ChannelIndex i) { return kChannels[static_cast<std::size_t>(i)]; }
-constexpr std::string_view Caption(ChannelIndex i) { return ChannelAt(i).caption; }
-constexpr std::string_view Unit(ChannelIndex i) { return ChannelAt(i).unit; }
-constexpr Tab TabOf(ChannelIndex i) { return ChannelAt(i).tab; }
-constexpr DisplayForm DisplayFormOf(ChannelIndex i) { return ChannelAt(i).form; }
-constexpr bool IsValidChannel(long long i) { return i >= 0 && i < kChannelCount; }
+constexpr const Channel& ChannelAt(ChannelIndex i) {
+    return kChannels[static_cast<std::size_t>(i)];
+}
+constexpr std::string_view Caption(ChannelIndex i) {
+    return ChannelAt(i).caption;
+}
+constexpr std::string_view Unit(ChannelIndex i) {
+    return ChannelAt(i).unit;
+}
+constexpr Tab TabOf(ChannelIndex i) {
+    return ChannelAt(i).tab;
+}
+constexpr DisplayForm DisplayFormOf(ChannelIndex i) {
+    return ChannelAt(i).form;
+}
+constexpr bool IsValidChannel(long long i) {
+    return i >= 0 && i < kChannelCount;
+}
 
 std::string_view TabCaption(Tab tab);
+
+// A raw field value scaled as its channel's field says.
+constexpr double ScaledValue(const FrameField& f, double raw) {
+    switch (f.scaling) {
+        case Scaling::Multiply:
+            return raw * f.factor;
+        case Scaling::Divide:
+            return raw / f.factor;
+        case Scaling::None:
+            break;
+    }
+    return raw;
+}
 
 // Magnetometer axes charted together; the first channel of the triple, or -1.
 constexpr ChannelIndex TripleStart(ChannelIndex i) {
@@ -159,6 +185,8 @@ constexpr ChannelIndex TripleStart(ChannelIndex i) {
         if (i >= first && i < first + 3) return first;
     return -1;
 }
-constexpr bool HasTripleTooltip(ChannelIndex i) { return TripleStart(i) >= 0; }
+constexpr bool HasTripleTooltip(ChannelIndex i) {
+    return TripleStart(i) >= 0;
+}
 
 }  // namespace okris

@@ -10,13 +10,14 @@ namespace okris {
 
 template <typename T, std::size_t BlockSize = 1024>
 class ChunkedVector {
-public:
+  public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
     // Appends a value-initialised element and returns it.
     T& emplace_back() {
-        if (size_ / BlockSize >= blocks_.size()) blocks_.push_back(std::make_unique<T[]>(BlockSize));
+        if (size_ / BlockSize >= blocks_.size())
+            blocks_.push_back(std::make_unique<T[]>(BlockSize));
         T& slot = blocks_[size_ / BlockSize][size_ % BlockSize];
         ++size_;
         return slot;
@@ -31,7 +32,7 @@ public:
         size_ = 0;
     }
 
-private:
+  private:
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
 };

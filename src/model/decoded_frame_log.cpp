@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/byte_fields.h"
+#include "model/frame_workspace.h"
 
 namespace okris {
 namespace {
@@ -19,8 +20,6 @@ std::size_t DecimalLength(std::int64_t v) {
     char buf[24];
     return static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
-
-constexpr std::string_view kCsvHexPrefix = "00 00 ";
 
 }  // namespace
 
@@ -113,11 +112,7 @@ void DecodedFrameLog::AppendHexLine(std::string& out, std::size_t k) const {
     out.reserve(out.size() + HexLineLength(k));
     AppendDecimal(out, e.frame_length);
     out += " | ";
-    if (e.csv_prefix) out += kCsvHexPrefix;
-    for (std::uint8_t b : HexBytes(k)) {
-        AppendHexByte2(out, b);
-        out.push_back(' ');
-    }
+    AppendFrameHexText(out, e.csv_prefix, HexBytes(k));
 }
 
 std::string DecodedFrameLog::HexLine(std::size_t k) const {

@@ -20,7 +20,7 @@ inline constexpr int kErrorLogFirstCell = 229;
 inline constexpr std::size_t kErrorLogBytes = 35;  // seven entries of five bytes
 
 class DecodedFrameLog {
-public:
+  public:
     struct Entry {
         OnboardTime pwr_time1, pwr_time2, acb_time1, acb_time2;
         std::array<std::uint8_t, kErrorLogBytes> error_log;
@@ -55,7 +55,7 @@ public:
     std::span<const std::uint8_t> HexBytes(std::size_t k) const;
     const Entry& EntryAt(std::size_t k) const { return entries_[k]; }
 
-private:
+  private:
     ChunkedVector<Entry, 4096> entries_;
     // Frame bytes in large blocks; a frame never straddles two blocks.
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;

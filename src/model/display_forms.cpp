@@ -35,8 +35,7 @@ void AppendFixed(std::string& out, double value, char separator) {
     }
     // The 15 significant digits d0..d14 with d0 at place 10^exponent.
     char buf[40];
-    auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
     if (ec != std::errc{}) return;
     const char* p = buf;
     const bool negative = *p == '-';
@@ -69,7 +68,8 @@ void AppendFixed(std::string& out, double value, char separator) {
         else
             ++hundredths[static_cast<std::size_t>(k)];
     }
-    if (hundredths.size() < 3) hundredths = std::string(3 - hundredths.size(), '0').append(hundredths);
+    if (hundredths.size() < 3)
+        hundredths = std::string(3 - hundredths.size(), '0').append(hundredths);
     std::size_t lead = 0;  // leading zeros of the whole part (keep one)
     while (lead + 3 < hundredths.size() && hundredths[lead] == '0') ++lead;
     const bool is_zero = hundredths.find_first_not_of('0') == std::string::npos;

@@ -20,12 +20,12 @@ enum class ValueBoxColour {
 };
 
 struct ChannelControls {
-    std::string caption;  // Option1(i)
-    std::string tooltip;  // Option1(i)
+    std::string caption;    // Option1(i)
+    std::string tooltip;    // Option1(i)
     bool selected = false;  // Option1(i) on
-    std::string value;    // Text1(i)
+    std::string value;      // Text1(i)
     ValueBoxColour colour = ValueBoxColour::Initial;
-    std::string unit;     // Label2(i)
+    std::string unit;  // Label2(i)
 };
 
 inline constexpr std::string_view kLabel4Prefix = "HSKP PWR 1 Timestamp: ";
@@ -52,8 +52,8 @@ struct DisplayState {
     int HScroll1Min = 1;
     int HScroll1Max = 1;  // no records yet: no positions beyond the first to step to
 
-    bool Check1 = true;            // bars (checked) or line
-    bool Command1Visible = true;   // snapshot button
+    bool Check1 = true;           // bars (checked) or line
+    bool Command1Visible = true;  // snapshot button
 
     std::vector<std::string> List3;  // chosen files, sorted
 

@@ -4,14 +4,18 @@
 
 namespace okris {
 
-std::string FrameWorkspace::FrameHexText() const {
-    std::string out;
-    out.reserve(6 + 3 * FrameHexBytes.size());
-    if (FrameHexCsvPrefix) out += "00 00 ";
-    for (std::uint8_t b : FrameHexBytes) {
+void AppendFrameHexText(std::string& out, bool csv_prefix, std::span<const std::uint8_t> bytes) {
+    out.reserve(out.size() + kCsvHexPrefix.size() + 3 * bytes.size());
+    if (csv_prefix) out += kCsvHexPrefix;
+    for (std::uint8_t b : bytes) {
         AppendHexByte2(out, b);
         out.push_back(' ');
     }
+}
+
+std::string FrameWorkspace::FrameHexText() const {
+    std::string out;
+    AppendFrameHexText(out, FrameHexCsvPrefix, FrameHexBytes);
     return out;
 }
 

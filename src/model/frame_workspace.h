@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/byte_fields.h"
 
 namespace okris {
+
+// FrameHexText: "00 00 " for SatNOGS input, then HexByte2 and a blank for each listed byte.
+inline constexpr std::string_view kCsvHexPrefix = "00 00 ";
+void AppendFrameHexText(std::string& out, bool csv_prefix, std::span<const std::uint8_t> bytes);
 
 struct FrameWorkspace {
     // Cells are overwritten frame by frame and never cleared: cells past the current frame keep

@@ -12,7 +12,7 @@
 namespace okris {
 
 class RecordStore {
-public:
+  public:
     // RecordCount; 0 while it has no value yet.
     std::int64_t RecordCount() const { return count_.value_or(0); }
     // False from start-up until the first decode (or an import resets the store).
@@ -28,7 +28,7 @@ public:
     // RecordCount becomes 0 and every record is dropped; nothing of them survives.
     void Clear();
 
-private:
+  private:
     ChunkedVector<TelemetryRecord> records_;
     std::optional<std::int64_t> count_;
 };

@@ -37,7 +37,7 @@ std::string BcdTimeScratchText(std::span<const std::uint8_t, 6> bytes);
 
 // A reception time: at most 19 characters (readers never take more), stored inline.
 class CaptureStamp {
-public:
+  public:
     static constexpr std::size_t kMaxLength = 19;
     CaptureStamp() = default;
     explicit CaptureStamp(std::string_view text) { Assign(text); }
@@ -48,7 +48,7 @@ public:
     std::string_view view() const { return {chars_.data(), size_}; }
     std::string str() const { return std::string(view()); }
 
-private:
+  private:
     std::array<char, kMaxLength> chars_{};
     std::uint8_t size_ = 0;
 };

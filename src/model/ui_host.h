@@ -8,7 +8,7 @@ namespace okris {
 enum class VirtualKey { Shift = 0x10, RightButton = 0x02 };
 
 class UiHost {
-public:
+  public:
     virtual ~UiHost() = default;
     // Show the state as it stands and run pending window events once.
     virtual void ProcessPendingEvents() {}
