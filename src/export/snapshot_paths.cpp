@@ -48,4 +48,14 @@ std::string PngConvertedText(std::string_view png_path) {
     return std::string(png_path) + " converted and saved";
 }
 
+std::string PngNotConvertedText(std::string_view png_path, std::string_view reason) {
+    std::string text(png_path);
+    text.append(" could not be converted: ").append(reason);
+    return text;
+}
+
+std::string ConverterExitReason(int exit_code) {
+    return std::string(kConverterProgram) + " exited with status " + std::to_string(exit_code);
+}
+
 }  // namespace okris

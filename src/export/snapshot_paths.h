@@ -13,6 +13,12 @@ namespace okris {
 inline constexpr std::string_view kConverterProgram = "nconvert";
 inline constexpr std::string_view kConverterNotFoundText = "nconvert.exe not found";
 inline constexpr std::string_view kConverterNotFoundCaption = "Error";
+inline constexpr std::string_view kConverterBusyText =
+    "snapshot not taken: the previous one is still being converted";
+// Why a PNG is missing, after "<png> could not be converted: ".
+inline constexpr std::string_view kConverterNotStartedReason = "nconvert could not be started";
+inline constexpr std::string_view kConverterCrashedReason = "nconvert crashed";
+inline constexpr std::string_view kConverterWroteNoPngReason = "nconvert wrote no PNG";
 
 struct SnapshotPaths {
     std::string bitmap;
@@ -38,5 +44,8 @@ std::vector<std::string> ConverterArguments(std::string_view bitmap_path);
 std::string BitmapSavedText(std::string_view bitmap_path);
 std::string BitmapNotSavedText(std::string_view bitmap_path);
 std::string PngConvertedText(std::string_view png_path);
+std::string PngNotConvertedText(std::string_view png_path, std::string_view reason);
+// "nconvert exited with status 3"
+std::string ConverterExitReason(int exit_code);
 
 }  // namespace okris

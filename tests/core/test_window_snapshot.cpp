@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,16 +15,21 @@ namespace {
 
 using testing::ElementsAre;
 
-// Records every call in order, with the status line as it stood when it was shown.
+// Records every call in order, with the status line as it stood when it was shown. The
+// converter's end is delivered by the test, as the event loop would deliver it later.
 class RecordingHost : public SnapshotHost {
   public:
     explicit RecordingHost(const Session& session) : session_(session) {}
 
+    bool converter_running = false;
     bool save_succeeds = true;
-    bool converter_starts = true;
+    bool converter_found = true;
+    std::set<std::string> existing_files;
     std::vector<std::string> calls;
     std::vector<std::string> converter_arguments;
+    std::function<void(const ConverterEnd&)> ended;
 
+    bool ConverterRunning() override { return converter_running; }
     void SetSnapshotControlsVisible(bool visible) override {
         calls.push_back(visible ? "show controls" : "hide controls");
     }
@@ -33,12 +40,15 @@ class RecordingHost : public SnapshotHost {
         return save_succeeds;
     }
     void ShowStatus() override { calls.push_back("status " + session_.display.Text4); }
-    bool StartConverter(const std::vector<std::string>& arguments) override {
+    bool StartConverter(const std::vector<std::string>& arguments,
+                        std::function<void(const ConverterEnd&)> on_end) override {
         calls.push_back("start");
         converter_arguments = arguments;
-        return converter_starts;
+        if (converter_found) ended = std::move(on_end);
+        return converter_found;
     }
     void ShowConverterNotFound() override { calls.push_back("not found"); }
+    bool FileExists(const std::string& path) override { return existing_files.contains(path); }
 
   private:
     const Session& session_;
@@ -54,19 +64,74 @@ class WindowSnapshotTest : public testing::Test {
     RecordingHost host{session};
 };
 
-TEST_F(WindowSnapshotTest, HidesTakesSavesShowsThenStartsConverter) {
+TEST_F(WindowSnapshotTest, HidesTakesSavesShowsThenStartsConverterWithoutWaiting) {
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls,
                 ElementsAre("hide controls", "pump", "capture", "save /shots/pass 1.bmp",
-                            "status /shots/pass 1.bmp saved", "show controls", "start",
-                            "status /shots/pass 1.png converted and saved"));
+                            "status /shots/pass 1.bmp saved", "show controls", "start"));
     ASSERT_FALSE(host.converter_arguments.empty());
     EXPECT_EQ(host.converter_arguments.back(), "/shots/pass 1.bmp");
-    EXPECT_EQ(session.display.Text4, "/shots/pass 1.png converted and saved");
+    // Nothing is claimed about the PNG until the converter has ended.
+    EXPECT_EQ(session.display.Text4, "/shots/pass 1.bmp saved");
+    ASSERT_TRUE(host.ended);
 }
 
+struct ConverterEndCase {
+    const char* name;
+    ConverterEnd end;
+    bool png_exists;
+    const char* status;
+};
+
+class ConverterEndTest : public WindowSnapshotTest,
+                         public testing::WithParamInterface<ConverterEndCase> {};
+
+TEST_P(ConverterEndTest, StatusSaysConvertedOnlyForACleanExitThatLeftThePng) {
+    const ConverterEndCase& c = GetParam();
+    if (c.png_exists) host.existing_files.insert("/shots/pass 1.png");
+    RunWindowSnapshot(session, host);
+    ASSERT_TRUE(host.ended);
+    host.calls.clear();
+
+    host.ended(c.end);
+
+    EXPECT_THAT(host.calls, ElementsAre(std::string("status ") + c.status));
+    EXPECT_EQ(session.display.Text4, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ConverterEndTest,
+    testing::Values(
+        ConverterEndCase{"Converted",
+                         {ConverterEnd::Kind::Exited, 0},
+                         true,
+                         "/shots/pass 1.png converted and saved"},
+        ConverterEndCase{"CleanExitWithoutPng",
+                         {ConverterEnd::Kind::Exited, 0},
+                         false,
+                         "/shots/pass 1.png could not be converted: nconvert wrote no PNG"},
+        ConverterEndCase{"FailedExit",
+                         {ConverterEnd::Kind::Exited, 2},
+                         false,
+                         "/shots/pass 1.png could not be converted: nconvert exited with status 2"},
+        // A PNG left by an earlier run, or one whose bitmap could not be deleted, is no success.
+        ConverterEndCase{"FailedExitWithPng",
+                         {ConverterEnd::Kind::Exited, 4},
+                         true,
+                         "/shots/pass 1.png could not be converted: nconvert exited with status 4"},
+        ConverterEndCase{"Crashed",
+                         {ConverterEnd::Kind::Crashed},
+                         true,
+                         "/shots/pass 1.png could not be converted: nconvert crashed"},
+        ConverterEndCase{
+            "NotStarted",
+            {ConverterEnd::Kind::NotStarted},
+            false,
+            "/shots/pass 1.png could not be converted: nconvert could not be started"}),
+    [](const testing::TestParamInfo<ConverterEndCase>& info) { return info.param.name; });
+
 TEST_F(WindowSnapshotTest, ConverterMissingKeepsSavedStatusAndControlsVisible) {
-    host.converter_starts = false;
+    host.converter_found = false;
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls, ElementsAre("hide controls", "pump", "capture",
                                         "save /shots/pass 1.bmp", "status /shots/pass 1.bmp saved",
@@ -88,6 +153,15 @@ TEST_F(WindowSnapshotTest, NoInputFileOnlySetsStatus) {
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls, ElementsAre("status no input file"));
     EXPECT_EQ(session.display.Text4, "no input file");
+}
+
+// The bitmap of the running converter is neither overwritten nor handed to a second one.
+TEST_F(WindowSnapshotTest, EarlierConverterStillRunningOnlySetsStatus) {
+    host.converter_running = true;
+    RunWindowSnapshot(session, host);
+    EXPECT_THAT(
+        host.calls,
+        ElementsAre("status snapshot not taken: the previous one is still being converted"));
 }
 
 }  // namespace
