@@ -1,15 +1,17 @@
 // Command1 on the real window: the picture, the status line and the converter.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <string>
 
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -19,6 +21,8 @@ using namespace okris;
 namespace {
 
 const QString kConverter = QStringLiteral(OKRIS_BIN_DIR "/nconvert");
+// A bound for a stuck converter, not a guess at how long a good one takes.
+constexpr int kConverterTimeoutMs = 30000;
 
 QImage Region(const QImage& image, const QWidget* control, const QWidget* client) {
     return image.copy(QRect(control->mapTo(client, QPoint(0, 0)), control->size()))
@@ -77,18 +81,16 @@ class MainWindowSnapshotTest : public QObject {
     void commandOneEndsWithThePngFromTheConverter() {
         SnapshotServices services;
         services.locate_converter = [] { return kConverter; };
-        // Run to the end, so the files can be checked without waiting on a clock.
-        services.start_converter = [](const QString& program, const QStringList& arguments) {
-            return QProcess::execute(program, arguments) == 0;
-        };
         services.show_converter_not_found = [this](QWidget*) { ++messages_; };
         OpenWindow(std::move(services));
 
         command1_->click();
 
         const QString png = dir_->filePath("shot folder/pass 1.2018.png");
+        QCOMPARE(text4_->text(), BitmapPath() + " saved");  // the window did not wait
+        QTRY_COMPARE_WITH_TIMEOUT(text4_->text(), png + " converted and saved",
+                                  kConverterTimeoutMs);
         QCOMPARE(messages_, 0);
-        QCOMPARE(text4_->text(), png + " converted and saved");
         QVERIFY(!QFile::exists(BitmapPath()));
         const QImage picture(png);
         QCOMPARE(picture.size(), window_->ClientArea()->size());
@@ -96,6 +98,92 @@ class MainWindowSnapshotTest : public QObject {
         const QPoint button_centre =
             command1_->mapTo(window_->ClientArea(), command1_->rect().center());
         QCOMPARE(qAlpha(picture.pixel(button_centre)), 0);
+    }
+
+    void commandOneReportsAFailedConversionAndKeepsTheBitmap() {
+        SnapshotServices services;
+        const QString fake = testing::WriteFakeConverter(dir_->filePath("nconvert"), "exit 2");
+        services.locate_converter = [fake] { return fake; };
+        OpenWindow(std::move(services));
+
+        command1_->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(text4_->text(),
+                                  dir_->filePath("shot folder/pass 1.2018.png") +
+                                      " could not be converted: nconvert exited with status 2",
+                                  kConverterTimeoutMs);
+        QVERIFY(QFile::exists(BitmapPath()));
+    }
+
+    void windowClosedWhileTheConverterRunsStopsIt() {
+        SnapshotServices services;
+        // Notes its process id, then runs until its input closes.
+        const QString fake = testing::WriteFakeConverter(
+            dir_->filePath("nconvert"), R"(echo $$ > "${11%.bmp}.pid"; read line; exit 0)");
+        services.locate_converter = [fake] { return fake; };
+        OpenWindow(std::move(services));
+        command1_->click();
+        QFile pid_file(dir_->filePath("shot folder/pass 1.2018.pid"));
+        QTRY_VERIFY_WITH_TIMEOUT(pid_file.size() > 0, kConverterTimeoutMs);
+        QVERIFY(pid_file.open(QIODevice::ReadOnly));
+        const QString process = "/proc/" + QString::fromLatin1(pid_file.readAll().trimmed());
+        QVERIFY(QFileInfo::exists(process));
+
+        window_->close();
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        QVERIFY(!QFileInfo::exists(process));
+        QVERIFY(QFile::exists(BitmapPath()));
+    }
+
+    // Hiding a focused S handed the focus to the status line, which selected its text, so every
+    // snapshot showed the status highlighted.
+    void snapshotShowsNoSelectionAndLeavesTheFocusWhereItWas_data() {
+        QTest::addColumn<bool>("mouse_on_s");
+        QTest::newRow("S clicked with the mouse, so S has the focus") << true;
+        QTest::newRow("S clicked while the scroll bar has the focus") << false;
+    }
+    void snapshotShowsNoSelectionAndLeavesTheFocusWhereItWas() {
+        QFETCH(bool, mouse_on_s);
+        SnapshotServices services;
+        // Leaves the bitmap in place for the check.
+        const QString fake = testing::WriteFakeConverter(dir_->filePath("nconvert"), "exit 0");
+        services.locate_converter = [fake] { return fake; };
+        OpenWindow(std::move(services));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto* hscroll1 = window_->findChild<QWidget*>("HScroll1");
+        QVERIFY(hscroll1);
+        ShowStatus("ready");
+        QWidget* client = window_->ClientArea();
+
+        QWidget* expected_focus = mouse_on_s ? static_cast<QWidget*>(command1_) : hscroll1;
+        if (mouse_on_s) {
+            QTest::mouseClick(command1_, Qt::LeftButton);
+        } else {
+            hscroll1->setFocus(Qt::TabFocusReason);
+            command1_->click();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(text4_->text().contains("could not be converted"),
+                                 kConverterTimeoutMs);
+
+        const QImage bitmap(BitmapPath());
+        QVERIFY(!bitmap.isNull());
+        const QImage status_in_picture = Region(bitmap, text4_, client);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QRgb highlight = text4_->palette().color(group, QPalette::Highlight).rgb();
+            for (int y = 0; y < status_in_picture.height(); ++y) {
+                for (int x = 0; x < status_in_picture.width(); ++x)
+                    QVERIFY2(status_in_picture.pixel(x, y) != highlight, "status text selected");
+            }
+        }
+        // The status line as it was when the picture was taken, drawn again unfocused.
+        ShowStatus("ready");
+        QCOMPARE(status_in_picture, Region(window_->RenderClientArea(), text4_, client));
+        QCOMPARE(QApplication::focusWidget(), expected_focus);
+        QVERIFY(!text4_->hasSelectedText());
     }
 
     void commandOneWithoutInputFileOnlySaysSo() {
@@ -127,6 +215,12 @@ class MainWindowSnapshotTest : public QObject {
         Session& session = window_->session();
         session.workspace.InputPath = "/captures/pass 1.2018.kss";
         session.workspace.ImagePath = dir_->filePath("shot folder").toStdString() + "/";
+    }
+
+    void ShowStatus(const std::string& text) {
+        window_->session().display.Text4 = text;
+        window_->ShowDisplayState();
+        QCOMPARE(text4_->text(), QString::fromStdString(text));
     }
 
     QString BitmapPath() const { return dir_->filePath("shot folder/pass 1.2018.bmp"); }

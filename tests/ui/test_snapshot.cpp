@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -63,6 +64,14 @@ bool AllBackground(const QImage& image, QRect area) {
     return true;
 }
 
+// Generous: a bound for a stuck converter, not a guess at how long a good one takes.
+constexpr int kConverterTimeoutMs = 30000;
+
+// Stand-ins for the converter, as shell scripts; the bitmap is the last of the 11 arguments.
+const char* const kWritesPng = R"(: > "${11%.bmp}.png" && rm "${11}")";
+// Runs until its input is closed, then converts; first notes its process id.
+const char* const kWaitsForInput = R"(echo $$ > "${11%.bmp}.pid"; read line; : > "${11%.bmp}.png")";
+
 }  // namespace
 
 class SnapshotTest : public QObject {
@@ -96,7 +105,7 @@ class SnapshotTest : public QObject {
         QVERIFY(!AllBackground(with_controls, window_->command1->geometry()));
 
         bool visible_at_message = false;
-        auto services = Recording(converter_found ? QStringLiteral("/opt/nconvert") : QString());
+        auto services = Recording(converter_found ? FakeConverter(kWritesPng) : QString());
         services.show_converter_not_found = [&](QWidget*) {
             ++messages_;
             visible_at_message = window_->check1->isVisible() && window_->command1->isVisible();
@@ -110,6 +119,7 @@ class SnapshotTest : public QObject {
         QVERIFY(AllBackground(bitmap, window_->command1->geometry()));
         QCOMPARE(bitmap.pixel(120, 40), QColor(Qt::blue).rgb());
         QCOMPARE(window_->picture2, bitmap.convertToFormat(window_->picture2.format()));
+        // Shown again at once, not only after the converter.
         QVERIFY(window_->check1->isVisible());
         QVERIFY(window_->command1->isVisible());
         QCOMPARE(messages_, converter_found ? 0 : 1);
@@ -117,7 +127,8 @@ class SnapshotTest : public QObject {
         if (converter_found) {
             QCOMPARE(started_.size(), 11);
             QCOMPARE(started_.last(), BitmapPath());
-            QCOMPARE(Status(), dir_->filePath("my shots/pass 1.2018.png") + " converted and saved");
+            QTRY_COMPARE_WITH_TIMEOUT(Status(), PngPath() + " converted and saved",
+                                      kConverterTimeoutMs);
         }
     }
 
@@ -139,28 +150,93 @@ class SnapshotTest : public QObject {
                  QStringList{"pass 1.2018.bmp"});
     }
 
-    // The default starter reports a program that cannot run, so the message appears.
-    void converterThatCannotStartShowsTheMessage() {
-        auto services = Recording(dir_->filePath("no such folder/nconvert"));
-        services.start_converter = nullptr;  // the program's own starter
-        okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
-        QCOMPARE(messages_, 1);
-        QVERIFY(QFile::exists(BitmapPath()));
+    void converterOutcomeReachesTheStatusLine_data() {
+        QTest::addColumn<QString>("script");  // empty: no program at the located path
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("reason");  // empty: converted
+        QTest::newRow("png written") << kWritesPng << true << "";
+        QTest::newRow("non-zero exit") << "exit 3" << true << "nconvert exited with status 3";
+        QTest::newRow("crash") << "kill -KILL $$" << true << "nconvert crashed";
+        QTest::newRow("clean exit, no png") << "exit 0" << true << "nconvert wrote no PNG";
+        QTest::newRow("not executable") << "exit 0" << false << "nconvert could not be started";
+        QTest::newRow("gone") << "" << true << "nconvert could not be started";
+    }
+    void converterOutcomeReachesTheStatusLine() {
+        QFETCH(QString, script);
+        QFETCH(bool, executable);
+        QFETCH(QString, reason);
+        const QString program =
+            script.isEmpty() ? dir_->filePath("gone/nconvert") : FakeConverter(script, executable);
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(program));
+
+        const QString expected = reason.isEmpty()
+                                     ? PngPath() + " converted and saved"
+                                     : PngPath() + " could not be converted: " + reason;
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), expected, kConverterTimeoutMs);
+        QCOMPARE(status_shown_, 2);  // "saved", then the outcome
+        QCOMPARE(messages_, 0);
+        QCOMPARE(started_.last(), BitmapPath());
+        // On failure the bitmap is left for the user.
+        QCOMPARE(QFile::exists(BitmapPath()), !reason.isEmpty());
+    }
+
+    void statusClaimsNothingWhileTheConverterRunsAndASecondSnapshotWaits() {
+        okris::SaveWindowSnapshot(session_, window_->Widgets(),
+                                  Recording(FakeConverter(kWaitsForInput)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(PidPath()).size() > 0, kConverterTimeoutMs);
         QCOMPARE(Status(), BitmapPath() + " saved");
+
+        window_->SetMarker(Qt::red);
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(kConverter));
+        QCOMPARE(Status(),
+                 QStringLiteral("snapshot not taken: the previous one is still being converted"));
+        QCOMPARE(QImage(BitmapPath()).pixel(120, 40), QColor(Qt::blue).rgb());
+        QVERIFY(window_->check1->isVisible());
+        QVERIFY(window_->command1->isVisible());
+
+        auto* converter = window_->client.findChild<QProcess*>();
+        QVERIFY(converter);
+        converter->closeWriteChannel();
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), PngPath() + " converted and saved",
+                                  kConverterTimeoutMs);
+        // Its end lets the next snapshot through.
+        QTRY_VERIFY_WITH_TIMEOUT(window_->client.findChild<QProcess*>() == nullptr,
+                                 kConverterTimeoutMs);
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(QString()));
+        QCOMPARE(Status(), BitmapPath() + " saved");
+        QCOMPARE(QImage(BitmapPath()).pixel(120, 40), QColor(Qt::red).rgb());
+    }
+
+    // The session and the callbacks may be gone with the window: nothing may reach them.
+    void closingTheWindowStopsTheConverterWithoutReporting() {
+        okris::SaveWindowSnapshot(session_, window_->Widgets(),
+                                  Recording(FakeConverter(kWaitsForInput)));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(PidPath()).size() > 0, kConverterTimeoutMs);
+        QFile pid_file(PidPath());
+        QVERIFY(pid_file.open(QIODevice::ReadOnly));
+        const QString pid = QString::fromLatin1(pid_file.readAll().trimmed());
+        QVERIFY(!pid.isEmpty());
+        QVERIFY(QFileInfo::exists("/proc/" + pid));
+        const int shown_before = status_shown_;
+
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(status_shown_, shown_before);
+        QVERIFY(!QFileInfo::exists("/proc/" + pid));
+        QVERIFY(QFile::exists(BitmapPath()));
+        QVERIFY(!QFile::exists(PngPath()));
     }
 
     void convertsWithTheRealConverter() {
         QVERIFY2(QFile::exists(kConverter), qPrintable(kConverter));
         okris::SnapshotServices services = Recording(kConverter);
-        // Run to the end here so the result can be checked without waiting on a clock.
-        services.start_converter = [this](const QString& program, const QStringList& arguments) {
-            started_ = arguments;
-            return QProcess::execute(program, arguments) == 0;
-        };
+        services.start_converter = nullptr;  // the program's own starter
         okris::SaveWindowSnapshot(session_, window_->Widgets(), services);
 
-        const QString png = dir_->filePath("my shots/pass 1.2018.png");
-        QCOMPARE(Status(), png + " converted and saved");
+        const QString png = PngPath();
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), png + " converted and saved", kConverterTimeoutMs);
         QCOMPARE(messages_, 0);
         QVERIFY(!QFile::exists(BitmapPath()));
         const QImage result(png);
@@ -226,15 +302,22 @@ class SnapshotTest : public QObject {
         okris::SnapshotServices services;
         services.show_status = [this] { ++status_shown_; };
         services.locate_converter = [converter] { return converter; };
-        services.start_converter = [this](const QString&, const QStringList& arguments) {
+        services.start_converter = [this](QProcess& process, const QString& program,
+                                          const QStringList& arguments) {
             started_ = arguments;
-            return true;
+            process.start(program, arguments);
         };
         services.show_converter_not_found = [this](QWidget*) { ++messages_; };
         return services;
     }
 
     QString BitmapPath() const { return dir_->filePath("my shots/pass 1.2018.bmp"); }
+    QString PngPath() const { return dir_->filePath("my shots/pass 1.2018.png"); }
+    QString PidPath() const { return dir_->filePath("my shots/pass 1.2018.pid"); }
+
+    QString FakeConverter(const QString& script, bool executable = true) const {
+        return okris::testing::WriteFakeConverter(dir_->filePath("nconvert"), script, executable);
+    }
     QString Status() const { return QString::fromStdString(session_.display.Text4); }
 
     static void MakeProgram(const QString& path, bool executable) {

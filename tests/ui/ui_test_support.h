@@ -113,4 +113,17 @@ inline QString Indexed(const char* array, int i) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
 }
 
+// A stand-in for the snapshot converter: a shell script at `path` that gets the converter's
+// arguments (the bitmap is the last of 11). Returns the path, or empty when it was not written.
+inline QString WriteFakeConverter(const QString& path, const QString& script,
+                                  bool executable = true) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script.toUtf8() + "\n") < 0)
+        return {};
+    file.close();
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (executable) permissions |= QFileDevice::ExeOwner;
+    return file.setPermissions(permissions) ? path : QString();
+}
+
 }  // namespace okris::testing
