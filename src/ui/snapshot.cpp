@@ -38,9 +38,9 @@ class SnapshotRun final : public QObject, public SnapshotHost {
         if (widgets_.canvas == nullptr) widgets_.canvas = &own_canvas_;
     }
 
-    // The window is going: its session may already be gone, so the converter is stopped
-    // without a word. Killed, it is reaped at once, and nothing of the PNG is left half-written
-    // because the converter replaces files only when complete.
+    // A converter still running here means the window is going, and its session with it: the
+    // converter is stopped without a word. Killed, it is reaped at once; no half PNG is left,
+    // as the converter replaces files only when complete. The bitmap stays.
     ~SnapshotRun() override {
         if (process_ == nullptr) return;
         process_->disconnect();
