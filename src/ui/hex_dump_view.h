@@ -34,7 +34,11 @@ class HexDumpView : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Home/End: start/end of the caret's line; with Ctrl, of the dump. Page Up/Down: a page of
+    // lines. Shift extends the selection; the view follows the caret.
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -51,6 +55,8 @@ class HexDumpView : public QAbstractScrollArea {
     TextPos PosAt(QPoint viewport_point) const;
     std::int64_t LineLength(std::int64_t line) const;
     bool HasSelection() const { return anchor_ != cursor_; }
+    bool MoveCaret(const QKeyEvent& event);
+    void ScrollToCaret();
 
     const DecodedFrameLog& log_;
     std::int64_t lines_ = 0;
