@@ -17,6 +17,12 @@ class HexDumpView : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
+    struct TextPos {
+        std::int64_t line = 0;
+        std::int64_t column = 0;
+        friend auto operator<=>(const TextPos&, const TextPos&) = default;
+    };
+
     explicit HexDumpView(const DecodedFrameLog& log, QWidget* parent = nullptr);
 
     // Takes in the lines the decoder added since the last call.
@@ -24,6 +30,8 @@ class HexDumpView : public QAbstractScrollArea {
 
     std::int64_t LineCount() const { return lines_; }
     std::int64_t FirstVisibleLine() const;
+    // Where keys and Shift+click extend the selection from.
+    TextPos Caret() const { return cursor_; }
     QString SelectedText() const;
     void SelectAll();
     void CopySelection() const;
@@ -43,12 +51,6 @@ class HexDumpView : public QAbstractScrollArea {
     void changeEvent(QEvent* event) override;
 
   private:
-    struct TextPos {
-        std::int64_t line = 0;
-        std::int64_t column = 0;
-        friend auto operator<=>(const TextPos&, const TextPos&) = default;
-    };
-
     void UpdateMetrics();
     void UpdateScrollBars();
     int VisibleLines() const;
