@@ -72,7 +72,8 @@ void HexDumpView::UpdateScrollBars() {
     verticalScrollBar()->setRange(0, ClampToInt(lines_ - visible));
     verticalScrollBar()->setPageStep(visible);
     verticalScrollBar()->setSingleStep(1);
-    const std::int64_t content_width = longest_line_ * char_width_ + 2 * kMargin;
+    // One cell beyond the longest line: the caret after its last character.
+    const std::int64_t content_width = (longest_line_ + 1) * char_width_ + 2 * kMargin;
     horizontalScrollBar()->setRange(0, ClampToInt(content_width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(char_width_);
@@ -135,6 +136,11 @@ void HexDumpView::paintEvent(QPaintEvent*) {
                 QString::fromLatin1(line_buffer_.data() + text_from, text_to - text_from));
         }
     }
+    if (hasFocus() && lines_ > 0 && cursor_.line >= first && cursor_.line < last) {
+        const int x = kMargin + static_cast<int>(cursor_.column * char_width_) - x_offset;
+        const int top = kMargin + static_cast<int>(cursor_.line - first) * line_height_;
+        painter.fillRect(QRect(x, top, 1, line_height_), pal.color(QPalette::Text));
+    }
 }
 
 HexDumpView::TextPos HexDumpView::PosAt(QPoint p) const {
@@ -175,7 +181,64 @@ void HexDumpView::mouseReleaseEvent(QMouseEvent* event) {
 void HexDumpView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) return CopySelection();
     if (event->matches(QKeySequence::SelectAll)) return SelectAll();
+    if (MoveCaret(*event)) return;
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool HexDumpView::MoveCaret(const QKeyEvent& event) {
+    if (lines_ == 0) return false;
+    const bool whole_dump = event.modifiers() & Qt::ControlModifier;
+    const int page = VisibleLines();
+    TextPos to = cursor_;
+    switch (event.key()) {
+        case Qt::Key_Home:
+            to = whole_dump ? TextPos{} : TextPos{cursor_.line, 0};
+            break;
+        case Qt::Key_End:
+            to.line = whole_dump ? lines_ - 1 : cursor_.line;
+            to.column = LineLength(to.line);
+            break;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            // The view moves a page and the caret keeps its place in it.
+            const int direction = event.key() == Qt::Key_PageUp ? -1 : 1;
+            to.line = std::clamp<std::int64_t>(cursor_.line + direction * page, 0, lines_ - 1);
+            to.column = std::min(cursor_.column, LineLength(to.line));
+            QScrollBar* bar = verticalScrollBar();
+            bar->setValue(bar->value() + direction * page);
+            break;
+        }
+        default:
+            return false;
+    }
+    cursor_ = to;
+    if (!(event.modifiers() & Qt::ShiftModifier)) anchor_ = cursor_;
+    ScrollToCaret();
+    viewport()->update();
+    return true;
+}
+
+void HexDumpView::ScrollToCaret() {
+    QScrollBar* v = verticalScrollBar();
+    if (cursor_.line < v->value()) v->setValue(ClampToInt(cursor_.line));
+    if (cursor_.line >= v->value() + VisibleLines())
+        v->setValue(ClampToInt(cursor_.line - VisibleLines() + 1));
+    QScrollBar* h = horizontalScrollBar();
+    const std::int64_t left = cursor_.column * char_width_;  // margin included: column 0 is at 0
+    const std::int64_t right = (cursor_.column + 1) * char_width_ + 2 * kMargin;
+    if (left < h->value()) h->setValue(ClampToInt(left));
+    if (right > h->value() + viewport()->width())
+        h->setValue(ClampToInt(right - viewport()->width()));
+}
+
+void HexDumpView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();  // the caret shows
+}
+
+void HexDumpView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void HexDumpView::contextMenuEvent(QContextMenuEvent* event) {

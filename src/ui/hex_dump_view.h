@@ -17,6 +17,12 @@ class HexDumpView : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
+    struct TextPos {
+        std::int64_t line = 0;
+        std::int64_t column = 0;
+        friend auto operator<=>(const TextPos&, const TextPos&) = default;
+    };
+
     explicit HexDumpView(const DecodedFrameLog& log, QWidget* parent = nullptr);
 
     // Takes in the lines the decoder added since the last call.
@@ -24,6 +30,8 @@ class HexDumpView : public QAbstractScrollArea {
 
     std::int64_t LineCount() const { return lines_; }
     std::int64_t FirstVisibleLine() const;
+    // Where keys and Shift+click extend the selection from.
+    TextPos Caret() const { return cursor_; }
     QString SelectedText() const;
     void SelectAll();
     void CopySelection() const;
@@ -34,23 +42,23 @@ class HexDumpView : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Home/End: start/end of the caret's line; with Ctrl, of the dump. Page Up/Down: a page of
+    // lines. Shift extends the selection; the view follows the caret.
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:
-    struct TextPos {
-        std::int64_t line = 0;
-        std::int64_t column = 0;
-        friend auto operator<=>(const TextPos&, const TextPos&) = default;
-    };
-
     void UpdateMetrics();
     void UpdateScrollBars();
     int VisibleLines() const;
     TextPos PosAt(QPoint viewport_point) const;
     std::int64_t LineLength(std::int64_t line) const;
     bool HasSelection() const { return anchor_ != cursor_; }
+    bool MoveCaret(const QKeyEvent& event);
+    void ScrollToCaret();
 
     const DecodedFrameLog& log_;
     std::int64_t lines_ = 0;

@@ -38,6 +38,7 @@
 #include "ui/hex_dump_view.h"
 #include "ui/log_list_model.h"
 #include "ui/tab_panel.h"
+#include "ui/text_fit.h"
 #include "ui/windows1252.h"
 
 namespace okris {
@@ -58,8 +59,22 @@ QFont SansFont(qreal points, bool bold = false) {
     return font;
 }
 
+// The boxes were laid out for a narrower sans than today's defaults: values and the record counter
+// use a small, semi-condensed face (the family's own condensed one where it has it).
+QFont DisplayFont() {
+    QFont font = SansFont(7.0);
+    font.setStretch(QFont::SemiCondensed);
+    return font;
+}
+// How far the record counter may be narrowed further before its text goes to the tooltip.
+constexpr int kNarrowestCounterStretch = QFont::ExtraCondensed;
+
+// Columns of the hex dump and the log line up only in a face whose glyphs all advance alike. The
+// hints make the matcher pass over a default "monospace" that is not marked monospaced.
 QFont FixedFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     font.setPointSizeF(8.25);
     return font;
 }
@@ -193,6 +208,12 @@ void MainWindow::BuildTabs(QWidget* client) {
     pages[static_cast<int>(form::Page::FcCounterRadio)] =
         tabs_->AddPage(FromWindows1252(TabCaption(Tab::FcCounterRadio)));
     pages[static_cast<int>(form::Page::Hexdump)] = tabs_->AddPage(QStringLiteral("Hexdump"));
+    // The style paints its pages a shade lighter; the form's grey lets a snapshot's transparent
+    // colour reach inside the panel.
+    for (QWidget* page : pages) {
+        page->setAutoFillBackground(true);
+        SetColour(page, QPalette::Window, kWindowGrey);
+    }
 
     const QPalette base = client->palette();
     for (auto colour :
@@ -223,6 +244,8 @@ void MainWindow::BuildTabs(QWidget* client) {
         w.value_box->setReadOnly(true);
         w.value_box->setPalette(value_box_palettes_[0]);
         w.value_box->setTextMargins(0, 0, 0, 0);
+        w.value_box->setFont(DisplayFont());
+        w.value_box->setFocusPolicy(Qt::NoFocus);  // a display: no focus frame, no tab stop
 
         w.unit_label = new QLabel(page);
         w.unit_label->setObjectName(ControlName("Label2", i));
@@ -244,7 +267,7 @@ void MainWindow::BuildTabs(QWidget* client) {
     list5_->setFont(FixedFont());
     list5_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list5_->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetColour(list5_, QPalette::Base, list5_->palette().color(QPalette::Button));
+    SetColour(list5_, QPalette::Base, kWindowGrey);
 
     text5_ =
         Place(new HexDumpView(session_.display.log, pages[static_cast<int>(form::Page::Hexdump)]),
@@ -283,6 +306,7 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     text2_->setReadOnly(true);
     text2_->setFrame(false);
     text2_->setAlignment(Qt::AlignRight);
+    text2_->setFont(DisplayFont());
     SetColour(text2_, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
     SetColour(text2_, QPalette::Base, kWindowGrey);
 
@@ -328,8 +352,7 @@ void MainWindow::ShowChannels() {
         UpdateIfChanged(s.tooltip, c.tooltip,
                         [&](const std::string& t) { w.option->setToolTip(FromWindows1252(t)); });
         UpdateIfChanged(s.value, c.value, [&](const std::string& t) {
-            w.value_box->setText(FromWindows1252(t));
-            w.value_box->setCursorPosition(0);  // a value wider than its box shows its start
+            ShowWithTooltipWhenCut(*w.value_box, FromWindows1252(t));
         });
         UpdateIfChanged(s.unit, c.unit,
                         [&](const std::string& t) { w.unit_label->setText(FromWindows1252(t)); });
@@ -369,8 +392,11 @@ void MainWindow::ShowDisplayState() {
     UpdateIfChanged(shown_.Label9, d.Label9, label(label9_));
     UpdateIfChanged(shown_.Frame1, d.Frame1,
                     [this](const std::string& t) { frame1_->setTitle(FromWindows1252(t)); });
-    UpdateIfChanged(shown_.Text2, d.Text2,
-                    [this](const std::string& t) { text2_->setText(FromWindows1252(t)); });
+    UpdateIfChanged(shown_.Text2, d.Text2, [this](const std::string& t) {
+        const QString text = FromWindows1252(t);
+        text2_->setFont(NarrowedToFit(*text2_, DisplayFont(), text, kNarrowestCounterStretch));
+        ShowWithTooltipWhenCut(*text2_, text);
+    });
     // The status line carries paths: UTF-8.
     UpdateIfChanged(shown_.Text4, d.Text4, [this](const std::string& t) {
         text4_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));

@@ -84,6 +84,133 @@ class LogViewsTest : public QObject {
         QCOMPARE(hex_->FirstVisibleLine() + hex_->verticalScrollBar()->pageStep(), 60);
     }
 
+    // Columns line up when every character the views show advances alike, whatever face the
+    // machine's fonts give for "monospace".
+    void viewsShowTheirCharactersInEqualAdvances() {
+        Load(3);
+        const DecodedFrameLog& log = window_->session().display.log;
+        QString shown = QStringLiteral("0123456789ABCDEFabcdef .,:;-+/|#()");
+        for (int row = 0; row < list_->model()->rowCount(); ++row)
+            shown += list_->model()->index(row, 0).data().toString();
+        shown += QString::fromLatin1(log.HexLine(0));
+        for (QWidget* view : {static_cast<QWidget*>(list_), static_cast<QWidget*>(hex_)}) {
+            const QFontMetrics metrics(view->font());
+            const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
+            for (const QChar c : shown)
+                QVERIFY2(metrics.horizontalAdvance(c) == advance,
+                         qPrintable(view->objectName() + ": '" + c + "'"));
+        }
+    }
+
+    // Starting at the top left of a 60-line dump; the caret's line and column after the keys
+    // (-1: the last line, the line's end) and the first line in view (-1: the last page).
+    void hexDumpKeysMoveTheCaretAndTheView_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("first_line_in_pages");
+        const auto ctrl = Qt::ControlModifier;
+        QTest::newRow("End") << QList<QKeyCombination>{Qt::Key_End} << 0 << -1 << 0;
+        QTest::newRow("End, Home")
+            << QList<QKeyCombination>{Qt::Key_End, Qt::Key_Home} << 0 << 0 << 0;
+        QTest::newRow("Ctrl+End") << QList<QKeyCombination>{ctrl | Qt::Key_End} << -1 << -1 << -1;
+        QTest::newRow("Ctrl+End, Ctrl+Home")
+            << QList<QKeyCombination>{ctrl | Qt::Key_End, ctrl | Qt::Key_Home} << 0 << 0 << 0;
+        QTest::newRow("Ctrl+End, Home")
+            << QList<QKeyCombination>{ctrl | Qt::Key_End, Qt::Key_Home} << -1 << 0 << -1;
+        QTest::newRow("Page Down") << QList<QKeyCombination>{Qt::Key_PageDown} << 1 << 0 << 1;
+        QTest::newRow("Page Down twice, Page Up")
+            << QList<QKeyCombination>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp} << 1 << 0
+            << 1;
+        QTest::newRow("Page Up at the top")
+            << QList<QKeyCombination>{Qt::Key_PageUp} << 0 << 0 << 0;
+        QTest::newRow("Page Down at the bottom")
+            << QList<QKeyCombination>{ctrl | Qt::Key_End, Qt::Key_PageDown} << -1 << -1 << -1;
+    }
+    void hexDumpKeysMoveTheCaretAndTheView() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(int, first_line_in_pages);
+        Load(60);
+        Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(3);
+        hex_->setFocus();
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(hex_, key.key(), key.keyboardModifiers());
+
+        const int page = hex_->verticalScrollBar()->pageStep();
+        QVERIFY(page > 1 && page < 30);
+        const std::int64_t want_line = line < 0 ? 59 : line * page;
+        const auto line_length = static_cast<std::int64_t>(
+            window_->session().display.log.HexLineLength(static_cast<std::size_t>(want_line)));
+        QCOMPARE(hex_->Caret().line, want_line);
+        QCOMPARE(hex_->Caret().column, column < 0 ? line_length : 0);
+        QCOMPARE(hex_->FirstVisibleLine(),
+                 first_line_in_pages < 0 ? 60 - page : first_line_in_pages * page);
+        // The caret's column is in view.
+        const int cw = QFontMetrics(hex_->font()).horizontalAdvance(QLatin1Char('0'));
+        const int x = 2 + int(hex_->Caret().column) * cw - hex_->horizontalScrollBar()->value();
+        QVERIFY2(x >= 0 && x + cw <= hex_->viewport()->width(), qPrintable(QString::number(x)));
+        if (column == 0) QCOMPARE(hex_->horizontalScrollBar()->value(), 0);
+        QVERIFY(hex_->SelectedText().isEmpty());
+    }
+
+    void hexDumpShiftKeysSelect() {
+        Load(3);
+        Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(3);
+        hex_->setFocus();
+        const DecodedFrameLog& log = window_->session().display.log;
+        QTest::keyClick(hex_, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(hex_->SelectedText(), QString::fromLatin1(log.HexLine(0)));
+        QTest::keyClick(hex_, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(hex_, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        QString all = QString::fromLatin1(log.HexDumpText()).replace("\r\n", "\n");
+        all.chop(1);
+        QCOMPARE(hex_->SelectedText(), all);
+    }
+
+    // The current row follows the keys and stays in view.
+    void logListKeysMoveTheCurrentRow_data() {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<int>("row");  // -1: the last; -2: a page further than the first
+        const auto ctrl = Qt::ControlModifier;
+        QTest::newRow("End") << QList<QKeyCombination>{Qt::Key_End} << -1;
+        QTest::newRow("End, Home") << QList<QKeyCombination>{Qt::Key_End, Qt::Key_Home} << 0;
+        QTest::newRow("Ctrl+End") << QList<QKeyCombination>{ctrl | Qt::Key_End} << -1;
+        QTest::newRow("Ctrl+End, Ctrl+Home")
+            << QList<QKeyCombination>{ctrl | Qt::Key_End, ctrl | Qt::Key_Home} << 0;
+        QTest::newRow("Home, Page Down")
+            << QList<QKeyCombination>{Qt::Key_Home, Qt::Key_PageDown} << -2;
+        QTest::newRow("Home, Page Down, Page Up")
+            << QList<QKeyCombination>{Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp} << 0;
+        QTest::newRow("End, Page Down")
+            << QList<QKeyCombination>{Qt::Key_End, Qt::Key_PageDown} << -1;
+    }
+    void logListKeysMoveTheCurrentRow() {
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(int, row);
+        Load(30);
+        Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(2);
+        list_->setFocus();
+        for (const QKeyCombination key : keys)
+            QTest::keyClick(list_, key.key(), key.keyboardModifiers());
+
+        const int rows = list_->model()->rowCount();
+        const int current = list_->currentIndex().row();
+        const int row_height = list_->visualRect(list_->model()->index(0, 0)).height();
+        const int rows_in_view = list_->viewport()->height() / row_height;
+        if (row == -2) {
+            QVERIFY2(current >= rows_in_view - 1 && current <= 2 * rows_in_view,
+                     qPrintable(QString::number(current)));
+        } else {
+            QCOMPARE(current, row < 0 ? rows - 1 : row);
+        }
+        QVERIFY(list_->viewport()->rect().contains(list_->visualRect(list_->currentIndex())));
+        if (row == 0) QCOMPARE(list_->verticalScrollBar()->value(), 0);
+        if (row == -1)
+            QCOMPARE(list_->verticalScrollBar()->value(), list_->verticalScrollBar()->maximum());
+    }
+
   private:
     void Load(int beacons) {
         const QString path = dir_.filePath(QStringLiteral("f%1.kss").arg(++files_));

@@ -149,9 +149,56 @@ class MainWindowLayoutTest : public QObject {
             QCOMPARE(QRect(control->mapTo(tabs_, QPoint(0, 0)), control->size()), e.rect);
         }
         QVERIFY(Find<QListView>(window_.get(), "List5")->uniformItemSizes());
-        QVERIFY(QFontInfo(Find<QWidget>(window_.get(), "List5")->font()).fixedPitch());
-        QVERIFY(QFontInfo(Find<QWidget>(window_.get(), "Text5")->font()).fixedPitch());
         QVERIFY(Find<QLabel>(window_.get(), "Label4")->font().bold());
+    }
+
+    // Inside the panel the pages, their labels and the log list show the form's grey, so a
+    // snapshot's transparent colour covers them as it covers the rest of the form.
+    void tabPagesShowTheFormsGrey_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QList<QPoint>>("empty");  // relative to the tab panel
+        const QList<QPoint> boards = {{600, 30}, {232, 100}, {690, 300}, {300, 225}};
+        QTest::newRow("Board 1") << 0 << boards;
+        QTest::newRow("Board 2") << 1 << boards;
+        QTest::newRow("FC Counter / Radio, List5 empty")
+            << 2 << QList<QPoint>{{600, 153}, {232, 60}, {300, 250}};
+        QTest::newRow("Hexdump") << 3 << QList<QPoint>{{400, 27}, {690, 308}};
+    }
+    void tabPagesShowTheFormsGrey() {
+        QFETCH(int, page);
+        QFETCH(QList<QPoint>, empty);
+        tabs_->setCurrentIndex(page);
+        const QImage image = window_->RenderClientArea();
+        const QPoint panel = tabs_->mapTo(window_->ClientArea(), QPoint(0, 0));
+        for (const QPoint& p : empty) {
+            QVERIFY2(!tabs_->childAt(p) || !qobject_cast<QLineEdit*>(tabs_->childAt(p)),
+                     "a point on a text box is not an empty one");
+            QCOMPARE(image.pixelColor(panel + p), QColor(240, 240, 240));
+        }
+    }
+
+    // Value boxes only show values: neither Tab nor a click nor a page switch gives them focus.
+    void valueBoxesTakeNoFocus() {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto is_value_box = [] {
+            const QWidget* focus = QApplication::focusWidget();
+            return focus && focus->objectName().startsWith(QLatin1String("Text1("));
+        };
+        auto* first = Find<QRadioButton>(window_.get(), Indexed("Option1", 0));
+        first->setFocus();
+        QCOMPARE(QApplication::focusWidget(), first);
+        for (int k = 0; k < 12; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(!is_value_box(), qPrintable(QApplication::focusWidget()->objectName()));
+        }
+        for (int page : {1, 2, 0}) {
+            Find<QRadioButton>(window_.get(), Indexed("Option1", 0))->setFocus();
+            QTest::mouseClick(Find<QLineEdit>(window_.get(), Indexed("Text1", 0)), Qt::LeftButton);
+            QVERIFY(!is_value_box());
+            tabs_->setCurrentIndex(page);
+            QVERIFY2(!is_value_box(), qPrintable(QApplication::focusWidget()->objectName()));
+        }
     }
 
     void controlsBelowTheTabs() {
