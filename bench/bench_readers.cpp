@@ -82,11 +82,10 @@ void BM_SatnogsImport(benchmark::State& state) {
         for (std::size_t k = 1; k < frame.size(); ++k) okris::AppendHexByte2(text, frame[k]);
         text += "\r\n";
     }
-    okris::UiHost host;
     for (auto _ : state) {
         okris::Session session;
         okris::ReadSummary summary;
-        okris::ReadSatnogsText(session, text, summary, host);
+        okris::ReadSatnogsText(session, text, summary);
         benchmark::DoNotOptimize(summary.beacons);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

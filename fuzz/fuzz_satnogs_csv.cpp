@@ -10,7 +10,6 @@
 #include "fuzz_check.h"
 #include "fuzz_support.h"
 #include "model/session.h"
-#include "model/ui_host.h"
 #include "readers/satnogs_csv.h"
 
 namespace {
@@ -44,12 +43,6 @@ std::uint8_t PairValue(std::string_view pair) {
     return static_cast<std::uint8_t>(value);
 }
 
-class CountingHost : public okris::UiHost {
-  public:
-    void ProcessPendingEvents() override { ++pumps; }
-    std::int64_t pumps = 0;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,13 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     okris::Session& session = okris::fuzz::SessionForNextInput();
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
-    CountingHost host;
-    okris::ReadSatnogsText(session, text, summary, host);
+    std::vector<std::uint64_t> progress_done;
+    okris::ReadSatnogsText(session, text, summary, [&](std::uint64_t done, std::uint64_t total) {
+        OKRIS_FUZZ_CHECK(total == lines.size());
+        progress_done.push_back(done);
+    });
 
     OKRIS_FUZZ_CHECK(session.store.RecordCount() - before == beacons);
     OKRIS_FUZZ_CHECK(summary.beacons == beacons);
     OKRIS_FUZZ_CHECK(summary.frames == static_cast<std::int64_t>(lines.size()));
-    OKRIS_FUZZ_CHECK(host.pumps == static_cast<std::int64_t>(lines.size()));
+    // Every kSatnogsProgressLines lines from the first on, then once at the end.
+    OKRIS_FUZZ_CHECK(progress_done.size() == (lines.size() + okris::kSatnogsProgressLines - 1) /
+                                                     okris::kSatnogsProgressLines +
+                                                 1);
+    OKRIS_FUZZ_CHECK(progress_done.back() == lines.size());
     if (lines.empty()) return 0;
 
     // Lines are handled last to first, so the workspace ends with the first line.

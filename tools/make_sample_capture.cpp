@@ -27,6 +27,7 @@ using Clock = std::chrono::system_clock;
 struct Options {
     std::uint64_t seed = 1;
     long long beacons = 40;
+    bool satnogs = false;
     std::string out;
 };
 
@@ -108,6 +109,37 @@ void AppendBinaryTime(std::vector<std::uint8_t>& out, Clock::time_point t) {
     AppendKissFrame(out, frame);
 }
 
+// The capture being written: KISS frames, or SatNOGS export lines ("time|HEX", CR LF) that carry
+// the data frames without their type byte and take the reception time in every line.
+class CaptureWriter {
+  public:
+    explicit CaptureWriter(bool satnogs) : satnogs_(satnogs) {}
+
+    void TextTime(const std::string& text) {
+        if (!satnogs_) AppendTextTime(bytes_, text);
+    }
+    void BinaryTime(Clock::time_point t) {
+        if (!satnogs_) AppendBinaryTime(bytes_, t);
+    }
+    void DataFrame(const std::vector<std::uint8_t>& frame, Clock::time_point received) {
+        if (!satnogs_) return AppendKissFrame(bytes_, frame);
+        const std::string line = TextOf(received) + "|";
+        bytes_.insert(bytes_.end(), line.begin(), line.end());
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (std::size_t k = 1; k < frame.size(); ++k) {
+            bytes_.push_back(static_cast<std::uint8_t>(kDigits[frame[k] >> 4]));
+            bytes_.push_back(static_cast<std::uint8_t>(kDigits[frame[k] & 0x0F]));
+        }
+        bytes_.push_back('\r');
+        bytes_.push_back('\n');
+    }
+    std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+  private:
+    bool satnogs_;
+    std::vector<std::uint8_t> bytes_;
+};
+
 std::vector<std::uint8_t> MakeCapture(const Options& options) {
     Random random(options.seed);
     std::vector<ChannelSignal> signals;
@@ -115,8 +147,9 @@ std::vector<std::uint8_t> MakeCapture(const Options& options) {
 
     // 2018-09-26 20:22:48 UTC, one beacon a minute.
     Clock::time_point now = Clock::time_point{std::chrono::seconds{1537993368}};
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(options.beacons) * 300 + 64);
+    CaptureWriter out(options.satnogs);
+    out.bytes().reserve(static_cast<std::size_t>(options.beacons) * (options.satnogs ? 600 : 300) +
+                        64);
     const std::string_view unknown_callsigns[] = {"DL0XYZ", "OM9SAT", "N6CP  "};
 
     for (long long n = 0; n < options.beacons; ++n) {
@@ -125,18 +158,18 @@ std::vector<std::uint8_t> MakeCapture(const Options& options) {
         // the binary form, and now and then none, so a beacon keeps the previous time.
         const std::int64_t time_kind = random.Between(0, 9);
         if (time_kind < 6)
-            AppendTextTime(out, TextOf(now));
+            out.TextTime(TextOf(now));
         else if (time_kind == 6)
-            AppendTextTime(out, TextOf(now) + ".250 UTC");
+            out.TextTime(TextOf(now) + ".250 UTC");
         else if (time_kind == 7)
-            AppendBinaryTime(out, now + std::chrono::milliseconds{random.Between(0, 999)});
+            out.BinaryTime(now + std::chrono::milliseconds{random.Between(0, 999)});
 
         // Noise and other traffic: short data frames that are never decoded.
         if (random.Chance(0.15)) {
             std::vector<std::uint8_t> frame(static_cast<std::size_t>(random.Between(2, 80)));
             for (auto& b : frame) b = static_cast<std::uint8_t>(random.Next());
             frame[0] = 0;
-            AppendKissFrame(out, frame);
+            out.DataFrame(frame, now);
         }
 
         BeaconContent beacon;
@@ -171,17 +204,21 @@ std::vector<std::uint8_t> MakeCapture(const Options& options) {
             beacon.error_log[e + 3] = static_cast<std::uint8_t>(random.Between(0, 59));
             beacon.error_log[e + 4] = static_cast<std::uint8_t>(random.Between(0, 40));
         }
-        AppendKissFrame(out, BuildBeaconFrame(beacon));
+        out.DataFrame(BuildBeaconFrame(beacon), now);
     }
-    return out;
+    return std::move(out.bytes());
 }
 
 constexpr std::string_view kHelp =
-    R"(Usage: make-sample-capture [--seed N] [--beacons N] --out PATH
+    R"(Usage: make-sample-capture [--seed N] [--beacons N] [--satnogs] --out PATH
 
 Writes a synthetic KISS capture of N beacons (default 40) of OKRIS-A, OKRIS-B and
 unknown callsigns, with text and binary reception-time frames, short frames that
 are not beacons and escaped bytes. The same seed (default 1) gives the same file.
+
+  --satnogs   write the same data frames as a SatNOGS export instead: one
+              "time|HEXFRAME" line each (CR LF), the frame without its KISS type
+              byte; the noise frames become lines too short to be beacons.
 )";
 
 bool ParseNumber(const char* text, long long& value) {
@@ -200,6 +237,10 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp.data(), stdout);
             return 0;
+        }
+        if (arg == "--satnogs") {
+            options.satnogs = true;
+            continue;
         }
         if (k + 1 >= argc) {
             std::fprintf(stderr, "make-sample-capture: %s needs a value\n%s", argv[k],

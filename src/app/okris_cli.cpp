@@ -13,8 +13,8 @@
 #include "export/export_paths.h"
 #include "export/telemetry_report.h"
 #include "model/display_state.h"
+#include "model/record_browser.h"
 #include "model/session.h"
-#include "model/ui_host.h"
 #include "readers/file_choice.h"
 #include "readers/open_commands.h"
 
@@ -148,11 +148,12 @@ int main(int argc, char** argv) {
     session.decimal_separator = okris::DecimalSeparatorOfLocale(okris::NumericLocaleName(
         std::getenv("LC_ALL"), std::getenv("LC_NUMERIC"), std::getenv("LANG")));
 
-    okris::UiHost host;  // no window: nothing to draw, no keys, no message box
     const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
-    const okris::CommandSummary read = options.satnogs
-                                           ? okris::OpenSatnogsFiles(session, selection, host)
-                                           : okris::OpenKissFiles(session, selection, host);
+    const okris::CommandSummary read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
+                                                       : okris::OpenKissFiles(session, selection);
+    // The values the window shows after a load, which the report writes: the record under the
+    // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
+    if (!read.files.empty()) okris::ShowCurrentRecord(session);
     bool ok = true;
     for (const okris::ReadSummary& file : read.files) {
         if (file.readable) continue;

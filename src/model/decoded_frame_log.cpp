@@ -49,6 +49,13 @@ void DecodedFrameLog::Append(const TelemetryRecord& record,
     entries_.push_back(e);
 }
 
+void DecodedFrameLog::Clear() {
+    entries_.clear();
+    blocks_.clear();
+    used_in_last_ = last_capacity_ = 0;
+    ++generation_;
+}
+
 void DecodedFrameLog::AppendLogLine(std::string& out, std::size_t k) const {
     const Entry& e = entries_[k / kLogLinesPerFrame];
     const std::size_t line = k % kLogLinesPerFrame;

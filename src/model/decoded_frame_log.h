@@ -38,6 +38,10 @@ class DecodedFrameLog {
 
     std::size_t FrameCount() const { return entries_.size(); }
 
+    // Forgets every frame; views compare Generation() to tell a new log from a grown one.
+    void Clear();
+    std::uint64_t Generation() const { return generation_; }
+
     // List5: kLogLinesPerFrame lines per frame.
     std::size_t LogLineCount() const { return entries_.size() * kLogLinesPerFrame; }
     std::string LogLine(std::size_t k) const;
@@ -61,6 +65,7 @@ class DecodedFrameLog {
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
     std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
     std::uint64_t used_in_last_ = 0, last_capacity_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace okris

@@ -87,17 +87,8 @@ bool List3Before(std::string_view a, std::string_view b) {
     return a < b;  // same letters: the byte order decides, so the order never depends on input
 }
 
-ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result, UiHost& host) {
-    switch (result.kind) {
-        case DialogResult::Kind::Confirmed:
-            break;
-        case DialogResult::Kind::TooManyNames:
-            host.ShowTooManyFilesMessage();
-            return ChooseOutcome::Stop;
-        case DialogResult::Kind::Cancelled:
-        case DialogResult::Kind::Failed:
-            return ChooseOutcome::Stop;
-    }
+ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result) {
+    if (result.kind != DialogResult::Kind::Confirmed) return ChooseOutcome::Stop;
     std::vector<std::string> paths = PathsFromDialogNames(result.returned_names);
     std::stable_sort(paths.begin(), paths.end(),
                      [](const std::string& a, const std::string& b) { return List3Before(a, b); });

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "model/session.h"
-#include "model/ui_host.h"
 
 namespace okris {
 
@@ -41,8 +40,9 @@ bool List3Before(std::string_view a, std::string_view b);
 
 enum class ChooseOutcome { GoOn, Stop };
 
-// Refreshes List3 from a confirmed selection and answers GoOn. Too many names shows the message
-// box and answers Stop; a cancelled or failed dialog answers Stop. List3 changes only on GoOn.
-ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result, UiHost& host);
+// Refreshes List3 from a confirmed selection and answers GoOn; too many names, a cancelled or a
+// failed dialog answer Stop (the window shows the message box for too many names). List3
+// changes only on GoOn.
+ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result);
 
 }  // namespace okris

@@ -2,29 +2,23 @@
 
 #include <utility>
 
-#include "model/record_browser.h"
 #include "readers/file_bytes.h"
 
 namespace okris {
 
-ReadSummary ReadInputFile(Session& session, const std::string& path, UiHost& host,
+ReadSummary ReadInputFile(Session& session, const std::string& path,
                           const InputBytesHandler& handle) {
     ReadSummary summary;
     summary.path = path;
-    host.SetBusy(true);
-    {
-        // Scoped so the file's bytes are gone before the window redraws.
-        FileBytes file = ReadWholeFile(path);
-        summary.readable = file.ok;
-        if (file.ok) {
-            handle(file.bytes, summary);
-        } else {
-            summary.error = std::move(file.error);
-            session.display.Text4 = UnreadableFileText(summary);
-        }
+    // The file's bytes are gone once the file is handled, before anything is drawn.
+    FileBytes file = ReadWholeFile(path);
+    summary.readable = file.ok;
+    if (file.ok) {
+        handle(file.bytes, summary);
+    } else {
+        summary.error = std::move(file.error);
+        session.display.Text4 = UnreadableFileText(summary);
     }
-    host.SetBusy(false);
-    FinishFileLoad(session, host);
     return summary;
 }
 

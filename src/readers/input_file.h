@@ -1,5 +1,5 @@
-// What both readers do around a file: hourglass, read it whole, name it in the status line when
-// it cannot be read, and end on channel 5 and the record under the scroll bar.
+// What both readers do around a file: read it whole, and name it in the status line and the
+// summary when it cannot be read. What the window shows afterwards is the window's business.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,13 @@
 #include <string>
 
 #include "model/session.h"
-#include "model/ui_host.h"
 #include "readers/read_summary.h"
 
 namespace okris {
 
 using InputBytesHandler = std::function<void(std::span<const std::uint8_t>, ReadSummary&)>;
 
-ReadSummary ReadInputFile(Session& session, const std::string& path, UiHost& host,
+ReadSummary ReadInputFile(Session& session, const std::string& path,
                           const InputBytesHandler& handle);
 
 }  // namespace okris

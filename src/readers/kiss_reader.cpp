@@ -96,17 +96,35 @@ void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, Read
 }
 
 void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
-                   std::vector<std::uint8_t>& scratch) {
-    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+                   std::vector<std::uint8_t>& scratch, const ReadProgress& progress) {
+    const auto handle = [&](std::span<const std::uint8_t> frame) {
         HandleKissFrame(session, frame, summary);
-    });
+    };
+    if (!progress) {
+        ForEachKissFrame(bytes, scratch, handle);
+        return;
+    }
+    // Pieces that end just after a FEND: every frame lies within one, so the pieces split alike.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        progress(at, bytes.size());
+        std::size_t end = bytes.size();
+        if (bytes.size() - at > kKissProgressBytes) {
+            const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at + kKissProgressBytes);
+            const auto fend = std::find(from, bytes.end(), kFend);
+            if (fend != bytes.end()) end = static_cast<std::size_t>(fend - bytes.begin()) + 1;
+        }
+        ForEachKissFrame(bytes.subspan(at, end - at), scratch, handle);
+        at = end;
+    }
+    progress(bytes.size(), bytes.size());
 }
 
-ReadSummary ReadKissFile(Session& session, const std::string& path, UiHost& host) {
-    return ReadInputFile(session, path, host,
+ReadSummary ReadKissFile(Session& session, const std::string& path, const ReadProgress& progress) {
+    return ReadInputFile(session, path,
                          [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
                              std::vector<std::uint8_t> scratch;
-                             ReadKissBytes(session, bytes, summary, scratch);
+                             ReadKissBytes(session, bytes, summary, scratch, progress);
                          });
 }
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "model/session.h"
-#include "model/ui_host.h"
+#include "readers/load_observer.h"
 #include "readers/read_summary.h"
 
 namespace okris {
@@ -120,13 +120,17 @@ void TakeCaptureTime(Session& session);
 // Handles one unstuffed frame as a capture file's frame: workspace, then time or beacon.
 void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, ReadSummary& summary);
 
-// All frames of a capture held in memory (no file, no display refresh). For fuzzers and benches.
-void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
-                   std::vector<std::uint8_t>& scratch);
+// Bytes handed to the frame handler between two progress calls.
+inline constexpr std::size_t kKissProgressBytes = std::size_t{64} << 10;
 
-// Reads the capture file whole and handles its frames, then selects channel 5 and shows the
-// record under the scroll bar, also when the file gave no frame or could not be read. A file that
-// cannot be read is named in the status line and in the summary.
-ReadSummary ReadKissFile(Session& session, const std::string& path, UiHost& host);
+// All frames of a capture held in memory. `progress` hears of every kKissProgressBytes or so,
+// counted in bytes, and of the end.
+void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
+                   std::vector<std::uint8_t>& scratch, const ReadProgress& progress = {});
+
+// Reads the capture file whole and handles its frames. A file that cannot be read is named in
+// the status line and in the summary.
+ReadSummary ReadKissFile(Session& session, const std::string& path,
+                         const ReadProgress& progress = {});
 
 }  // namespace okris

@@ -17,17 +17,27 @@ std::int64_t Sum(const std::vector<ReadSummary>& files, Field field) {
         [&](std::int64_t total, const ReadSummary& s) { return total + field(s); });
 }
 
-using FileReader = ReadSummary (*)(Session&, const std::string&, UiHost&);
+using FileReader = ReadSummary (*)(Session&, const std::string&, const ReadProgress&);
 
-CommandSummary ReadChosenFiles(Session& session, UiHost& host, FileReader read) {
+CommandSummary ReadChosenFiles(Session& session, LoadObserver* observer, FileReader read) {
     CommandSummary summary;
-    // A command started from the event pump may refill List3; this one keeps to its selection.
     const std::vector<std::string> chosen = session.display.List3;
-    for (const std::string& path : chosen) {
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const std::string& path = chosen[k];
         session.workspace.InputPath = path;
         session.display.Text4 = path;
-        host.ProcessPendingEvents();
-        summary.files.push_back(read(session, path, host));
+        ReadProgress progress;
+        if (observer) {
+            LoadStep step{k, chosen.size(), path, 0, 0};
+            observer->Reading(step);
+            progress = [observer, step](std::uint64_t done, std::uint64_t total) mutable {
+                step.done = done;
+                step.total = total;
+                observer->Reading(step);
+            };
+        }
+        summary.files.push_back(read(session, path, progress));
+        if (observer) observer->FileRead(summary.files.back());
     }
     // Each path replaced the previous status text, so the failures are listed again at the end.
     std::string failures;
@@ -55,21 +65,24 @@ std::int64_t CommandSummary::UnreadableFiles() const {
     return Sum(files, [](const ReadSummary& s) -> std::int64_t { return s.readable ? 0 : 1; });
 }
 
-CommandSummary OpenKissFiles(Session& session, const DialogResult& result, UiHost& host) {
+CommandSummary OpenKissFiles(Session& session, const DialogResult& result, LoadObserver* observer) {
     // Re-reading the previous selection on cancel appended its records a second time.
     if (result.kind == DialogResult::Kind::Cancelled) return {};
     InitChannelCatalogue(session.display);
     for (ChannelControls& c : session.display.channels) c.value.clear();
-    if (ChooseInputFiles(session, result, host) == ChooseOutcome::Stop) return {};
-    return ReadChosenFiles(session, host, &ReadKissFile);
+    if (ChooseInputFiles(session, result) == ChooseOutcome::Stop) return {};
+    return ReadChosenFiles(session, observer, &ReadKissFile);
 }
 
-CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result, UiHost& host) {
-    if (ChooseInputFiles(session, result, host) == ChooseOutcome::Stop) return {};
+CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result,
+                                LoadObserver* observer) {
+    if (ChooseInputFiles(session, result) == ChooseOutcome::Stop) return {};
     // Cleared, not just counted back: a record slot reused by the import must not keep fields
-    // that the new frame leaves undecoded.
+    // that the new frame leaves undecoded. What describes the old frames goes with them.
     session.store.Clear();
-    return ReadChosenFiles(session, host, &ReadSatnogsCsv);
+    session.display.log.Clear();
+    session.display.Label6.clear();
+    return ReadChosenFiles(session, observer, &ReadSatnogsCsv);
 }
 
 }  // namespace okris

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "model/session.h"
-#include "model/ui_host.h"
 #include "readers/file_choice.h"
+#include "readers/load_observer.h"
 #include "readers/read_summary.h"
 
 namespace okris {
@@ -23,11 +23,14 @@ struct CommandSummary {
 // "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, List3, then every
 // chosen file in List3 order, each named in the status line before it is read. A cancelled dialog
 // changes nothing at all. Files that could not be read are named in the status line at the end.
-CommandSummary OpenKissFiles(Session& session, const DialogResult& result, UiHost& host);
+// `observer`, when given, hears of each file's progress and end.
+CommandSummary OpenKissFiles(Session& session, const DialogResult& result,
+                             LoadObserver* observer = nullptr);
 
-// "Open SatNOGS CSV" after the dialog: a confirmed selection clears the record store and reads
-// every chosen export into it; a cancelled dialog changes nothing. Catalogue and value boxes are
-// left as they are.
-CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result, UiHost& host);
+// "Open SatNOGS CSV" after the dialog: a confirmed selection starts the records over (store, log
+// list, hex dump and identification) and reads every chosen export; a cancelled dialog changes
+// nothing. Catalogue and value boxes are left as they are.
+CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result,
+                                LoadObserver* observer = nullptr);
 
 }  // namespace okris

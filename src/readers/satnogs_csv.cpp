@@ -81,22 +81,27 @@ void HandleSatnogsLine(Session& session, std::string_view line, ReadSummary& sum
     }
 }
 
-void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summary, UiHost& host) {
+void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summary,
+                     const ReadProgress& progress) {
     const std::vector<std::string_view> lines = SplitSatnogsLines(text);
+    const std::uint64_t total = lines.size();
     for (std::size_t k = lines.size(); k-- > 0;) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, k).ptr;
         session.display.Text2.assign(digits, end);
-        host.ProcessPendingEvents();
+        const std::uint64_t done = total - 1 - k;
+        if (progress && done % kSatnogsProgressLines == 0) progress(done, total);
         HandleSatnogsLine(session, lines[k], summary);
     }
+    if (progress) progress(total, total);
 }
 
-ReadSummary ReadSatnogsCsv(Session& session, const std::string& path, UiHost& host) {
+ReadSummary ReadSatnogsCsv(Session& session, const std::string& path,
+                           const ReadProgress& progress) {
     return ReadInputFile(
-        session, path, host, [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
+        session, path, [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
             const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            ReadSatnogsText(session, text, summary, host);
+            ReadSatnogsText(session, text, summary, progress);
         });
 }
 

@@ -15,7 +15,7 @@
 
 #include "model/frame_workspace.h"
 #include "model/session.h"
-#include "model/ui_host.h"
+#include "readers/load_observer.h"
 #include "readers/read_summary.h"
 
 namespace okris {
@@ -41,12 +41,17 @@ void LoadSatnogsFrame(FrameWorkspace& workspace, std::string_view hex);
 // One line: reception time, frame, and the beacon decoder for frames long enough.
 void HandleSatnogsLine(Session& session, std::string_view line, ReadSummary& summary);
 
-// All lines of an export held in memory, last to first, with the line position in Text2 and the
-// window's pending events run before each line. No display refresh at the end.
-void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summary, UiHost& host);
+// Lines handled between two progress calls.
+inline constexpr std::uint64_t kSatnogsProgressLines = 64;
 
-// Reads the export whole and handles its lines, then selects channel 5 and shows the record under
-// the scroll bar, also when the file could not be read (which the status line then names).
-ReadSummary ReadSatnogsCsv(Session& session, const std::string& path, UiHost& host);
+// All lines of an export held in memory, last to first, with the line position in Text2.
+// `progress` hears of every kSatnogsProgressLines lines, counted in lines, and of the end.
+void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summary,
+                     const ReadProgress& progress = {});
+
+// Reads the export whole and handles its lines; a file that cannot be read is named in the
+// status line and in the summary.
+ReadSummary ReadSatnogsCsv(Session& session, const std::string& path,
+                           const ReadProgress& progress = {});
 
 }  // namespace okris

@@ -47,7 +47,15 @@ void HexDumpView::changeEvent(QEvent* event) {
 
 void HexDumpView::Refresh() {
     const auto lines = static_cast<std::int64_t>(log_.HexLineCount());
-    if (lines == lines_) return;
+    if (log_.Generation() != generation_) {
+        // The frames listed so far are gone, and so is what was selected among them.
+        generation_ = log_.Generation();
+        lines_ = longest_line_ = 0;
+        anchor_ = cursor_ = TextPos{};
+        selecting_ = false;
+    } else if (lines == lines_) {
+        return;
+    }
     for (std::int64_t k = std::min(lines_, lines); k < lines; ++k)
         longest_line_ = std::max(longest_line_, LineLength(k));
     lines_ = lines;

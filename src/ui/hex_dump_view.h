@@ -25,7 +25,7 @@ class HexDumpView : public QAbstractScrollArea {
 
     explicit HexDumpView(const DecodedFrameLog& log, QWidget* parent = nullptr);
 
-    // Takes in the lines the decoder added since the last call.
+    // Takes in the lines the decoder added since the last call, or a new log after a clear.
     void Refresh();
 
     std::int64_t LineCount() const { return lines_; }
@@ -63,6 +63,7 @@ class HexDumpView : public QAbstractScrollArea {
     const DecodedFrameLog& log_;
     std::int64_t lines_ = 0;
     std::int64_t longest_line_ = 0;  // in characters
+    std::uint64_t generation_ = 0;
     int char_width_ = 1;
     int line_height_ = 1;
     TextPos anchor_;

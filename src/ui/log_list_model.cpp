@@ -20,8 +20,10 @@ void LogListModel::Refresh() {
     // Item views count rows in int; lines beyond that cannot be listed.
     const int lines = static_cast<int>(
         std::min<std::size_t>(log_.LogLineCount(), std::numeric_limits<int>::max()));
-    if (lines == rows_) return;
-    if (lines < rows_) {
+    const bool new_log = log_.Generation() != generation_;
+    if (lines == rows_ && !new_log) return;
+    if (lines < rows_ || new_log) {
+        generation_ = log_.Generation();
         beginResetModel();
         rows_ = lines;
         endResetModel();

@@ -16,12 +16,13 @@ class LogListModel : public QAbstractListModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // Announces the lines the decoder added since the last call.
+    // Announces the lines the decoder added since the last call, or a new log after a clear.
     void Refresh();
 
   private:
     const DecodedFrameLog& log_;
     int rows_ = 0;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace okris

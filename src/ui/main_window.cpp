@@ -46,6 +46,8 @@ namespace {
 
 constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
 constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
+constexpr char kFilesRefusedText[] = "files not opened: another command is still running";
+constexpr char kExportRefusedText[] = "nothing written: another command is still running";
 const QColor kWindowGrey(240, 240, 240);
 
 QString ControlName(const char* array, ChannelIndex i) {
@@ -116,12 +118,66 @@ void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
 
 }  // namespace
 
+// One command at a time: while one lives and runs, the others are locked and refused.
+class MainWindow::CommandScope {
+  public:
+    CommandScope(MainWindow& window, bool loading)
+        : window_(window), runs_(!window.command_running_) {
+        if (!runs_) return;
+        window_.command_running_ = true;
+        window_.refusal_.clear();
+        window_.LockCommands(true, loading);
+    }
+    ~CommandScope() {
+        if (!runs_) return;
+        window_.LockCommands(false, true);
+        window_.command_running_ = false;
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+    bool Runs() const { return runs_; }
+
+  private:
+    MainWindow& window_;
+    const bool runs_;
+};
+
+// A load as the window shows it: busy pointer throughout, events run at a steady pace, progress
+// once the load has taken a while, and after each file channel 5 and the record under the bar.
+class MainWindow::LoadFeedback final : public LoadObserver {
+  public:
+    explicit LoadFeedback(MainWindow& window) : window_(window), pacer_(window.clock_) {
+        window_.SetBusy(true);
+    }
+    ~LoadFeedback() override {
+        window_.load_progress_.clear();
+        window_.SetBusy(false);
+    }
+    LoadFeedback(const LoadFeedback&) = delete;
+    LoadFeedback& operator=(const LoadFeedback&) = delete;
+
+    void Reading(const LoadStep& step) override {
+        if (!pacer_.PumpDue()) return;
+        if (pacer_.ShowsProgress()) window_.load_progress_ = LoadProgressText(step);
+        window_.ProcessPendingEvents();
+    }
+    void FileRead(const ReadSummary& /*file*/) override {
+        FinishFileLoad(window_.session_, window_);
+    }
+
+  private:
+    MainWindow& window_;
+    LoadPacer pacer_;
+};
+
 MainWindow::MainWindow(MainWindowSetup setup)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                Qt::MSWindowsFixedSizeDialogHint),
       file_dialog_(std::move(setup.file_dialog)),
-      snapshot_services_(std::move(setup.snapshot)) {
+      snapshot_services_(std::move(setup.snapshot)),
+      clock_(std::move(setup.clock)) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
 
@@ -181,7 +237,8 @@ void MainWindow::BuildMenus() {
 
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("MnuFile"));
-    add_action(file, "MnuOpenKissFile", "Open Kiss File", &MainWindow::OpenKissFileCommand);
+    lockable_actions_.push_back(
+        add_action(file, "MnuOpenKissFile", "Open Kiss File", &MainWindow::OpenKissFileCommand));
     QAction* csv = new QAction(QStringLiteral("Open SatNOGS CSV"), this);
     csv->setObjectName(QStringLiteral("MnuOpenCSV"));
     csv->setEnabled(false);
@@ -191,8 +248,10 @@ void MainWindow::BuildMenus() {
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));
-    add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand);
-    add_action(tlm, "WriteTLMFile", "Write TLM File", &MainWindow::WriteTelemetryReportCommand);
+    lockable_actions_.push_back(
+        add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand));
+    lockable_actions_.push_back(add_action(tlm, "WriteTLMFile", "Write TLM File",
+                                           &MainWindow::WriteTelemetryReportCommand));
 
     add_action(bar, "MnuInfo", "Info", &MainWindow::ShowAboutBox);
 }
@@ -336,6 +395,9 @@ void MainWindow::ShowChart() {
 }
 
 void MainWindow::SaveSnapshot() {
+    // The snapshot button stays as it is: it is hidden while the picture is taken anyway.
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kExportRefusedText);
     SnapshotServices services = snapshot_services_;
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
     SaveWindowSnapshot(session_, {ClientArea(), check1_, command1_, nullptr}, std::move(services));
@@ -398,7 +460,7 @@ void MainWindow::ShowDisplayState() {
         ShowWithTooltipWhenCut(*text2_, text);
     });
     // The status line carries paths: UTF-8.
-    UpdateIfChanged(shown_.Text4, d.Text4, [this](const std::string& t) {
+    UpdateIfChanged(shown_.Text4, StatusLineText(), [this](const std::string& t) {
         text4_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
     });
     {
@@ -439,18 +501,33 @@ void MainWindow::OnCheck1Clicked(bool checked) {
 }
 
 void MainWindow::OpenKissFileCommand() {
+    const CommandScope command(*this, true);
+    if (!command.Runs()) return Refuse(kFilesRefusedText);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kKissFileFilters);
-    OpenKissFiles(session_, chosen, *this);
+    if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
+    {
+        LoadFeedback feedback(*this);
+        OpenKissFiles(session_, chosen, &feedback);
+    }
     ShowDisplayState();
 }
 
 void MainWindow::OpenSatnogsCsvCommand() {
+    const CommandScope command(*this, true);
+    if (!command.Runs()) return Refuse(kFilesRefusedText);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
-    OpenSatnogsFiles(session_, chosen, *this);
+    if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
+    {
+        LoadFeedback feedback(*this);
+        OpenSatnogsFiles(session_, chosen, &feedback);
+    }
     ShowDisplayState();
 }
 
 void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
+    if (paths.empty()) return;
+    const CommandScope command(*this, true);
+    if (!command.Runs()) return Refuse(kFilesRefusedText);
     std::vector<std::string> exports, captures;
     for (const std::string& path : paths) {
         const bool is_csv = QFileInfo(QFile::decodeName(path.c_str()))
@@ -460,19 +537,42 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
     }
     // The dialog's limit on the length of the names is the dialog's own: drops and the command
     // line have none, and a message box would block an unattended --snapshot run.
-    if (!exports.empty()) OpenSatnogsFiles(session_, ConfirmedSelection(exports), *this);
-    if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), *this);
-    if (!paths.empty()) ShowDisplayState();
+    {
+        LoadFeedback feedback(*this);
+        if (!exports.empty()) OpenSatnogsFiles(session_, ConfirmedSelection(exports), &feedback);
+        if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), &feedback);
+    }
+    ShowDisplayState();
 }
 
 void MainWindow::WriteChannelTableCommand() {
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kExportRefusedText);
     WriteChannelTable(session_);
     ShowDisplayState();
 }
 
 void MainWindow::WriteTelemetryReportCommand() {
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kExportRefusedText);
     WriteTelemetryReport(session_);
     ShowDisplayState();
+}
+
+void MainWindow::LockCommands(bool locked, bool lock_snapshot_button) {
+    for (QAction* action : lockable_actions_) action->setEnabled(!locked);
+    if (lock_snapshot_button) command1_->setEnabled(!locked);
+}
+
+void MainWindow::Refuse(const char* text) {
+    refusal_ = text;
+    ShowDisplayState();
+}
+
+std::string MainWindow::StatusLineText() const {
+    std::string text = load_progress_.empty() ? session_.display.Text4 : load_progress_;
+    if (!refusal_.empty()) text += (text.empty() ? "" : " - ") + refusal_;
+    return text;
 }
 
 void MainWindow::ShowAboutBox() {
@@ -526,11 +626,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls()) return;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) return event->acceptProposedAction();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        if (!command_running_) return event->acceptProposedAction();
+        event->ignore();
+        return Refuse(kFilesRefusedText);
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    if (command_running_) {
+        event->ignore();
+        return Refuse(kFilesRefusedText);
+    }
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());

@@ -14,6 +14,7 @@
 
 #include "model/session.h"
 #include "model/ui_host.h"
+#include "readers/load_progress.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
 #include "ui/snapshot.h"
@@ -43,6 +44,8 @@ struct MainWindowSetup {
     std::unique_ptr<FileDialog> file_dialog;
     // Unset parts: the converter beside the program or on PATH, and the real message box.
     SnapshotServices snapshot;
+    // Paces the event pump and the progress of loads; empty: std::chrono::steady_clock.
+    SteadyClock clock;
 };
 
 class MainWindow : public QMainWindow, public UiHost {
@@ -66,16 +69,21 @@ class MainWindow : public QMainWindow, public UiHost {
     // Info: one modeless About box, brought to the front when it is already open.
     void ShowAboutBox();
 
+    // A load, an import or an export is running: the other commands are locked meanwhile
+    // (menu items and the snapshot button disabled, drops and direct calls refused).
+    bool CommandRunning() const { return command_running_; }
+
     // Brings every control in line with the display state.
     void ShowDisplayState();
     // The client area as drawn now, at full size: no title, frame or menu bar.
     QImage RenderClientArea();
 
+    // Shows the state as it stands and runs the pending window events; a load calls it at most
+    // once per LoadPacer::kPumpInterval.
+    virtual void ProcessPendingEvents();
+
     // UiHost
-    void ProcessPendingEvents() override;
-    void SetBusy(bool busy) override;
     std::int16_t QueryKeyState(VirtualKey key) override;
-    void ShowTooManyFilesMessage() override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -101,6 +109,9 @@ class MainWindow : public QMainWindow, public UiHost {
         std::uint64_t chart_revision = 0;
     };
 
+    class CommandScope;
+    class LoadFeedback;
+
     void BuildMenus();
     void BuildTabs(QWidget* client);
     void BuildLowerControls(QWidget* client);
@@ -108,6 +119,14 @@ class MainWindow : public QMainWindow, public UiHost {
     ChartView* CreateChartView(QWidget* frame);
     void ShowChart();
     void SaveSnapshot();
+
+    void SetBusy(bool busy);
+    void ShowTooManyFilesMessage();
+    void LockCommands(bool locked, bool lock_snapshot_button);
+    // Notes in the status line that a command was not run because another one is running.
+    void Refuse(const char* text);
+    // The status line: the session's text, or a long load's progress, and any refusal.
+    std::string StatusLineText() const;
 
     void ShowChannels();
     void OnOptionClicked(ChannelIndex channel);
@@ -138,6 +157,11 @@ class MainWindow : public QMainWindow, public UiHost {
 
     QPointer<AboutBox> about_box_;
     ShownState shown_;
+    SteadyClock clock_;
+    std::vector<QAction*> lockable_actions_;  // menu commands locked while a command runs
+    bool command_running_ = false;
+    std::string load_progress_;  // shown instead of the session's status while set
+    std::string refusal_;        // appended to the status until the next command runs
     bool busy_ = false;
     bool shown_once_ = false;
 };

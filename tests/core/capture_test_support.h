@@ -1,5 +1,5 @@
-// Shared by the reader, export and okris-cli suites: temporary folders, file bytes, a host that
-// records what the window would have seen, and beacon frames.
+// Shared by the reader, export and okris-cli suites: temporary folders, file bytes, an observer
+// that records what the window would have seen during a load, and beacon frames.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 #include "model/beacon_builder.h"
 #include "model/session.h"
-#include "model/ui_host.h"
+#include "readers/load_observer.h"
 
 namespace okris::test_support {
 
@@ -60,28 +60,42 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-// What the window would have shown each time the core let it draw.
-class RecordingHost : public UiHost {
+// What the window would have been told during a load, with the state it could have shown.
+class RecordingObserver : public LoadObserver {
   public:
     struct Pause {
         std::string Text2, Text4, InputPath;
         std::int64_t RecordCount;
         bool value_boxes_empty;
+        std::size_t file_index, file_count;
+        std::string path;
+        std::uint64_t done, total;
     };
-    explicit RecordingHost(const Session& session) : session_(session) {}
+    explicit RecordingObserver(const Session& session) : session_(session) {}
 
-    void ProcessPendingEvents() override {
+    void Reading(const LoadStep& step) override {
         bool empty = true;
         for (const ChannelControls& c : session_.display.channels) empty = empty && c.value.empty();
         pauses.push_back({session_.display.Text2, session_.display.Text4,
-                          session_.workspace.InputPath, session_.store.RecordCount(), empty});
+                          session_.workspace.InputPath, session_.store.RecordCount(), empty,
+                          step.file_index, step.file_count, std::string(step.path), step.done,
+                          step.total});
     }
-    void SetBusy(bool busy) override { busy_calls.push_back(busy); }
-    void ShowTooManyFilesMessage() override { ++too_many_messages; }
+    void FileRead(const ReadSummary& file) override {
+        files_read.push_back({file.path, session_.store.RecordCount()});
+    }
+
+    // The pause before each file's bytes are read.
+    std::vector<Pause> FileStarts() const {
+        std::vector<Pause> starts;
+        for (const Pause& p : pauses)
+            if (starts.empty() || starts.back().file_index != p.file_index) starts.push_back(p);
+        return starts;
+    }
 
     std::vector<Pause> pauses;
-    std::vector<bool> busy_calls;
-    int too_many_messages = 0;
+    // Each file's path and the record count when it was done.
+    std::vector<std::pair<std::string, std::int64_t>> files_read;
 
   private:
     const Session& session_;

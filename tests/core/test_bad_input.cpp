@@ -162,7 +162,7 @@ class ReadableBadInputTest : public testing::TestWithParam<ReadableCase> {
   protected:
     void SetUp() override { InitChannelCatalogue(session.display); }
     Session session;
-    RecordingHost host{session};
+    RecordingObserver observer{session};
     TempFolder folder;
 };
 
@@ -176,8 +176,8 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
 
     // The window: File > Open, then TLM File > Write CSV File.
     const DialogResult chosen = DialogResultFromPaths({input});
-    const CommandSummary read = row.satnogs ? OpenSatnogsFiles(session, chosen, host)
-                                            : OpenKissFiles(session, chosen, host);
+    const CommandSummary read = row.satnogs ? OpenSatnogsFiles(session, chosen, &observer)
+                                            : OpenKissFiles(session, chosen, &observer);
     EXPECT_EQ(read.UnreadableFiles(), 0);
     EXPECT_EQ(read.Frames(), expected.frames);
     EXPECT_EQ(read.TimestampFrames(), expected.timestamp_frames);
@@ -339,7 +339,7 @@ class UnreadableInputTest : public testing::TestWithParam<UnreadableCase> {
   protected:
     void SetUp() override { InitChannelCatalogue(session.display); }
     Session session;
-    RecordingHost host{session};
+    RecordingObserver observer{session};
     TempFolder folder;
 };
 
@@ -352,12 +352,14 @@ TEST_P(UnreadableInputTest, IsNamedAndTheOtherFilesAreStillRead) {
     const std::vector<std::string> before = FilesUnder(folder.path());
     const std::string reason_text = "could not read " + bad + ": " + row.reason;
 
-    const CommandSummary read = OpenKissFiles(session, DialogResultFromPaths({good, bad}), host);
+    const CommandSummary read =
+        OpenKissFiles(session, DialogResultFromPaths({good, bad}), &observer);
     EXPECT_EQ(read.UnreadableFiles(), 1);
     ASSERT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(MarkerOf(session.store[1]), 4);
     EXPECT_EQ(session.display.Text4, reason_text);
-    EXPECT_EQ(session.workspace.SelectedChannel, 5);  // the display was refreshed all the same
+    // The window is told of the bad file too, and refreshes its display all the same.
+    EXPECT_EQ(observer.files_read.size(), 2u);
     EXPECT_EQ(FilesUnder(folder.path()), before);
 
     const std::string table = ChannelTablePath(good);
@@ -399,11 +401,10 @@ class UnwritableOutputTest : public testing::TestWithParam<UnwritableCase> {
     void SetUp() override {
         InitChannelCatalogue(session.display);
         WriteFile(input, Kiss({Beacon(1), Beacon(2)}));
-        OpenKissFiles(session, DialogResultFromPaths({input}), host);
+        OpenKissFiles(session, DialogResultFromPaths({input}));
         ASSERT_EQ(session.store.RecordCount(), 2);
     }
     Session session;
-    RecordingHost host{session};
     TempFolder folder;
     std::string input = folder / "in.kss";
 };

@@ -9,7 +9,8 @@ namespace {
 
 FrameCells CellsWith(int offset, std::vector<std::uint8_t> bytes) {
     FrameCells cells{};
-    for (std::size_t k = 0; k < bytes.size(); ++k) cells[static_cast<std::size_t>(offset) + k] = bytes[k];
+    for (std::size_t k = 0; k < bytes.size(); ++k)
+        cells[static_cast<std::size_t>(offset) + k] = bytes[k];
     return cells;
 }
 
@@ -71,10 +72,9 @@ TEST_P(ParseHexTextTest, ReadsDigitsAfterAnOptionalPrefix) {
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ParseHexTextTest,
                          testing::Values(HexCase{"c0", 192}, HexCase{"0xC0", 192},
-                                         HexCase{"&hc0", 192}, HexCase{"&HC0", 192},
-                                         HexCase{"", 0}, HexCase{"g1", 0}, HexCase{"1g", 1},
-                                         HexCase{"0X", 0}, HexCase{"F", 15},
-                                         HexCase{"0", 0}));
+                                         HexCase{"&hc0", 192}, HexCase{"&HC0", 192}, HexCase{"", 0},
+                                         HexCase{"g1", 0}, HexCase{"1g", 1}, HexCase{"0X", 0},
+                                         HexCase{"F", 15}, HexCase{"0", 0}));
 
 TEST(PadRight, PadsShortTextsAndLeavesLongOnesWhole) {
     EXPECT_EQ(PadRight("Bus Curr 1", 20), "Bus Curr 1          ");

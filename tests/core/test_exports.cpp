@@ -360,9 +360,10 @@ class GoldenTest : public testing::Test {
         const std::string sample = folder / "sample.kss";
         fs::copy_file(OKRIS_SOURCE_DIR "/samples/sample.kss", sample);
         InitChannelCatalogue(session.display);
-        UiHost host;
-        const CommandSummary read = OpenKissFiles(session, DialogResultFromPaths({sample}), host);
+        const CommandSummary read = OpenKissFiles(session, DialogResultFromPaths({sample}));
         ASSERT_EQ(read.UnreadableFiles(), 0);
+        UiHost no_keys;
+        FinishFileLoad(session, no_keys);  // what the window does after the file
     }
     static std::string Golden(const char* name) {
         return ReadFile(std::string(OKRIS_TEST_DATA_DIR "/golden/") + name);

@@ -76,39 +76,35 @@ class ChooseInputFilesTest : public testing::Test {
   protected:
     void SetUp() override { session.display.List3 = {"/earlier/x.kss"}; }
     Session session;
-    RecordingHost host{session};
 };
 
 TEST_F(ChooseInputFilesTest, ConfirmedFolderAndNamesFillTheListSorted) {
     const DialogResult result{Kind::Confirmed, "/cap\0b.kss\0a.kss"s};
-    EXPECT_EQ(ChooseInputFiles(session, result, host), ChooseOutcome::GoOn);
+    EXPECT_EQ(ChooseInputFiles(session, result), ChooseOutcome::GoOn);
     EXPECT_EQ(session.display.List3, (Paths{"/cap/a.kss", "/cap/b.kss"}));
 }
 
 TEST_F(ChooseInputFilesTest, OnePathIsTakenWhole) {
-    EXPECT_EQ(ChooseInputFiles(session, {Kind::Confirmed, "/cap/one.kss"}, host),
-              ChooseOutcome::GoOn);
+    EXPECT_EQ(ChooseInputFiles(session, {Kind::Confirmed, "/cap/one.kss"}), ChooseOutcome::GoOn);
     EXPECT_EQ(session.display.List3, Paths{"/cap/one.kss"});
 }
 
 struct StopCase {
     const char* name;
     Kind kind;
-    int messages;
 };
 
 class ChooseStopTest : public ChooseInputFilesTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(ChooseStopTest, StopsAndKeepsTheEarlierList) {
-    EXPECT_EQ(ChooseInputFiles(session, {GetParam().kind, {}}, host), ChooseOutcome::Stop);
+    EXPECT_EQ(ChooseInputFiles(session, {GetParam().kind, {}}), ChooseOutcome::Stop);
     EXPECT_EQ(session.display.List3, Paths{"/earlier/x.kss"});
-    EXPECT_EQ(host.too_many_messages, GetParam().messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ChooseStopTest,
-                         testing::Values(StopCase{"Cancelled", Kind::Cancelled, 0},
-                                         StopCase{"TooManyNames", Kind::TooManyNames, 1},
-                                         StopCase{"Failed", Kind::Failed, 0}),
+                         testing::Values(StopCase{"Cancelled", Kind::Cancelled},
+                                         StopCase{"TooManyNames", Kind::TooManyNames},
+                                         StopCase{"Failed", Kind::Failed}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

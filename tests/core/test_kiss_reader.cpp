@@ -253,14 +253,14 @@ class KissFileTest : public testing::Test {
   protected:
     void SetUp() override { InitChannelCatalogue(session.display); }
     Session session;
-    RecordingHost host{session};
+    RecordingObserver observer{session};
     TempFolder folder;
 };
 
 TEST_F(KissFileTest, RecordsAccumulateOverFiles) {
     for (int k = 0; k < 12; ++k) session.store.Append();
     WriteFile(folder / "three.kss", Kiss({Beacon(1), Beacon(2), Bytes{0, 1, 2}, Beacon(3)}));
-    const ReadSummary s = ReadKissFile(session, folder / "three.kss", host);
+    const ReadSummary s = ReadKissFile(session, folder / "three.kss");
     EXPECT_TRUE(s.readable);
     EXPECT_EQ(s.frames, 4);
     EXPECT_EQ(s.beacons, 3);
@@ -269,25 +269,68 @@ TEST_F(KissFileTest, RecordsAccumulateOverFiles) {
     EXPECT_EQ(MarkerOf(session.store[15]), 3);
 }
 
-TEST_F(KissFileTest, EndsOnChannel5AndTheRecordUnderTheScrollBar) {
+// Channel 5 and the record under the scroll bar are the window's to show, not the reader's.
+TEST_F(KissFileTest, LeavesChannelSelectionAndValueBoxesAlone) {
     WriteFile(folder / "one.kss", Kiss({Beacon(9)}));
-    ReadKissFile(session, folder / "one.kss", host);
-    EXPECT_EQ(session.workspace.SelectedChannel, 5);
-    EXPECT_TRUE(session.display.channels[5].selected);
-    EXPECT_EQ(session.display.channels[40].value, "9");  // record 1 on display
-    EXPECT_EQ(host.busy_calls, (std::vector<bool>{true, false}));
+    session.workspace.SelectedChannel = 3;
+    ReadKissFile(session, folder / "one.kss");
+    EXPECT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(session.workspace.SelectedChannel, 3);
+    EXPECT_FALSE(session.display.channels[5].selected);
+    EXPECT_TRUE(session.display.channels[40].value.empty());
 }
 
-TEST_F(KissFileTest, UnreadableFileIsNamedAndTheDisplayStillRefreshes) {
+// Progress comes in pieces cut just after a FEND, so escapes and frames split as in one pass.
+TEST_F(KissFileTest, ProgressPiecesGiveTheSameFramesAsOnePass) {
+    std::vector<Bytes> frames;
+    for (int k = 0; k < 700; ++k) {
+        frames.push_back(TimeFrame("2021-01-01 00:00:" + std::to_string(10 + k % 50)));
+        Bytes beacon = Beacon(k % 256);
+        beacon[100] = kFend;  // escaped on the wire: DB DC
+        beacon[101] = kFesc;  // DB DD
+        frames.push_back(beacon);
+    }
+    const Bytes capture = Kiss(frames);
+    ASSERT_GT(capture.size(), 2 * kKissProgressBytes);
+
+    Session whole;
+    ReadSummary whole_summary;
+    std::vector<std::uint8_t> scratch;
+    ReadKissBytes(whole, capture, whole_summary, scratch);
+
+    ReadSummary summary;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    ReadKissBytes(session, capture, summary, scratch, [&](std::uint64_t done, std::uint64_t total) {
+        calls.emplace_back(done, total);
+    });
+
+    EXPECT_EQ(summary.frames, whole_summary.frames);
+    EXPECT_EQ(summary.beacons, 700);
+    ASSERT_EQ(session.store.RecordCount(), 700);
+    for (std::int64_t n = 1; n <= 700; ++n) {
+        EXPECT_EQ(session.store[n].Values, whole.store[n].Values) << n;
+        EXPECT_EQ(session.store[n].CaptureTime.view(), whole.store[n].CaptureTime.view()) << n;
+    }
+    EXPECT_EQ(session.display.log.HexDumpText(), whole.display.log.HexDumpText());
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{capture.size()}));
+    EXPECT_EQ(calls.back(),
+              std::make_pair(std::uint64_t{capture.size()}, std::uint64_t{capture.size()}));
+    for (std::size_t k = 1; k < calls.size(); ++k) {
+        EXPECT_GT(calls[k].first, calls[k - 1].first);
+        // Each piece ends just after a FEND.
+        if (k + 1 < calls.size()) EXPECT_EQ(capture[calls[k].first - 1], kFend);
+    }
+}
+
+TEST_F(KissFileTest, UnreadableFileIsNamedInTheStatusLineAndTheSummary) {
     for (const std::string& path : {folder / "missing.kss", folder.path().string()}) {
         SCOPED_TRACE(path);
-        session.workspace.SelectedChannel = 0;
-        const ReadSummary s = ReadKissFile(session, path, host);
+        const ReadSummary s = ReadKissFile(session, path);
         EXPECT_FALSE(s.readable);
         EXPECT_FALSE(s.error.empty());
         EXPECT_NE(session.display.Text4.find(path), std::string::npos);
         EXPECT_EQ(session.display.Text4.find("has been"), std::string::npos);
-        EXPECT_EQ(session.workspace.SelectedChannel, 5);
     }
 }
 
@@ -302,9 +345,8 @@ class KissCorpusTest : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(KissCorpusTest, ReadsWithTheListedFrameCounts) {
     Session session;
-    UiHost host;
     const ReadSummary s =
-        ReadKissFile(session, std::string(OKRIS_TEST_DATA_DIR "/corpus/") + GetParam().file, host);
+        ReadKissFile(session, std::string(OKRIS_TEST_DATA_DIR "/corpus/") + GetParam().file);
     ASSERT_TRUE(s.readable) << s.error;
     EXPECT_EQ(s.frames, GetParam().frames);
     EXPECT_EQ(s.timestamp_frames, GetParam().timestamp_frames);
@@ -377,13 +419,21 @@ class OpenKissFilesTest : public KissFileTest {
 TEST_F(OpenKissFilesTest, ReadsTheChosenFilesInListOrderAndShowsEachPathFirst) {
     WriteFile(folder / "b.kss", Kiss({Beacon(2)}));
     WriteFile(folder / "A.kss", Kiss({Beacon(1)}));
-    const CommandSummary s = OpenKissFiles(session, Choose({"b.kss", "A.kss"}), host);
+    const CommandSummary s = OpenKissFiles(session, Choose({"b.kss", "A.kss"}), &observer);
     EXPECT_EQ(s.files.size(), 2u);
-    ASSERT_EQ(host.pauses.size(), 2u);
-    EXPECT_EQ(host.pauses[0].Text4, folder / "A.kss");
-    EXPECT_EQ(host.pauses[0].RecordCount, 0);
-    EXPECT_EQ(host.pauses[1].Text4, folder / "b.kss");
-    EXPECT_EQ(host.pauses[1].RecordCount, 1);
+    const auto starts = observer.FileStarts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].Text4, folder / "A.kss");
+    EXPECT_EQ(starts[0].path, folder / "A.kss");
+    EXPECT_EQ(starts[0].RecordCount, 0);
+    EXPECT_EQ(starts[1].Text4, folder / "b.kss");
+    EXPECT_EQ(starts[1].RecordCount, 1);
+    EXPECT_EQ(starts[1].file_index, 1u);
+    EXPECT_EQ(starts[1].file_count, 2u);
+    // Each file is announced as done once its records are in.
+    using Done = std::pair<std::string, std::int64_t>;
+    EXPECT_EQ(observer.files_read,
+              (std::vector<Done>{{folder / "A.kss", 1}, {folder / "b.kss", 2}}));
     EXPECT_EQ(session.workspace.InputPath, folder / "b.kss");
     ASSERT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(MarkerOf(session.store[1]), 1);
@@ -392,12 +442,12 @@ TEST_F(OpenKissFilesTest, ReadsTheChosenFilesInListOrderAndShowsEachPathFirst) {
 
 TEST_F(OpenKissFilesTest, CancelChangesNothing) {
     WriteFile(folder / "a.kss", Kiss({Beacon(1), Beacon(2)}));
-    OpenKissFiles(session, Choose({"a.kss"}), host);
+    OpenKissFiles(session, Choose({"a.kss"}));
     session.display.channels[3].value = "on display";
     session.display.channels[3].caption = "renamed";
     const std::string status = session.display.Text4;
 
-    const CommandSummary s = OpenKissFiles(session, DialogResult{}, host);
+    const CommandSummary s = OpenKissFiles(session, DialogResult{}, &observer);
 
     // Re-reading the previous selection would have doubled its records.
     EXPECT_TRUE(s.files.empty());
@@ -409,19 +459,18 @@ TEST_F(OpenKissFilesTest, CancelChangesNothing) {
 }
 
 TEST_F(OpenKissFilesTest, CancelBeforeAnySelectionReadsNothing) {
-    OpenKissFiles(session, DialogResult{}, host);
+    OpenKissFiles(session, DialogResult{}, &observer);
     EXPECT_EQ(session.store.RecordCount(), 0);
-    EXPECT_TRUE(host.pauses.empty());
+    EXPECT_TRUE(observer.pauses.empty());
     EXPECT_TRUE(session.workspace.InputPath.empty());
 }
 
-TEST_F(OpenKissFilesTest, TooManyNamesShowsTheMessageAndReadsNothing) {
+TEST_F(OpenKissFilesTest, TooManyNamesReadsNothing) {
     WriteFile(folder / "a.kss", Kiss({Beacon(1)}));
-    OpenKissFiles(session, Choose({"a.kss"}), host);
+    OpenKissFiles(session, Choose({"a.kss"}));
     const CommandSummary s =
-        OpenKissFiles(session, DialogResult{DialogResult::Kind::TooManyNames, {}}, host);
+        OpenKissFiles(session, DialogResult{DialogResult::Kind::TooManyNames, {}});
     EXPECT_TRUE(s.files.empty());
-    EXPECT_EQ(host.too_many_messages, 1);
     EXPECT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(session.display.List3, std::vector<std::string>{folder / "a.kss"});
 }
@@ -429,7 +478,7 @@ TEST_F(OpenKissFilesTest, TooManyNamesShowsTheMessageAndReadsNothing) {
 TEST_F(OpenKissFilesTest, UnreadableFileIsReportedAndTheOthersAreRead) {
     WriteFile(folder / "a.kss", Kiss({Beacon(1)}));
     WriteFile(folder / "c.kss", Kiss({Beacon(3)}));
-    const CommandSummary s = OpenKissFiles(session, Choose({"a.kss", "b.kss", "c.kss"}), host);
+    const CommandSummary s = OpenKissFiles(session, Choose({"a.kss", "b.kss", "c.kss"}));
     EXPECT_EQ(s.UnreadableFiles(), 1);
     EXPECT_EQ(s.Beacons(), 2);
     EXPECT_EQ(session.store.RecordCount(), 2);
@@ -443,10 +492,10 @@ TEST_F(OpenKissFilesTest, ResetsCaptionsAndEmptiesValueBoxesBeforeReading) {
     session.display.channels[0].caption = "stale";
     session.display.channels[7].value = "stale";
     WriteFile(folder / "empty.kss", "");
-    OpenKissFiles(session, Choose({"empty.kss"}), host);
+    OpenKissFiles(session, Choose({"empty.kss"}), &observer);
     EXPECT_EQ(session.display.channels[0].caption, "Solar 1/2 Volt");
-    ASSERT_EQ(host.pauses.size(), 1u);
-    EXPECT_TRUE(host.pauses[0].value_boxes_empty);
+    ASSERT_EQ(observer.FileStarts().size(), 1u);
+    EXPECT_TRUE(observer.FileStarts()[0].value_boxes_empty);
 }
 
 }  // namespace

@@ -149,11 +149,10 @@ class SatnogsReadTest : public testing::Test {
     void SetUp() override { InitChannelCatalogue(session.display); }
     ReadSummary ReadText(std::string_view text) {
         ReadSummary summary;
-        ReadSatnogsText(session, text, summary, host);
+        ReadSatnogsText(session, text, summary);
         return summary;
     }
     Session session;
-    RecordingHost host{session};
     TempFolder folder;
 };
 
@@ -163,15 +162,37 @@ TEST_F(SatnogsReadTest, HandlesLinesFromTheLastToTheFirst) {
                              BeaconLine("2021-01-01 00:00:03", 3) + "\r\n";
     const ReadSummary s = ReadText(text);
     EXPECT_EQ(s.frames, 3);
-    ASSERT_EQ(host.pauses.size(), 3u);
-    EXPECT_EQ(host.pauses[0].Text2, "2");
-    EXPECT_EQ(host.pauses[1].Text2, "1");
-    EXPECT_EQ(host.pauses[2].Text2, "0");
+    EXPECT_EQ(session.display.Text2, "0");
     ASSERT_EQ(session.store.RecordCount(), 3);
     EXPECT_EQ(MarkerOf(session.store[1]), 3);
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2021-01-01 00:00:03");
     EXPECT_EQ(MarkerOf(session.store[3]), 1);
     EXPECT_EQ(session.workspace.CaptureTimeText, "2021-01-01 00:00:01");
+}
+
+// Progress every kSatnogsProgressLines lines and at the end, with the position of the line about
+// to be handled in Text2.
+TEST_F(SatnogsReadTest, ReportsProgressInLinesWithTheLinePositionInText2) {
+    const std::uint64_t total = 2 * kSatnogsProgressLines + 2;
+    std::string text;
+    for (std::uint64_t k = 0; k < total; ++k) text += "2021-01-01 00:00:01|82A0\r\n";
+    struct Call {
+        std::uint64_t done, total;
+        std::string Text2;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    ReadSummary summary;
+    ReadSatnogsText(session, text, summary, [&](std::uint64_t done, std::uint64_t of) {
+        calls.push_back({done, of, session.display.Text2});
+    });
+    const auto position = [&](std::uint64_t done) { return std::to_string(total - 1 - done); };
+    const std::uint64_t n = kSatnogsProgressLines;
+    EXPECT_EQ(calls, (std::vector<Call>{{0, total, position(0)},
+                                        {n, total, position(n)},
+                                        {2 * n, total, position(2 * n)},
+                                        {total, total, "0"}}));
+    EXPECT_EQ(summary.frames, static_cast<std::int64_t>(total));
 }
 
 TEST_F(SatnogsReadTest, ReadsALastLineWithoutLineEnd) {
@@ -200,17 +221,15 @@ TEST_F(SatnogsReadTest, SetsTheTimeFromEveryLineAndDecodesNoStaleCells) {
     EXPECT_EQ(s.workspace.CaptureTimeText, "2021-01-01 00:00:09");
 }
 
-TEST_F(SatnogsReadTest, FileEndsOnChannel5AndUnreadableFileIsNamed) {
-    const ReadSummary s = ReadSatnogsCsv(session, folder / "missing.csv", host);
+TEST_F(SatnogsReadTest, UnreadableFileIsNamed) {
+    const ReadSummary s = ReadSatnogsCsv(session, folder / "missing.csv");
     EXPECT_FALSE(s.readable);
     EXPECT_NE(session.display.Text4.find(folder / "missing.csv"), std::string::npos);
-    EXPECT_EQ(session.workspace.SelectedChannel, 5);
-    EXPECT_EQ(host.busy_calls, (std::vector<bool>{true, false}));
 }
 
 TEST_F(SatnogsReadTest, RealOneLineExport) {
     const ReadSummary s = ReadSatnogsCsv(
-        session, OKRIS_TEST_DATA_DIR "/corpus/satnogs/data_908031_2019-08-11T09-41-34.csv", host);
+        session, OKRIS_TEST_DATA_DIR "/corpus/satnogs/data_908031_2019-08-11T09-41-34.csv");
     ASSERT_TRUE(s.readable) << s.error;
     EXPECT_EQ(s.frames, 1);
     EXPECT_EQ(s.beacons, 1);
@@ -233,8 +252,7 @@ TEST_P(SatnogsLargeExportTest, ReadsWithTheListedCounts) {
                              "/satnogs/" + GetParam().file;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "not present: " << path;
     Session session;
-    UiHost host;
-    const ReadSummary s = ReadSatnogsCsv(session, path, host);
+    const ReadSummary s = ReadSatnogsCsv(session, path);
     ASSERT_TRUE(s.readable) << s.error;
     EXPECT_EQ(s.frames, GetParam().lines);
     EXPECT_EQ(s.beacons, GetParam().beacons);
@@ -251,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P(RealExports, SatnogsLargeExportTest,
 
 class OpenSatnogsFilesTest : public SatnogsReadTest {
   protected:
+    RecordingObserver observer{session};
     void FillStore(int records) {
         for (int k = 0; k < records; ++k) {
             TelemetryRecord& r = session.store.Append();
@@ -268,7 +287,7 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportStartsTheStoreAfresh) {
     WriteFile(folder / "export.csv", line + "\n");
 
     const CommandSummary s =
-        OpenSatnogsFiles(session, DialogResultFromPaths({folder / "export.csv"}), host);
+        OpenSatnogsFiles(session, DialogResultFromPaths({folder / "export.csv"}));
 
     EXPECT_EQ(s.Beacons(), 1);
     ASSERT_EQ(session.store.RecordCount(), 1);
@@ -278,26 +297,52 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportStartsTheStoreAfresh) {
     EXPECT_EQ(session.store.Find(2), nullptr);
 }
 
-TEST_F(OpenSatnogsFilesTest, CancelChangesNothing) {
-    FillStore(40);
-    session.display.List3 = {folder / "earlier.kss"};
-    OpenSatnogsFiles(session, DialogResult{}, host);
-    EXPECT_EQ(session.store.RecordCount(), 40);
-    EXPECT_TRUE(host.pauses.empty());
+// The log list, the hex dump and the identification describe the old frames: they go with them.
+TEST_F(OpenSatnogsFilesTest, ConfirmedImportClearsWhatDescribedTheOldRecords) {
+    ReadText(BeaconLine("2021-01-01 00:00:01", 1) + "\n" + BeaconLine("2021-01-01 00:00:02", 2) +
+             "\n");
+    ASSERT_EQ(session.display.log.FrameCount(), 2u);
+    ASSERT_EQ(session.display.Label6, "QT7KVA (OKRIS-A)");
+    // A frame of another satellite: decoded, but it names no OKRIS satellite.
+    const std::string other =
+        std::string("2021-01-01 00:00:03|") + Hex(Beacon(3, 270, "N6CP  "), 1);
+    WriteFile(folder / "export.csv", other + "\n");
+
+    OpenSatnogsFiles(session, DialogResultFromPaths({folder / "export.csv"}));
+
+    ASSERT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(session.display.log.FrameCount(), 1u);
+    EXPECT_EQ(session.display.log.LogLineCount(), kLogLinesPerFrame);
+    Session fresh;
+    ReadSummary unused;
+    ReadSatnogsText(fresh, other + "\n", unused);
+    EXPECT_EQ(session.display.log.HexDumpText(), fresh.display.log.HexDumpText());
+    EXPECT_EQ(session.display.Label6, "");
 }
 
-TEST_F(OpenSatnogsFilesTest, TooManyNamesKeepsTheStore) {
+TEST_F(OpenSatnogsFilesTest, CancelChangesNothing) {
+    FillStore(40);
+    ReadText(BeaconLine("2021-01-01 00:00:01", 1) + "\n");
+    session.display.List3 = {folder / "earlier.kss"};
+    OpenSatnogsFiles(session, DialogResult{}, &observer);
+    EXPECT_EQ(session.store.RecordCount(), 41);
+    EXPECT_EQ(session.display.log.FrameCount(), 1u);
+    EXPECT_TRUE(observer.pauses.empty());
+}
+
+TEST_F(OpenSatnogsFilesTest, TooManyNamesKeepsTheRecords) {
     FillStore(3);
-    OpenSatnogsFiles(session, DialogResult{DialogResult::Kind::TooManyNames, {}}, host);
-    EXPECT_EQ(host.too_many_messages, 1);
-    EXPECT_EQ(session.store.RecordCount(), 3);
+    ReadText(BeaconLine("2021-01-01 00:00:01", 1) + "\n");
+    OpenSatnogsFiles(session, DialogResult{DialogResult::Kind::TooManyNames, {}});
+    EXPECT_EQ(session.store.RecordCount(), 4);
+    EXPECT_EQ(session.display.log.FrameCount(), 1u);
 }
 
 TEST_F(OpenSatnogsFilesTest, RecordsOfAllFilesFollowOneAnother) {
     WriteFile(folder / "b.csv", BeaconLine("2021-01-01 00:00:02", 2) + "\n");
     WriteFile(folder / "a.csv", BeaconLine("2021-01-01 00:00:01", 1) + "\n");
     session.display.channels[0].caption = "kept";
-    OpenSatnogsFiles(session, DialogResultFromPaths({folder / "b.csv", folder / "a.csv"}), host);
+    OpenSatnogsFiles(session, DialogResultFromPaths({folder / "b.csv", folder / "a.csv"}));
     ASSERT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(MarkerOf(session.store[1]), 1);
     EXPECT_EQ(MarkerOf(session.store[2]), 2);

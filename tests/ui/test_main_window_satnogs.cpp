@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include "model/beacon_builder.h"
 #include "readers/file_choice.h"
 #include "ui/file_dialog.h"
+#include "ui/hex_dump_view.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
@@ -74,10 +76,11 @@ class MainWindowSatnogsTest : public QObject {
         QVERIFY(dir_->isValid());
         auto dialog = std::make_unique<ScriptedFileDialog>();
         dialog_ = dialog.get();
-        MainWindowSetup setup;
-        setup.program_folder = dir_->path().toStdString();
-        setup.file_dialog = std::move(dialog);
-        window_ = std::make_unique<MainWindow>(std::move(setup));
+        // A pump at every step of a load: each reading of the clock is a pump's worth later.
+        auto clock = std::make_shared<okris::testing::TestClock>();
+        clock->step = std::chrono::milliseconds(50);
+        window_ = std::make_unique<MainWindow>(
+            okris::testing::SetupIn(dir_->path(), std::move(dialog), clock));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         text2_ = window_->findChild<QLineEdit*>("Text2");
@@ -112,8 +115,9 @@ class MainWindowSatnogsTest : public QObject {
         QCOMPARE(dialog_->asked_filters,
                  (std::vector<QStringList>{{"CSV Files (*.csv)", "All Files (*)"}}));
         QCOMPARE(window_->session().store.RecordCount(), 5);
-        // Each file's lines from the last to the first, shown while they are read.
-        QCOMPARE(line_positions, (QStringList{"2", "1", "0", "1", "0"}));
+        // Each file's lines from the last to the first: the pumps show the line about to be
+        // handled as the file starts, and the first line once it is done.
+        QCOMPARE(line_positions, (QStringList{"2", "0", "1", "0"}));
         QVERIFY(window_->findChild<QRadioButton*>("Option1(5)")->isChecked());
         QVERIFY(text2_->text().endsWith("/ 5"));
         auto* value5 = window_->findChild<QLineEdit*>("Text1(5)");
@@ -158,6 +162,31 @@ class MainWindowSatnogsTest : public QObject {
 
         QCOMPARE(window_->session().store.RecordCount(), records);
         QVERIFY(dialog_->asked_filters.empty());
+    }
+
+    // The log list and the hex dump held the KISS frames; they now list the imported ones alone.
+    void importStartsTheLogListAndHexDumpOver() {
+        auto* list5 = window_->findChild<QListView*>("List5");
+        auto* text5 = window_->findChild<HexDumpView*>("Text5");
+        QVERIFY(list5 && text5);
+        QCOMPARE(list5->model()->rowCount(), 22);
+        text5->SelectAll();
+        QVERIFY(!text5->SelectedText().isEmpty());
+
+        // As many frames as before, so only a new log, not a count, tells the views apart.
+        window_->OpenFiles({Write("same count.csv", SatnogsExport(7, 2))});
+
+        QCOMPARE(window_->session().store.RecordCount(), 2);
+        QCOMPARE(list5->model()->rowCount(), 22);
+        QCOMPARE(text5->LineCount(), std::int64_t{2});
+        // SatNOGS lines carry the "00 00 " prefix where a KISS frame's type byte would be.
+        QVERIFY(QString::fromStdString(window_->session().display.log.HexLine(0))
+                    .startsWith("269 | 00 00 "));
+        QVERIFY(text5->SelectedText().isEmpty());  // what was selected is gone with its frames
+
+        window_->OpenFiles({Write("three.csv", SatnogsExport(0, 3))});
+        QCOMPARE(list5->model()->rowCount(), 33);
+        QCOMPARE(text5->LineCount(), std::int64_t{3});
     }
 
   private:

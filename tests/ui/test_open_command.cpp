@@ -15,21 +15,20 @@ using namespace okris::testing;
 
 namespace {
 
-// Notes what the user sees at each event pump and whether the hourglass shows while reading.
+// Notes what the user sees at each event pump and whether the hourglass shows meanwhile.
 class ObservedWindow : public MainWindow {
   public:
     using MainWindow::MainWindow;
     QStringList status_at_pump;
-    int busy_with_hourglass = 0;
+    QStringList indicator_at_pump;
+    int pumps_with_hourglass = 0;
 
     void ProcessPendingEvents() override {
         MainWindow::ProcessPendingEvents();
         status_at_pump << findChild<QLineEdit*>("Text4")->text();
-    }
-    void SetBusy(bool busy) override {
-        MainWindow::SetBusy(busy);
+        indicator_at_pump << findChild<QLineEdit*>("Text2")->text();
         const QCursor* cursor = QGuiApplication::overrideCursor();
-        if (busy && cursor && cursor->shape() == Qt::WaitCursor) ++busy_with_hourglass;
+        if (cursor && cursor->shape() == Qt::WaitCursor) ++pumps_with_hourglass;
     }
 };
 
@@ -42,7 +41,10 @@ class OpenCommandTest : public QObject {
     void init() {
         auto dialog = std::make_unique<ScriptedFileDialog>();
         dialog_ = dialog.get();
-        window_ = std::make_unique<ObservedWindow>(SetupIn(dir_.path(), std::move(dialog)));
+        // Every reading of the clock is a pump's worth later: the window pumps at each step
+        // of a load, and these short loads stay below the time that shows their progress.
+        clock_ = std::make_shared<TestClock>(TestClock{std::chrono::milliseconds(50)});
+        window_ = std::make_unique<ObservedWindow>(SetupIn(dir_.path(), std::move(dialog), clock_));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         a_ = Capture("a.kss", 2);
@@ -57,9 +59,14 @@ class OpenCommandTest : public QObject {
         QCOMPARE(dialog_->asked_filters.size(), size_t{1});
         QCOMPARE(dialog_->asked_filters[0].first(), QStringLiteral("KISS Files (*.kss)"));
         QVERIFY(dialog_->asked_filters[0].last().startsWith("All Files"));
-        QCOMPARE(window_->status_at_pump, (QStringList{a_, b_}));
-        QCOMPARE(window_->busy_with_hourglass, 2);
+        QStringList shown_paths = window_->status_at_pump;
+        shown_paths.removeDuplicates();
+        QCOMPARE(shown_paths, (QStringList{a_, b_}));
+        QCOMPARE(window_->pumps_with_hourglass, window_->status_at_pump.size());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        // The first file ended on channel 5 and its first record before the second was read.
+        QCOMPARE(window_->indicator_at_pump.at(window_->status_at_pump.indexOf(b_)),
+                 QStringLiteral("#1 / 2"));
         QCOMPARE(Records(), 5);
         QCOMPARE(QString::fromStdString(window_->session().workspace.InputPath), b_);
         // Channel 5 selected and the record under the scroll bar shown.
@@ -142,7 +149,6 @@ class OpenCommandTest : public QObject {
         QVERIFY(DialogResultFromPaths(paths).kind == DialogResult::Kind::TooManyNames);
         window_->OpenFiles(paths);
         QCOMPARE(Records(), 60);
-        QCOMPARE(window_->status_at_pump.size(), 60);
         QVERIFY(window_->status_at_pump.first().contains("pass-00-"));
         QVERIFY(window_->status_at_pump.last().contains("pass-59-"));
     }
@@ -157,7 +163,9 @@ class OpenCommandTest : public QObject {
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &drop);
         QTRY_COMPARE(Records(), 5);
-        QCOMPARE(window_->status_at_pump, (QStringList{a_, b_}));
+        QStringList shown_paths = window_->status_at_pump;
+        shown_paths.removeDuplicates();
+        QCOMPARE(shown_paths, (QStringList{a_, b_}));
     }
 
     void dragWithoutFilesIsRefused() {
@@ -199,6 +207,7 @@ class OpenCommandTest : public QObject {
     QString Text(const char* name) { return Find<QLineEdit>(window_.get(), name)->text(); }
 
     QTemporaryDir dir_;
+    std::shared_ptr<TestClock> clock_;
     std::unique_ptr<ObservedWindow> window_;
     ScriptedFileDialog* dialog_ = nullptr;
     QString a_, b_;

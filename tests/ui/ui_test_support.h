@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,11 +98,29 @@ class ScriptedFileDialog : public FileDialog {
     }
 };
 
-// The window's start-up folder (conf.ini, default image folder) and, optionally, its dialog.
-inline MainWindowSetup SetupIn(const QString& folder, std::unique_ptr<FileDialog> dialog = {}) {
+// The clock that paces loads, moved only by the test: every reading adds `step`. With no step the
+// window never pumps events during a load, so no test depends on the machine's speed.
+struct TestClock {
+    std::chrono::milliseconds step{0};
+    std::chrono::steady_clock::time_point now{};
+};
+
+inline SteadyClock ClockOf(std::shared_ptr<TestClock> clock) {
+    return [clock] {
+        const auto t = clock->now;
+        clock->now += clock->step;
+        return t;
+    };
+}
+
+// The window's start-up folder (conf.ini, default image folder), optionally its dialog, and the
+// clock that paces its loads (a stopped one unless given).
+inline MainWindowSetup SetupIn(const QString& folder, std::unique_ptr<FileDialog> dialog = {},
+                               std::shared_ptr<TestClock> clock = {}) {
     MainWindowSetup setup;
     setup.program_folder = QFile::encodeName(folder).toStdString();
     setup.file_dialog = std::move(dialog);
+    setup.clock = ClockOf(clock ? std::move(clock) : std::make_shared<TestClock>());
     return setup;
 }
 

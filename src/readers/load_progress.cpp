@@ -1,0 +1,28 @@
+#include "readers/load_progress.h"
+
+#include <utility>
+
+namespace okris {
+
+LoadPacer::LoadPacer(SteadyClock clock) : clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+    start_ = last_pump_ = clock_();
+}
+
+bool LoadPacer::PumpDue() {
+    const auto now = clock_();
+    if (now - last_pump_ < kPumpInterval) return false;
+    last_pump_ = now;
+    return true;
+}
+
+std::string LoadProgressText(const LoadStep& step) {
+    const std::uint64_t percent =
+        step.total == 0 ? 0 : (step.done >= step.total ? 100 : step.done * 100 / step.total);
+    std::string text(step.path);
+    text += " (file " + std::to_string(step.file_index + 1) + " of " +
+            std::to_string(step.file_count) + ", " + std::to_string(percent) + " %)";
+    return text;
+}
+
+}  // namespace okris
