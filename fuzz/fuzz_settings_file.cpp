@@ -16,7 +16,8 @@ okris::StartupSettings Apply(std::string_view text, okris::StartupSettings setti
 }
 
 bool Same(const okris::StartupSettings& a, const okris::StartupSettings& b) {
-    return a.image_path == b.image_path && a.snapshot_button_visible == b.snapshot_button_visible;
+    return a.image_path == b.image_path && a.snapshot_button_visible == b.snapshot_button_visible &&
+           a.okris_only == b.okris_only;
 }
 
 }  // namespace
@@ -56,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A setting line after any text, in any case and with blanks, still takes effect.
     std::string more(text);
-    more += "\n screenshot\t= Yes \r\n Image_Path = /pics/x=y/ \r\n";
+    more += "\n screenshot\t= Yes \r\n Image_Path = /pics/x=y/ \r\n okris_only = yes\r\n";
     const okris::StartupSettings after = Apply(more, initial);
     OKRIS_FUZZ_CHECK(after.snapshot_button_visible);
+    OKRIS_FUZZ_CHECK(after.okris_only);
     OKRIS_FUZZ_CHECK(after.image_path == "/pics/x=y/");
     more += "SCREENSHOT=NO\n";
     OKRIS_FUZZ_CHECK(!Apply(more, initial).snapshot_button_visible);

@@ -1,7 +1,6 @@
 // okris-cli: decodes whole capture archives without a window, for scripts and cron jobs.
 // It runs the same commands as the window's menus, on the same core.
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,12 +8,12 @@
 
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
-#include "export/decimal_separator.h"
 #include "export/export_paths.h"
 #include "export/telemetry_report.h"
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "model/session.h"
+#include "platform/decimal_separator.h"
 #include "readers/file_choice.h"
 #include "readers/open_commands.h"
 
@@ -25,7 +24,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr std::string_view kHelp =
-    R"(Usage: okris-cli [--satnogs] [--csv PATH|-] [--report PATH|-] FILE...
+    R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
 
 Decodes the OKRIS telemetry beacons in capture files and writes the channel table
 (and, on request, the telemetry report) exactly as the window's export commands do.
@@ -35,6 +34,10 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   limit on their number.
   --satnogs       the FILEs are SatNOGS frame exports (CSV, "time|hexframe" per
                   line) read as one import; by default they are KISS captures.
+  --okris-only    make records of OKRIS-A and OKRIS-B beacons (callsigns QT7KVA,
+                  QT7KVB) only; by default every frame long enough for a beacon
+                  becomes a record, whatever its callsign (conf.ini OKRIS_ONLY
+                  in the window).
   --csv PATH      write the channel table to PATH instead of beside the last
                   FILE read (its name up to the first "." plus "_beacon.csv").
                   "-" writes it to standard output.
@@ -43,13 +46,15 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   standard output.
   -h, --help      show this text.
 
-Numbers use the decimal separator of the locale in LC_ALL, else LC_NUMERIC,
-else LANG ("C" gives ".", for instance "de_DE.UTF-8" gives ","). Files are
-written as Windows-1252 text with CR LF line ends; an existing file is replaced
-only once the new one is complete.
+Numbers use the decimal separator of the locale named in LC_ALL, else
+LC_NUMERIC, else LANG, as Qt's locale data gives it and as the window writes
+them ("C" gives ".", "de_DE.UTF-8" gives ","; the locale need not be installed).
+Files are written as Windows-1252 text with CR LF line ends; an existing file is
+replaced only once the new one is complete.
 
-One summary line goes to standard error (files, frames, beacons, records, and
-the files written), preceded by a line for each problem.
+One summary line goes to standard error (files, frames, beacons, records, how
+many records are not from OKRIS-A/B or, with --okris-only, how many such beacons
+were left out, and the files written), preceded by a line for each problem.
 
 Exit status: 0 on success; 1 if a FILE could not be read or an output could not
 be written (everything else is still done); 2 on wrong usage.
@@ -57,6 +62,7 @@ be written (everything else is still done); 2 on wrong usage.
 
 struct Options {
     bool satnogs = false;
+    bool okris_only = false;
     std::optional<std::string> csv_path;
     std::optional<std::string> report_path;
     std::vector<std::string> files;
@@ -103,6 +109,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             return kExitOk;
         } else if (arg == "--satnogs") {
             options.satnogs = true;
+        } else if (arg == "--okris-only") {
+            options.okris_only = true;
         } else if (arg == "--csv" || arg == "--report") {
             if (k + 1 >= argc) return UsageError(std::string(arg) + " needs a PATH");
             (arg == "--csv" ? options.csv_path : options.report_path) = argv[++k];
@@ -144,9 +152,9 @@ int main(int argc, char** argv) {
     if (auto status = ParseArguments(argc, argv, options)) return *status;
 
     okris::Session session;
-    okris::InitChannelCatalogue(session.display);  // as the window does at start-up
-    session.decimal_separator = okris::DecimalSeparatorOfLocale(okris::NumericLocaleName(
-        std::getenv("LC_ALL"), std::getenv("LC_NUMERIC"), std::getenv("LANG")));
+    okris::InitChannelCatalogue(session.display);                 // as the window does at start-up
+    session.decimal_separator = okris::SystemDecimalSeparator();  // as the window takes it
+    session.okris_only = options.okris_only;
 
     const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
     const okris::CommandSummary read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
@@ -184,13 +192,16 @@ int main(int argc, char** argv) {
         ok = ok && report_ok;
     }
 
+    const std::string left_out =
+        options.okris_only ? " (" + std::to_string(read.ForeignLeftOut()) + " left out)" : "";
     std::fprintf(stderr,
                  "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
-                 "%lld beacons, %lld records%s\n",
+                 "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
                  read.files.size(), static_cast<long long>(read.UnreadableFiles()),
                  static_cast<long long>(read.Frames()),
                  static_cast<long long>(read.TimestampFrames()),
-                 static_cast<long long>(read.Beacons()),
-                 static_cast<long long>(session.store.RecordCount()), written.c_str());
+                 static_cast<long long>(read.Beacons()), left_out.c_str(),
+                 static_cast<long long>(session.store.RecordCount()),
+                 static_cast<long long>(read.ForeignRecords()), written.c_str());
     return ok ? kExitOk : kExitFailed;
 }

@@ -50,9 +50,10 @@ std::string TelemetryReportText(const Session& session) {
         out += kLineEnd;
     }
     out += kLineEnd;
+    // A missing log line stays as an empty line: readers of the report count lines.
     const std::size_t log_lines = std::min(d.log.LogLineCount(), kLogLinesShown);
-    for (std::size_t k = 0; k < log_lines; ++k) {
-        d.log.AppendLogLine(out, k);
+    for (std::size_t k = 0; k < kLogLinesShown; ++k) {
+        if (k < log_lines) d.log.AppendLogLine(out, k);
         out += kLineEnd;
     }
     return out;

@@ -3,8 +3,9 @@
 // Windows-1252 bytes (one per character, so columns line up in bytes), CR LF after every line:
 // title, a rule of 55 "=", the satellite identification, an empty line, 50 pair lines for
 // channels 0/1 to 98/99 (channel 100 has no place), an empty line, and the first 11 lines of the
-// log list (the block of the first frame decoded since start-up; fewer when fewer exist). A pair
-// line is caption, value and unit of two channels padded to 20, 10 and 8, joined by " |  ".
+// log list (the block of the first frame decoded since start-up; a missing line is written
+// empty, so the report always has 66 lines). A pair line is caption, value and unit of two
+// channels padded to 20, 10 and 8, joined by " |  ".
 #pragma once
 
 #include <string>

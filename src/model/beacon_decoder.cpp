@@ -68,13 +68,17 @@ std::string DecodeCallsign(const FrameCells& cells) {
     return callsign;
 }
 
+bool IsOkrisCallsign(std::string_view callsign) {
+    return callsign == kOkrisACallsign || callsign == kOkrisBCallsign;
+}
+
 void DecodeBeacon(Session& session) {
     const FrameWorkspace& ws = session.workspace;
     const FrameCells& cells = ws.FrameBuffer;
     TelemetryRecord& record = session.store.Append();
 
     const std::string source = DecodeCallsign(cells);
-    if (source == kOkrisACallsign || source == kOkrisBCallsign) {
+    if (IsOkrisCallsign(source)) {
         const std::string_view name = source == kOkrisACallsign ? " (OKRIS-A)" : " (OKRIS-B)";
         std::string& label = session.display.Label6;
         label.assign(source);

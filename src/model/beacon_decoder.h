@@ -25,6 +25,9 @@ double DecodeChannel(const FrameCells& cells, ChannelIndex channel);
 // Source callsign: each address byte halved, rounded half to even.
 std::string DecodeCallsign(const FrameCells& cells);
 
+// Whether a source callsign is OKRIS-A's or OKRIS-B's.
+bool IsOkrisCallsign(std::string_view callsign);
+
 // Raises RecordCount and fills the new record from the cells; sets the identification, adds the
 // frame's hex line and its 11 log lines, and leaves the last intermediate time text in Text3.
 void DecodeBeacon(Session& session);

@@ -13,6 +13,8 @@ struct Session {
     RecordStore store;
     DisplayState display;
     char decimal_separator = '.';  // the user's locale decides
+    // conf.ini OKRIS_ONLY, okris-cli --okris-only: beacons of other callsigns make no record.
+    bool okris_only = false;
 };
 
 }  // namespace okris

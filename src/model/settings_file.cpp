@@ -35,6 +35,8 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
         settings.image_path.assign(value);
     else if (EqualsIgnoringCase(key, "SCREENSHOT"))
         settings.snapshot_button_visible = EqualsIgnoringCase(value, "YES");
+    else if (EqualsIgnoringCase(key, "OKRIS_ONLY"))
+        settings.okris_only = EqualsIgnoringCase(value, "YES");
 }
 
 }  // namespace
@@ -71,9 +73,11 @@ void LoadStartupSettings(Session& session, const std::filesystem::path& program_
     settings.image_path = program_folder.string();
     if (!settings.image_path.ends_with('/')) settings.image_path += '/';
     settings.snapshot_button_visible = session.display.Command1Visible;
+    settings.okris_only = session.okris_only;
     ApplySettingsFile(program_folder / "conf.ini", settings);
     session.workspace.ImagePath = settings.image_path;
     session.display.Command1Visible = settings.snapshot_button_visible;
+    session.okris_only = settings.okris_only;
 }
 
 }  // namespace okris

@@ -1,4 +1,5 @@
-// conf.ini beside the program: the image folder and whether the snapshot button shows.
+// conf.ini beside the program: the image folder, whether the snapshot button shows and whether
+// only OKRIS beacons become records.
 #pragma once
 
 #include <filesystem>
@@ -12,12 +13,14 @@ namespace okris {
 struct StartupSettings {
     std::string image_path;               // ImagePath: prefix of the snapshot file name
     bool snapshot_button_visible = true;  // Command1
+    bool okris_only = false;              // OKRIS_ONLY: records from OKRIS beacons only
 };
 
 // Applies the setting lines of a conf.ini text in file order, so a later line wins. Keys and the
-// SCREENSHOT value ignore case; the IMAGE_PATH value keeps its case because file systems here
-// are case-sensitive. Lines end in LF or CR LF; blanks and tabs around keys and values go.
-// Empty lines, lines starting with "#", lines without "=" and unknown keys change nothing.
+// SCREENSHOT and OKRIS_ONLY values ignore case (only "YES" is yes); the IMAGE_PATH value keeps its
+// case because file systems here are case-sensitive. Lines end in LF or CR LF; blanks and tabs
+// around keys and values go. Empty lines, lines starting with "#", lines without "=" and unknown
+// keys change nothing.
 void ApplySettingsText(std::string_view text, StartupSettings& settings);
 
 // Reads and applies the file at `path`; a file that cannot be read changes nothing.
@@ -25,7 +28,7 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings);
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings);
 
 // Start-up: ImagePath becomes the program folder and a separator, then conf.ini in that folder
-// may override it and hide the snapshot button.
+// may override it, hide the snapshot button and keep only OKRIS beacons.
 void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
 
 }  // namespace okris

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/beacon_decoder.h"
+#include "readers/beacon_intake.h"
 #include "readers/input_file.h"
 
 namespace okris {
@@ -90,8 +91,7 @@ void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, Read
         ++summary.timestamp_frames;
         TakeCaptureTime(session);
     } else if (ws.FrameLength >= kMinBeaconFrameLength) {
-        ++summary.beacons;
-        DecodeBeacon(session);
+        TakeBeaconFrame(session, summary);
     }
 }
 

@@ -14,7 +14,8 @@
 // - A type-9 frame gives the reception time of the frames after it: its first 19 characters, or,
 //   when its payload is exactly 8 bytes with one below 0x20, a big-endian count of milliseconds
 //   since 1970 (UTC), as another widely used decoder writes it.
-// - A data frame of kMinBeaconFrameLength bytes or more, type byte included, is decoded.
+// - A data frame of kMinBeaconFrameLength bytes or more, type byte included, is decoded
+//   (TakeBeaconFrame: whatever its callsign, unless the OKRIS-only filter is on).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "model/display_state.h"
 #include "readers/kiss_reader.h"
+#include "readers/load_status.h"
 #include "readers/satnogs_csv.h"
 
 namespace okris {
@@ -39,14 +40,7 @@ CommandSummary ReadChosenFiles(Session& session, LoadObserver* observer, FileRea
         summary.files.push_back(read(session, path, progress));
         if (observer) observer->FileRead(summary.files.back());
     }
-    // Each path replaced the previous status text, so the failures are listed again at the end.
-    std::string failures;
-    for (const ReadSummary& file : summary.files) {
-        if (file.readable) continue;
-        if (!failures.empty()) failures += "; ";
-        failures += UnreadableFileText(file);
-    }
-    if (!failures.empty()) session.display.Text4 = failures;
+    session.display.Text4 = AfterLoadStatusText(summary.files, session.display.Text4);
     return summary;
 }
 
@@ -60,6 +54,12 @@ std::int64_t CommandSummary::TimestampFrames() const {
 }
 std::int64_t CommandSummary::Beacons() const {
     return Sum(files, [](const ReadSummary& s) { return s.beacons; });
+}
+std::int64_t CommandSummary::ForeignRecords() const {
+    return Sum(files, [](const ReadSummary& s) { return s.foreign_records; });
+}
+std::int64_t CommandSummary::ForeignLeftOut() const {
+    return Sum(files, [](const ReadSummary& s) { return s.foreign_left_out; });
 }
 std::int64_t CommandSummary::UnreadableFiles() const {
     return Sum(files, [](const ReadSummary& s) -> std::int64_t { return s.readable ? 0 : 1; });

@@ -17,13 +17,15 @@ struct CommandSummary {
     std::int64_t Frames() const;
     std::int64_t TimestampFrames() const;
     std::int64_t Beacons() const;
+    std::int64_t ForeignRecords() const;  // see ReadSummary
+    std::int64_t ForeignLeftOut() const;
     std::int64_t UnreadableFiles() const;
 };
 
 // "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, List3, then every
 // chosen file in List3 order, each named in the status line before it is read. A cancelled dialog
-// changes nothing at all. Files that could not be read are named in the status line at the end.
-// `observer`, when given, hears of each file's progress and end.
+// changes nothing at all. The status line ends as AfterLoadStatusText says. `observer`, when
+// given, hears of each file's progress and end.
 CommandSummary OpenKissFiles(Session& session, const DialogResult& result,
                              LoadObserver* observer = nullptr);
 

@@ -12,7 +12,9 @@ struct ReadSummary {
     std::string error;                  // why the file could not be read (UTF-8), else empty
     std::int64_t frames = 0;            // KISS frames, or SatNOGS lines
     std::int64_t timestamp_frames = 0;  // KISS type-9 frames
-    std::int64_t beacons = 0;           // frames handed to DecodeBeacon
+    std::int64_t beacons = 0;           // frames of beacon length
+    std::int64_t foreign_records = 0;   // records of beacons whose callsign is not OKRIS-A/B
+    std::int64_t foreign_left_out = 0;  // such beacons left out by the OKRIS-only filter
 };
 
 // The status-line text for a file that could not be read.

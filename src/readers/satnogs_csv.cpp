@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "model/beacon_decoder.h"
+#include "readers/beacon_intake.h"
 #include "readers/input_file.h"
 
 namespace okris {
@@ -76,8 +77,7 @@ void HandleSatnogsLine(Session& session, std::string_view line, ReadSummary& sum
     LoadSatnogsFrame(ws, parsed.hex);
     ++summary.frames;
     if (ws.FrameLength >= kMinSatnogsBeaconLength) {
-        ++summary.beacons;
-        DecodeBeacon(session);
+        TakeBeaconFrame(session, summary);
     }
 }
 

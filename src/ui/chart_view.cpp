@@ -209,6 +209,40 @@ class RecordTicker : public QCPAxisTicker {
     std::int64_t label_step_ = 1;
 };
 
+// Value axis: QCustomPlot's own ticks, but a label that would reach below the plot area stays
+// empty, since the time labels start there (on a flat chart the lowest tick sits on the edge).
+class ValueTicker : public QCPAxisTicker {
+  public:
+    explicit ValueTicker(const QCPAxis* axis) : axis_(axis) {}
+
+  protected:
+    QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override {
+        QString label = QCPAxisTicker::getTickLabel(tick, locale, format, precision);
+        // The box QCustomPlot centres on the tick.
+        const QRect box = QFontMetrics(axis_->tickLabelFont())
+                              .boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, label);
+        const double lowest = axis_->coordToPixel(tick) + box.height() / 2.0;
+        return lowest > axis_->axisRect()->rect().bottom() ? QString() : label;
+    }
+
+  private:
+    const QCPAxis* axis_;
+};
+
+// Tick labels are made before the layout places the axis rect, from where the last layout put it;
+// when this layout moved it, a second pass makes them for where they are drawn.
+class ChartPlot : public QCustomPlot {
+  public:
+    using QCustomPlot::QCustomPlot;
+
+  protected:
+    void updateLayout() override {
+        const QRect before = axisRect()->rect();
+        QCustomPlot::updateLayout();
+        if (axisRect()->rect() != before) QCustomPlot::updateLayout();
+    }
+};
+
 }  // namespace
 
 namespace okris {
@@ -237,7 +271,7 @@ struct ChartView::Impl {
     bool pressed = false;
 };
 
-ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owner)) {
+ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plot);
@@ -257,6 +291,7 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new QCustomPlot(owne
     ticker = QSharedPointer<RecordTicker>::create(plot->xAxis);
     plot->xAxis->setTicker(ticker);
     plot->xAxis->setSubTicks(false);
+    plot->yAxis->setTicker(QSharedPointer<ValueTicker>::create(plot->yAxis));
 
     // Legend below the plot, at the left; the right end stays free for the style check box.
     auto legend_row = std::make_unique<QCPLayoutGrid>();

@@ -15,7 +15,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -30,6 +29,7 @@
 #include "export/telemetry_report.h"
 #include "model/record_browser.h"
 #include "model/settings_file.h"
+#include "platform/decimal_separator.h"
 #include "readers/open_commands.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
@@ -98,14 +98,6 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
     QPalette palette = widget->palette();
     palette.setColor(role, colour);
     widget->setPalette(palette);
-}
-
-// The user's decimal separator when the core's one-byte texts can carry it.
-char DecimalSeparatorOfSystem() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() > 0x20 && point[0].unicode() < 0x7F)
-        return static_cast<char>(point[0].unicode());
-    return '.';
 }
 
 // Runs `apply` and remembers `now` when the control does not show it yet.
@@ -200,7 +192,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Start-up: the channel table onto the controls, then the settings beside the program.
-    session_.decimal_separator = DecimalSeparatorOfSystem();
+    session_.decimal_separator = SystemDecimalSeparator();  // as okris-cli takes it
     InitChannelCatalogue(session_.display);
     const std::filesystem::path folder =
         setup.program_folder.empty()

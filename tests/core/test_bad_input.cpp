@@ -22,6 +22,7 @@
 #include "model/display_state.h"
 #include "readers/file_choice.h"
 #include "readers/kiss_reader.h"
+#include "readers/load_status.h"
 #include "readers/open_commands.h"
 #include "readers/satnogs_csv.h"
 
@@ -115,11 +116,12 @@ CliRun RunOkrisCli(const std::vector<std::string>& args, const TempFolder& scrat
 }
 
 std::string CliSummary(const Counts& c, std::int64_t files, std::int64_t unreadable,
-                       std::int64_t records, const std::string& written) {
+                       std::int64_t records, std::int64_t foreign, const std::string& written) {
     return "okris-cli: " + std::to_string(files) + " file(s) (" + std::to_string(unreadable) +
            " unreadable), " + std::to_string(c.frames) + " frames (" +
            std::to_string(c.timestamp_frames) + " timestamp), " + std::to_string(c.beacons) +
-           " beacons, " + std::to_string(records) + " records" + written + "\n";
+           " beacons, " + std::to_string(records) + " records (" + std::to_string(foreign) +
+           " not from OKRIS-A/B)" + written + "\n";
 }
 
 std::vector<std::string> FilesUnder(const fs::path& folder) {
@@ -183,7 +185,7 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
     EXPECT_EQ(read.TimestampFrames(), expected.timestamp_frames);
     EXPECT_EQ(read.Beacons(), expected.beacons);
     EXPECT_EQ(session.store.RecordCount(), expected.beacons);
-    EXPECT_EQ(session.display.Text4, input);
+    EXPECT_EQ(session.display.Text4, AfterLoadStatusText(read.files, input));
     row.check(session);
 
     const std::string table = ChannelTablePath(input);
@@ -202,7 +204,8 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
     args.push_back(input);
     const CliRun cli = RunOkrisCli(args, folder);
     EXPECT_EQ(cli.exit_status, 0);
-    EXPECT_EQ(cli.stderr_text, CliSummary(expected, 1, 0, expected.beacons, "; table: " + table));
+    EXPECT_EQ(cli.stderr_text, CliSummary(expected, 1, 0, expected.beacons, read.ForeignRecords(),
+                                          "; table: " + table));
     EXPECT_EQ(ReadFile(table), window_table);
     EXPECT_EQ(ReadFile(input), bytes);
 }
@@ -366,7 +369,7 @@ TEST_P(UnreadableInputTest, IsNamedAndTheOtherFilesAreStillRead) {
     const CliRun cli = RunOkrisCli({bad, good}, folder);
     EXPECT_EQ(cli.exit_status, 1);
     EXPECT_EQ(cli.stderr_text, "okris-cli: " + reason_text + "\n" +
-                                   CliSummary({1, 0, 1}, 2, 1, 1, "; table: " + table));
+                                   CliSummary({1, 0, 1}, 2, 1, 1, 0, "; table: " + table));
     EXPECT_EQ(LineCount(ReadFile(table)), 2);
 }
 

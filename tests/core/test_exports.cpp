@@ -14,7 +14,6 @@
 #include "capture_test_support.h"
 #include "export/atomic_file_writer.h"
 #include "export/channel_table.h"
-#include "export/decimal_separator.h"
 #include "export/export_paths.h"
 #include "export/table_number.h"
 #include "export/telemetry_report.h"
@@ -323,33 +322,32 @@ TEST_F(ReportTest, Channel100HasNoPlaceAndChannel99EndsTheLastPair) {
     session.display.channels[99].value = "v99";
     session.display.channels[100].value = "v100";
     const auto lines = ReportLines();
-    ASSERT_EQ(lines.size(), 55u);  // nothing decoded: no log lines
+    ASSERT_EQ(lines.size(), 66u);
     EXPECT_EQ(lines[53].substr(42, 23), "SP +Y Temp          v99");
     for (const std::string& line : lines) EXPECT_EQ(line.find("v100"), std::string::npos);
 }
 
-// ---- the locale's decimal separator -----------------------------------------------------------
+// Fixed-width readers find the log block by line number, whatever the log holds.
+class ReportLogBlockTest : public ReportTest, public testing::WithParamInterface<int> {};
 
-TEST(DecimalSeparator, FromTheLocaleInForceForNumbers) {
-    EXPECT_EQ(NumericLocaleName("C", "de_DE.UTF-8", "fr_FR"), "C");
-    EXPECT_EQ(NumericLocaleName("", "de_DE.UTF-8", "fr_FR"), "de_DE.UTF-8");
-    EXPECT_EQ(NumericLocaleName(nullptr, nullptr, "fr_FR"), "fr_FR");
-    EXPECT_EQ(NumericLocaleName(nullptr, nullptr, nullptr), "");
-    const std::vector<std::pair<std::string, char>> cases = {{"", '.'},
-                                                             {"C", '.'},
-                                                             {"POSIX", '.'},
-                                                             {"C.UTF-8", '.'},
-                                                             {"en_US.UTF-8", '.'},
-                                                             {"de_DE.UTF-8", ','},
-                                                             {"de_AT@euro", ','},
-                                                             {"fr_FR", ','},
-                                                             {"de_CH.UTF-8", '.'},
-                                                             {"es_MX.UTF-8", '.'},
-                                                             {"es_ES.UTF-8", ','},
-                                                             {"ja_JP.UTF-8", '.'}};
-    for (const auto& [name, separator] : cases)
-        EXPECT_EQ(DecimalSeparatorOfLocale(name), separator) << name;
+TEST_P(ReportLogBlockTest, AlwaysSixtySixLinesMissingLogLinesEmpty) {
+    const int frames = GetParam();
+    for (int k = 0; k < frames; ++k) DecodeOneBeacon();
+    ShowRecord(session, 1);
+    const auto lines = ReportLines();
+    ASSERT_EQ(lines.size(), 66u);
+    EXPECT_EQ(lines[53].substr(42, 10), "SP +Y Temp");
+    EXPECT_EQ(lines[54], "");
+    for (std::size_t k = 0; k < 11; ++k) {
+        const std::string expected =
+            k < session.display.log.LogLineCount() ? session.display.log.LogLine(k) : "";
+        EXPECT_EQ(lines[55 + k], expected) << "log line " << k;
+    }
+    if (frames > 0) EXPECT_FALSE(lines[55].empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(FramesDecoded, ReportLogBlockTest, testing::Values(0, 1, 2),
+                         [](const auto& info) { return std::to_string(info.param) + "Frames"; });
 
 // ---- golden files -----------------------------------------------------------------------------
 

@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capture_test_support.h"
+#include "export/channel_table.h"
+#include "model/display_state.h"
+#include "readers/open_commands.h"
 
 namespace okris {
 namespace {
@@ -67,7 +71,7 @@ TEST_F(OkrisCliTest, WritesTheTableBesideTheInputAsTheWindowWould) {
     const std::string table = folder / "pass 1_beacon.csv";
     EXPECT_EQ(run.err,
               "okris-cli: 1 file(s) (0 unreadable), 75 frames (31 timestamp), "
-              "40 beacons, 40 records; table: " +
+              "40 beacons, 40 records (4 not from OKRIS-A/B); table: " +
                   table + "\n");
     EXPECT_TRUE(ReadFile(table) == Golden("sample_beacon.csv"));
 }
@@ -164,6 +168,39 @@ TEST_F(OkrisCliTest, ReadsSatnogsExportsAsOneImport) {
     EXPECT_NE(table.find("\r\n2019-08-11 09:41:34;"), std::string::npos);
 }
 
+// The sample holds 4 beacons of unknown callsigns among its 40.
+TEST_F(OkrisCliTest, OkrisOnlyLeavesOtherCallsignsOutAsTheWindowWould) {
+    const CliRun run = Cli({"--okris-only", "--csv", "-", sample});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("40 beacons (4 left out), 36 records (0 not from OKRIS-A/B); table: "
+                           "standard output"),
+              std::string::npos)
+        << run.err;
+
+    Session window;
+    InitChannelCatalogue(window.display);
+    window.okris_only = true;  // as conf.ini OKRIS_ONLY = YES sets it
+    OpenKissFiles(window, DialogResultFromPaths({sample}));
+    ASSERT_TRUE(WriteChannelTableTo(window, folder / "window.csv"));
+    EXPECT_TRUE(run.out == ReadFile(folder / "window.csv"));
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 37);
+}
+
+TEST_F(OkrisCliTest, RealExportOfAnotherSatelliteIsCountedOrLeftOut) {
+    fs::copy_file(OKRIS_TEST_DATA_DIR "/corpus/satnogs/data_908031_2019-08-11T09-41-34.csv",
+                  folder / "obs.csv");
+    const CliRun all = Cli({"--satnogs", "obs.csv"});
+    EXPECT_NE(all.err.find("1 beacons, 1 records (1 not from OKRIS-A/B)"), std::string::npos)
+        << all.err;
+    const CliRun okris_only = Cli({"--satnogs", "--okris-only", "obs.csv"});
+    EXPECT_EQ(okris_only.exit_status, 0) << okris_only.err;
+    EXPECT_NE(okris_only.err.find("1 beacons (1 left out), 0 records (0 not from OKRIS-A/B)"),
+              std::string::npos)
+        << okris_only.err;
+    const std::string table = ReadFile(folder / "obs_beacon.csv");
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1);  // the header alone
+}
+
 TEST_F(OkrisCliTest, SampleCaptureIsTheGeneratorsOutputForSeed1) {
     const std::string tool = OKRIS_BIN_DIR "/make-sample-capture";
     ASSERT_TRUE(fs::exists(tool));
@@ -181,8 +218,8 @@ TEST_F(OkrisCliTest, SampleCaptureIsTheGeneratorsOutputForSeed1) {
 TEST_F(OkrisCliTest, HelpDocumentsEveryOption) {
     const CliRun run = Cli({"--help"});
     EXPECT_EQ(run.exit_status, 0);
-    for (const char* word : {"--satnogs", "--csv", "--report", "LC_ALL", "LC_NUMERIC", "LANG",
-                             "_beacon.csv", "Exit status", "standard output"})
+    for (const char* word : {"--satnogs", "--okris-only", "--csv", "--report", "LC_ALL",
+                             "LC_NUMERIC", "LANG", "_beacon.csv", "Exit status", "standard output"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

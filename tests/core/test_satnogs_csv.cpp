@@ -233,6 +233,7 @@ TEST_F(SatnogsReadTest, RealOneLineExport) {
     ASSERT_TRUE(s.readable) << s.error;
     EXPECT_EQ(s.frames, 1);
     EXPECT_EQ(s.beacons, 1);
+    EXPECT_EQ(s.foreign_records, 1);  // another satellite's frame
     EXPECT_EQ(session.workspace.FrameLength, 272);
     ASSERT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2019-08-11 09:41:34");
@@ -256,6 +257,15 @@ TEST_P(SatnogsLargeExportTest, ReadsWithTheListedCounts) {
     ASSERT_TRUE(s.readable) << s.error;
     EXPECT_EQ(s.frames, GetParam().lines);
     EXPECT_EQ(s.beacons, GetParam().beacons);
+    // Other satellites' frames: every one a record, and every one counted as not OKRIS.
+    EXPECT_EQ(s.foreign_records, GetParam().beacons);
+    EXPECT_EQ(session.store.RecordCount(), GetParam().beacons);
+
+    Session okris_only;
+    okris_only.okris_only = true;
+    const ReadSummary filtered = ReadSatnogsCsv(okris_only, path, host);
+    EXPECT_EQ(filtered.foreign_left_out, GetParam().beacons);
+    EXPECT_EQ(okris_only.store.RecordCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealExports, SatnogsLargeExportTest,

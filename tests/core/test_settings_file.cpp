@@ -1,4 +1,5 @@
-// conf.ini at start-up: table of file contents and what ImagePath and the "S" button end as.
+// conf.ini at start-up: table of file contents and what ImagePath, the "S" button and the
+// OKRIS-only filter end as.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@ struct SettingsCase {
     std::optional<std::string> conf_ini;  // nullopt: no file
     std::string image_path;               // kProgramFolderImagePath: the default
     bool button_visible;
+    bool okris_only = false;
 };
 
 class SettingsFileTest : public ::testing::TestWithParam<SettingsCase> {
@@ -53,6 +55,7 @@ TEST_P(SettingsFileTest, StartupAppliesConfIni) {
         c.image_path == kProgramFolderImagePath ? folder_.string() + "/" : c.image_path;
     EXPECT_EQ(session.workspace.ImagePath, expected_path);
     EXPECT_EQ(session.display.Command1Visible, c.button_visible);
+    EXPECT_EQ(session.okris_only, c.okris_only);
 }
 
 const std::string kDefault(kProgramFolderImagePath);
@@ -87,7 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"EmptyImagePath", "IMAGE_PATH=\r\n", "", true},
         SettingsCase{"ByteOrderMarkBeforeFirstKey", "\xEF\xBB\xBFSCREENSHOT=NO\r\n", kDefault,
                      false},
-        SettingsCase{"BlankLinesBetween", "\r\n\r\nSCREENSHOT=NO\r\n\r\n", kDefault, false}),
+        SettingsCase{"BlankLinesBetween", "\r\n\r\nSCREENSHOT=NO\r\n\r\n", kDefault, false},
+        SettingsCase{"OkrisOnlyYes", "OKRIS_ONLY = YES\r\n", kDefault, true, true},
+        SettingsCase{"OkrisOnlyLowerCase", "okris_only=yes\n", kDefault, true, true},
+        SettingsCase{"OkrisOnlyNo", "OKRIS_ONLY=NO\r\n", kDefault, true, false},
+        SettingsCase{"OkrisOnlyAnythingElseIsNo", "OKRIS_ONLY=1\r\n", kDefault, true, false},
+        SettingsCase{"LaterOkrisOnlyWins", "OKRIS_ONLY=YES\r\nOKRIS_ONLY=NO\r\n", kDefault, true,
+                     false}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {

@@ -1,4 +1,6 @@
 // The chart view draws what the description says, and its mouse handling maps to records.
+#include <qcustomplot.h>
+
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -61,6 +63,32 @@ double InkInColumn(const QImage& image, const QRect& area, int x, QColor colour)
 
 enum class Style { Bars, Line, TripleBars, TripleLine };
 
+// Where the axis draws each non-empty tick label, in the plot's coordinates: QCustomPlot puts a
+// label's font bounding box beside the axis rect, past the outer tick length and the padding,
+// centred on its tick.
+QList<QRectF> TickLabelRects(const QCPAxis* axis) {
+    const QFontMetrics metrics(axis->tickLabelFont());
+    const QRect rect = axis->axisRect()->rect();
+    const int distance = std::max({0, axis->tickLengthOut(), axis->subTickLengthOut()}) +
+                         axis->tickLabelPadding() + axis->offset();
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    QList<QRectF> rects;
+    for (qsizetype i = 0; i < std::min(ticks.size(), labels.size()); ++i) {
+        if (labels[i].isEmpty()) continue;
+        const QRectF box =
+            metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, labels[i]);
+        const double at = axis->coordToPixel(ticks[i]);
+        if (axis->axisType() == QCPAxis::atLeft)
+            rects.append(QRectF(rect.left() - distance - box.width(), at - box.height() / 2,
+                                box.width(), box.height()));
+        else
+            rects.append(
+                QRectF(at - box.width() / 2, rect.bottom() + distance, box.width(), box.height()));
+    }
+    return rects;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Style)
@@ -70,7 +98,8 @@ class TestChartView : public QObject {
 
   private:
     // Records whose every channel swings between 2 and 18; record n's time is 00:mm:ss of n.
-    static void Fill(okris::Session& session, int records, bool flat = false) {
+    static void Fill(okris::Session& session, int records, bool flat = false,
+                     double flat_value = 10.0) {
         okris::InitChannelCatalogue(session.display);
         for (int n = 1; n <= records; ++n) {
             okris::TelemetryRecord& r = session.store.Append();
@@ -80,7 +109,7 @@ class TestChartView : public QObject {
                                      .toStdString());
             for (int c = 0; c < okris::kChannelCount; ++c)
                 r.Values[static_cast<std::size_t>(c)] =
-                    flat ? 10.0 : 10.0 + 8.0 * std::sin(n * 0.3 + c);
+                    flat ? flat_value : 10.0 + 8.0 * std::sin(n * 0.3 + c);
         }
     }
 
@@ -143,6 +172,56 @@ class TestChartView : public QObject {
                                                          .arg(k + 1)
                                                          .arg(columns)
                                                          .arg(area.width())));
+        }
+    }
+
+    void flatChartLabelsDoNotOverlap_data() {
+        QTest::addColumn<Style>("style");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<double>("value");
+        // As the window starts: an empty chart (no legend) first, so the layout moves the axes.
+        QTest::addColumn<bool>("after_empty_chart");
+        QTest::newRow("line at 0") << Style::Line << 300 << 0.0 << false;
+        QTest::newRow("bars at 0") << Style::Bars << 300 << 0.0 << false;
+        QTest::newRow("line at 10") << Style::Line << 1000 << 10.0 << false;
+        QTest::newRow("triple line at -5") << Style::TripleLine << 100 << -5.0 << false;
+        QTest::newRow("line at 0, 3 records") << Style::Line << 3 << 0.0 << false;
+        QTest::newRow("line at 0 after an empty chart") << Style::Line << 300 << 0.0 << true;
+    }
+    void flatChartLabelsDoNotOverlap() {
+        QFETCH(Style, style);
+        QFETCH(int, records);
+        QFETCH(double, value);
+        QFETCH(bool, after_empty_chart);
+        okris::Session session;
+        okris::ChartView view;
+        if (after_empty_chart) {
+            Fill(session, 0);
+            Draw(session, style);
+            Show(view);
+            view.render(session);
+        }
+        Fill(session, records, /*flat=*/true, value);
+        Draw(session, style);
+        Show(view);
+        view.render(session);
+        view.grab();  // painted as the user sees it
+        auto* plot = view.findChild<QCustomPlot*>();
+        QVERIFY(plot != nullptr);
+        const QList<QRectF> values = TickLabelRects(plot->yAxis);
+        const QList<QRectF> times = TickLabelRects(plot->xAxis);
+        QVERIFY(values.size() >= 2);
+        QVERIFY(!times.isEmpty());
+        for (const QRectF& v : values) {
+            for (const QRectF& t : times) {
+                QVERIFY2(!v.intersects(t), qPrintable(QStringLiteral("(%1,%2 %3x%4) and (%5,%6)")
+                                                          .arg(v.x())
+                                                          .arg(v.y())
+                                                          .arg(v.width())
+                                                          .arg(v.height())
+                                                          .arg(t.x())
+                                                          .arg(t.y())));
+            }
         }
     }
 
