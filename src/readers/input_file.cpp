@@ -8,17 +8,17 @@
 namespace okris {
 
 ReadSummary ReadInputFile(Session& session, const std::string& path, UiHost& host,
-                          const InputBytesHandler& handle) {
+                          const InputBytesHandler& handle, std::size_t block_bytes) {
     ReadSummary summary;
     summary.path = path;
     host.SetBusy(true);
     {
         // Scoped so the file's bytes are gone before the window redraws.
-        FileBytes file = ReadWholeFile(path);
+        FileReadStatus file =
+            ReadFileBytes(path, block_bytes,
+                          [&](std::span<const std::uint8_t> bytes) { handle(bytes, summary); });
         summary.readable = file.ok;
-        if (file.ok) {
-            handle(file.bytes, summary);
-        } else {
+        if (!file.ok) {
             summary.error = std::move(file.error);
             session.display.Text4 = UnreadableFileText(summary);
         }

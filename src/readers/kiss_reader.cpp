@@ -36,8 +36,8 @@ void AppendDigits(std::string& out, std::uint64_t v, int width) {
 
 std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint8_t> bytes) {
     std::vector<std::vector<std::uint8_t>> frames;
-    std::vector<std::uint8_t> scratch;
-    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+    KissDeframer deframer;
+    deframer.Push(bytes, [&](std::span<const std::uint8_t> frame) {
         frames.emplace_back(frame.begin(), frame.end());
     });
     return frames;
@@ -95,19 +95,24 @@ void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, Read
     }
 }
 
-void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
-                   std::vector<std::uint8_t>& scratch) {
-    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary) {
+    KissDeframer deframer;
+    deframer.Push(bytes, [&](std::span<const std::uint8_t> frame) {
         HandleKissFrame(session, frame, summary);
     });
 }
 
 ReadSummary ReadKissFile(Session& session, const std::string& path, UiHost& host) {
-    return ReadInputFile(session, path, host,
-                         [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
-                             std::vector<std::uint8_t> scratch;
-                             ReadKissBytes(session, bytes, summary, scratch);
-                         });
+    // One deframer for the whole file: a frame may run across any number of blocks.
+    KissDeframer deframer;
+    return ReadInputFile(
+        session, path, host,
+        [&](std::span<const std::uint8_t> block, ReadSummary& summary) {
+            deframer.Push(block, [&](std::span<const std::uint8_t> frame) {
+                HandleKissFrame(session, frame, summary);
+            });
+        },
+        kKissReadBlockBytes);
 }
 
 }  // namespace okris
