@@ -61,6 +61,8 @@ class KissDeframer {
     std::int64_t DroppedFrameCount() const { return dropped_; }
     // Unstuffed bytes of the frame in progress.
     std::size_t PendingLength() const { return used_; }
+    // The frame in progress passed the cap and is being skipped up to the next FEND.
+    bool Dropping() const { return dropping_; }
 
   private:
     // Room for at least `n` more bytes in the frame buffer.

@@ -43,15 +43,8 @@ std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint
     return frames;
 }
 
-std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {
-    if (payload.size() != 8) return std::nullopt;
-    if (std::none_of(payload.begin(), payload.end(), [](std::uint8_t b) { return b < 0x20; }))
-        return std::nullopt;
-    std::uint64_t ms = 0;
-    for (std::uint8_t b : payload) ms = ms << 8 | b;
-    const std::uint64_t seconds = ms / 1000;
+std::string UtcTimeText(std::uint64_t seconds) {
     const CivilDate date = CivilFromDays(static_cast<std::int64_t>(seconds / 86400));
-    if (date.year > 9999) return std::nullopt;  // no room in the 19-character form
     const std::uint64_t in_day = seconds % 86400;
     std::string text;
     text.reserve(kCaptureTimeLength);
@@ -67,6 +60,18 @@ std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> paylo
     text.push_back(':');
     AppendDigits(text, in_day % 60, 2);
     return text;
+}
+
+std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {
+    if (payload.size() != 8) return std::nullopt;
+    if (std::none_of(payload.begin(), payload.end(), [](std::uint8_t b) { return b < 0x20; }))
+        return std::nullopt;
+    std::uint64_t ms = 0;
+    for (std::uint8_t b : payload) ms = ms << 8 | b;
+    const std::uint64_t seconds = ms / 1000;
+    // No room for a fifth year digit in the 19-character form.
+    if (CivilFromDays(static_cast<std::int64_t>(seconds / 86400)).year > 9999) return std::nullopt;
+    return UtcTimeText(seconds);
 }
 
 void TakeCaptureTime(Session& session) {

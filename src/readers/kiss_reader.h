@@ -38,6 +38,9 @@ inline constexpr std::size_t kKissReadBlockBytes = std::size_t{1} << 20;
 // Convenience for tests and tools: every frame as its own vector.
 std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint8_t> bytes);
 
+// Seconds since 1970 (UTC) as "YYYY-MM-DD hh:mm:ss", the form of a reception time.
+std::string UtcTimeText(std::uint64_t seconds);
+
 // The reception time written as "YYYY-MM-DD hh:mm:ss" when `payload` (the bytes after the type
 // byte) is the binary form: exactly 8 bytes, one of them below 0x20, giving a year up to 9999.
 std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload);
