@@ -31,6 +31,7 @@ void LiveReception::EndOfStream(int source) {
 }
 
 void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame) {
+    if (beacon_limit_ >= 0 && summary_.beacons >= beacon_limit_) return;
     const bool is_time_frame = frame[0] == kTimestampFrameType;
     if (!is_time_frame && time_frame_from_ != source) {
         const auto seconds =

@@ -48,6 +48,9 @@ class LiveReception {
     void EndOfStream(int source);
 
     void SetBeaconHandler(BeaconHandler handler) { on_beacon_ = std::move(handler); }
+    // Frames after the `limit`-th beacon are neither recorded nor decoded (okris-cli
+    // --stop-after), even when they came in the same read.
+    void SetBeaconLimit(std::int64_t limit) { beacon_limit_ = limit; }
 
     // Totals over all sources; oversize_dropped includes a frame being skipped right now.
     LiveCounts Counts() const;
@@ -69,6 +72,7 @@ class LiveReception {
     ReadSummary summary_;
     // The last frame written was a time frame from this source (-1: none).
     int time_frame_from_ = -1;
+    std::int64_t beacon_limit_ = -1;
     std::vector<std::uint8_t> time_frame_;
 };
 

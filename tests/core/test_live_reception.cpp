@@ -261,3 +261,27 @@ TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
 
 }  // namespace
 }  // namespace okris
+
+namespace okris {
+namespace {
+
+TEST(LiveReceptionLimitTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
+    test_support::TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, {});
+        live.SetBeaconLimit(2);
+        using test_support::Beacon;
+        live.Push(live.AddSource(), test_support::Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        EXPECT_EQ(live.Counts().beacons, 2);
+    }
+    EXPECT_EQ(session.store.RecordCount(), 2);
+    const std::string written = test_support::ReadFile(path);
+    EXPECT_EQ(SplitKissFrames(std::vector<std::uint8_t>(written.begin(), written.end())).size(),
+              4u);
+}
+
+}  // namespace
+}  // namespace okris
