@@ -1,6 +1,7 @@
 #include "live/capture_writer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -77,6 +78,10 @@ bool LiveCaptureWriter::Append(std::span<const std::uint8_t> frame) {
 
 bool LiveCaptureWriter::Flush() {
     if (!file_ || !unsynced_) return error_.empty();
+    // A disk sync costs milliseconds: at most twice a second, or a fast source would outrun it.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_sync_ < kSyncInterval) return true;
+    last_sync_ = now;
     unsynced_ = false;
 #ifdef OKRIS_HAVE_FDATASYNC
     if (::fdatasync(::fileno(file_.get())) != 0 && errno != EINVAL) {

@@ -1,12 +1,13 @@
 // The live capture file: every received frame in KISS framing, each handed to the operating
 // system as soon as it is written, so that a crash of the program loses at most the frame being
 // written and the file always reads back as a capture. Flush() also asks the disk to keep what was
-// written (called once per arriving piece of bytes, not per frame, to keep up with fast sources).
+// written, at most every kSyncInterval (a power cut loses at most that much).
 //
 // A frame that cannot be written is reported through Error(); the file is cut back to its last
 // complete frame and the next frame tries again (a folder that comes back, a disk with room).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,8 @@ std::string LiveCaptureFileName(std::uint64_t unix_seconds);
 
 class LiveCaptureWriter {
   public:
+    static constexpr std::chrono::milliseconds kSyncInterval{500};
+
     // `path`: the file, created at the first frame; an existing file is continued.
     explicit LiveCaptureWriter(std::string path);
     ~LiveCaptureWriter();
@@ -51,6 +54,7 @@ class LiveCaptureWriter {
     std::unique_ptr<std::FILE, Closer> file_;
     std::uint64_t good_size_ = 0;  // bytes of complete frames in the file
     bool unsynced_ = false;
+    std::chrono::steady_clock::time_point last_sync_{};
     std::vector<std::uint8_t> buffer_;
     std::string error_;
     bool ever_failed_ = false;
