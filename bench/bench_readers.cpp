@@ -47,12 +47,11 @@ const std::vector<std::uint8_t>& Capture() {
 
 void BM_KissSplitUnstuff(benchmark::State& state) {
     const auto& capture = Capture();
-    std::vector<std::uint8_t> scratch;
     for (auto _ : state) {
         std::size_t bytes = 0;
-        const auto frames = okris::ForEachKissFrame(
-            capture, scratch, [&](std::span<const std::uint8_t> frame) { bytes += frame.size(); });
-        benchmark::DoNotOptimize(frames);
+        okris::KissDeframer deframer;
+        deframer.Push(capture, [&](std::span<const std::uint8_t> frame) { bytes += frame.size(); });
+        benchmark::DoNotOptimize(deframer.FrameCount());
         benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(capture.size()));
@@ -62,11 +61,10 @@ BENCHMARK(BM_KissSplitUnstuff)->Unit(benchmark::kMillisecond);
 // Split, workspace, reception times and DecodeBeacon: what ReadKissFile does after reading.
 void BM_ReadKissBytes(benchmark::State& state) {
     const auto& capture = Capture();
-    std::vector<std::uint8_t> scratch;
     for (auto _ : state) {
         okris::Session session;
         okris::ReadSummary summary;
-        okris::ReadKissBytes(session, capture, summary, scratch);
+        okris::ReadKissBytes(session, capture, summary);
         benchmark::DoNotOptimize(summary.beacons);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(capture.size()));
@@ -102,8 +100,7 @@ void BM_ChannelTable(benchmark::State& state) {
     okris::Session session;
     okris::InitChannelCatalogue(session.display);
     okris::ReadSummary summary;
-    std::vector<std::uint8_t> scratch;
-    okris::ReadKissBytes(session, Capture(), summary, scratch);
+    okris::ReadKissBytes(session, Capture(), summary);
     std::size_t bytes = 0;
     for (auto _ : state) {
         CountingSink sink;

@@ -1,5 +1,6 @@
 // KISS capture bytes through the reader the window and okris-cli use: split, unstuff, workspace,
-// timestamp frames and the beacon decoder.
+// timestamp frames and the beacon decoder; and the same stream cut into pieces gives the same
+// frames.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "model/beacon_builder.h"
 #include "model/beacon_decoder.h"
 #include "model/session.h"
+#include "readers/kiss_deframer.h"
 #include "readers/kiss_reader.h"
 
 namespace {
@@ -71,6 +73,21 @@ std::string HexText(std::span<const std::uint8_t> frame) {
     return out;
 }
 
+// The frames of `input` fed to one deframer in pieces of the given lengths (cycled).
+std::vector<Bytes> FramesInPieces(std::span<const std::uint8_t> input,
+                                  std::span<const std::size_t> lengths) {
+    std::vector<Bytes> frames;
+    okris::KissDeframer deframer;
+    for (std::size_t at = 0, k = 0; at < input.size(); ++k) {
+        const std::size_t n = std::min(lengths[k % lengths.size()], input.size() - at);
+        deframer.Push(input.subspan(at, n), [&](std::span<const std::uint8_t> frame) {
+            frames.emplace_back(frame.begin(), frame.end());
+        });
+        at += n;
+    }
+    return frames;
+}
+
 bool IsBeacon(const Bytes& frame) {
     return static_cast<std::int64_t>(frame.size()) >= okris::kMinBeaconFrameLength &&
            frame[0] != okris::kTimestampFrameType;
@@ -84,6 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Bytes> frames = okris::SplitKissFrames(input);
 
     OKRIS_FUZZ_CHECK(frames.size() == pieces.size());
+
+    // Where the stream is cut cannot change its frames: byte by byte, and in pieces whose lengths
+    // the input's own bytes choose (so the fuzzer steers the cuts onto escapes and FENDs).
+    const std::size_t one[] = {1};
+    OKRIS_FUZZ_CHECK(FramesInPieces(input, one) == frames);
+    std::vector<std::size_t> lengths;
+    for (std::size_t k = 0; k < std::min<std::size_t>(size, 16); ++k)
+        lengths.push_back(1 + data[size - 1 - k] % 23);
+    if (!lengths.empty()) OKRIS_FUZZ_CHECK(FramesInPieces(input, lengths) == frames);
     std::int64_t beacons = 0;
     const Bytes* last_beacon = nullptr;
     for (std::size_t k = 0; k < frames.size(); ++k) {
@@ -106,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     okris::Session& session = okris::fuzz::SessionForNextInput();
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
-    std::vector<std::uint8_t> scratch;
-    okris::ReadKissBytes(session, input, summary, scratch);
+    okris::ReadKissBytes(session, input, summary);
 
     OKRIS_FUZZ_CHECK(session.store.RecordCount() - before == beacons);
     OKRIS_FUZZ_CHECK(summary.frames == static_cast<std::int64_t>(frames.size()));

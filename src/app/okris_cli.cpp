@@ -1,6 +1,13 @@
 // okris-cli: decodes whole capture archives without a window, for scripts and cron jobs.
-// It runs the same commands as the window's menus, on the same core.
+// It runs the same commands as the window's menus, on the same core, and with --kiss records and
+// decodes live KISS sources until it is told to stop.
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,12 +17,18 @@
 #include "export/channel_table.h"
 #include "export/export_paths.h"
 #include "export/telemetry_report.h"
+#include "live/live_source.h"
+#include "model/beacon_decoder.h"
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "model/session.h"
 #include "platform/decimal_separator.h"
 #include "readers/file_choice.h"
 #include "readers/open_commands.h"
+#include "transport/live_run.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +38,8 @@ constexpr int kExitUsage = 2;
 
 constexpr std::string_view kHelp =
     R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
+       okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
+                 [--okris-only] [--csv PATH|-] [--report PATH|-] [FILE...]
 
 Decodes the OKRIS telemetry beacons in capture files and writes the channel table
 (and, on request, the telemetry report) exactly as the window's export commands do.
@@ -44,6 +59,20 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
   --report PATH   also write the telemetry report of what the window shows after
                   the load (record 1, channel 5 selected) to PATH; "-" for
                   standard output.
+  --kiss SOURCE   receive live from a KISS TNC or software modem until SIGINT
+                  (Ctrl-C) or SIGTERM, then write the exports as for files.
+                  SOURCE is HOST:PORT or [IPV6-ADDRESS]:PORT of a KISS TCP
+                  server (Dire Wolf: 127.0.0.1:8001; soundmodem and
+                  gr-satellites: 127.0.0.1:8100), or a serial KISS TNC
+                  /dev/DEVICE[@BAUD] (9600 baud unless given). Repeat it to
+                  receive from several sources into one record store. A refused
+                  or lost connection is retried after 1 s, doubling up to 30 s.
+                  FILEs given as well are read first.
+  --record DIR    write the live capture okris-live-YYYYMMDD-HHMMSS.kss (UTC
+                  start) into DIR instead of the current folder. Every received
+                  frame is written there before it is decoded, each data frame
+                  after a reception-time frame; the table is written beside it.
+  --stop-after N  stop once N beacons were received live.
   -h, --help      show this text.
 
 Numbers use the decimal separator of the locale named in LC_ALL, else
@@ -52,12 +81,15 @@ them ("C" gives ".", "de_DE.UTF-8" gives ","; the locale need not be installed).
 Files are written as Windows-1252 text with CR LF line ends; an existing file is
 replaced only once the new one is complete.
 
+While receiving, one line per beacon goes to standard error (record number,
+satellite, reception time), and one line per change of a connection.
+
 One summary line goes to standard error (files, frames, beacons, records, how
 many records are not from OKRIS-A/B or, with --okris-only, how many such beacons
 were left out, and the files written), preceded by a line for each problem.
 
-Exit status: 0 on success; 1 if a FILE could not be read or an output could not
-be written (everything else is still done); 2 on wrong usage.
+Exit status: 0 on success; 1 if a FILE could not be read, the live capture or
+an output could not be written (everything else is still done); 2 on wrong usage.
 )";
 
 struct Options {
@@ -66,6 +98,9 @@ struct Options {
     std::optional<std::string> csv_path;
     std::optional<std::string> report_path;
     std::vector<std::string> files;
+    std::vector<okris::LiveSource> kiss_sources;
+    std::string record_folder;
+    std::optional<std::int64_t> stop_after;
 };
 
 class StdoutSink final : public okris::ByteSink {
@@ -114,6 +149,23 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--csv" || arg == "--report") {
             if (k + 1 >= argc) return UsageError(std::string(arg) + " needs a PATH");
             (arg == "--csv" ? options.csv_path : options.report_path) = argv[++k];
+        } else if (arg == "--kiss" || arg == "--record" || arg == "--stop-after") {
+            if (k + 1 >= argc) return UsageError(std::string(arg) + " needs a value");
+            const std::string value = argv[++k];
+            if (arg == "--kiss") {
+                okris::ParsedLiveSource parsed = okris::ParseLiveSource(value);
+                if (!parsed.source) return UsageError(parsed.error);
+                options.kiss_sources.push_back(std::move(*parsed.source));
+            } else if (arg == "--record") {
+                if (value.empty()) return UsageError("--record needs a folder");
+                options.record_folder = value;
+            } else {
+                char* end = nullptr;
+                const long long n = std::strtoll(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || n < 1)
+                    return UsageError("--stop-after needs a number of beacons from 1 on");
+                options.stop_after = n;
+            }
         } else if (arg.starts_with("--csv=")) {
             options.csv_path = std::string(arg.substr(6));
         } else if (arg.starts_with("--report=")) {
@@ -122,7 +174,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             return UsageError("unknown option " + std::string(arg));
         }
     }
-    if (options.files.empty()) return UsageError("no input FILE given");
+    if (options.files.empty() && options.kiss_sources.empty())
+        return UsageError("no input FILE or --kiss SOURCE given");
+    if (options.kiss_sources.empty() && (!options.record_folder.empty() || options.stop_after))
+        return UsageError("--record and --stop-after go with --kiss");
     for (const auto* path : {&options.csv_path, &options.report_path})
         if (*path && (*path)->empty()) return UsageError("an output PATH may not be empty");
     if (options.csv_path == "-" && options.report_path == "-")
@@ -145,6 +200,107 @@ bool WriteExport(okris::Session& session, const std::string& path, ToFile to_fil
     return false;
 }
 
+std::string SatelliteOf(const okris::Session& session) {
+    const std::string callsign = okris::DecodeCallsign(session.workspace.FrameBuffer);
+    if (callsign == okris::kOkrisACallsign) return callsign + " (OKRIS-A)";
+    if (callsign == okris::kOkrisBCallsign) return callsign + " (OKRIS-B)";
+    return callsign;
+}
+
+// Receives until SIGINT/SIGTERM or --stop-after; false when the capture could not be written.
+bool ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
+    // The signals are taken as events of the loop, not by a handler.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+
+    QCoreApplication app(argc, argv);
+    QSocketNotifier on_signal(signal_fd, QSocketNotifier::Read);
+    QObject::connect(&on_signal, &QSocketNotifier::activated, &app, [&] {
+        signalfd_siginfo info;
+        if (read(signal_fd, &info, sizeof info) > 0)
+            std::fprintf(stderr, "okris-cli: %s, stopping\n",
+                         strsignal(static_cast<int>(info.ssi_signo)));
+        QCoreApplication::quit();
+    });
+
+    std::int64_t received = 0;
+    std::vector<int> shown_states;
+    std::string shown_capture_error;
+    okris::LiveRun* run_ptr = nullptr;
+    okris::LiveRun::Callbacks callbacks;
+    callbacks.beacon = [&](std::int64_t n) {
+        const okris::TelemetryRecord& record = session.store[n];
+        std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n", static_cast<long long>(n),
+                     SatelliteOf(session).c_str(), record.CaptureTime.str().c_str());
+        ++received;
+        if (options.stop_after && received >= *options.stop_after) QCoreApplication::quit();
+    };
+    callbacks.changed = [&] {
+        if (!run_ptr) return;
+        const auto& connections = run_ptr->Connections();
+        shown_states.resize(connections.size(), -1);
+        for (std::size_t k = 0; k < connections.size(); ++k) {
+            const okris::KissConnection& c = *connections[k];
+            const int state = static_cast<int>(c.CurrentState());
+            if (state == shown_states[k]) continue;
+            shown_states[k] = state;
+            const std::string name = c.Source().Text();
+            switch (c.CurrentState()) {
+                case okris::KissConnection::State::Connecting:
+                    std::fprintf(stderr, "okris-cli: connecting to %s\n", name.c_str());
+                    break;
+                case okris::KissConnection::State::Connected:
+                    std::fprintf(stderr, "okris-cli: connected to %s\n", name.c_str());
+                    break;
+                case okris::KissConnection::State::Retrying:
+                    std::fprintf(stderr, "okris-cli: %s: retrying in %d s (%s)\n", name.c_str(),
+                                 c.RetryInSeconds(), c.Reason().c_str());
+                    break;
+                case okris::KissConnection::State::Disconnected:
+                    std::fprintf(stderr, "okris-cli: disconnected from %s\n", name.c_str());
+                    break;
+            }
+        }
+        const std::string& error = run_ptr->Capture().Error();
+        if (error != shown_capture_error) {
+            shown_capture_error = error;
+            if (error.empty())
+                std::fprintf(stderr, "okris-cli: writing the capture %s again\n",
+                             run_ptr->CapturePath().c_str());
+            else
+                std::fprintf(stderr, "okris-cli: the capture %s is not being written: %s\n",
+                             run_ptr->CapturePath().c_str(), error.c_str());
+        }
+    };
+    okris::LiveRunSetup setup;
+    setup.sources = options.kiss_sources;
+    setup.capture_folder = options.record_folder;
+    setup.beacon_limit = options.stop_after.value_or(-1);
+    okris::LiveRun run(session, std::move(setup), std::move(callbacks));
+    run_ptr = &run;
+    std::fprintf(stderr, "okris-cli: recording to %s\n", run.CapturePath().c_str());
+    run.Start();
+    if (!options.stop_after || received < *options.stop_after) QCoreApplication::exec();
+    run.Stop();
+    run_ptr = nullptr;
+
+    const okris::LiveCounts n = run.Counts();
+    std::fprintf(stderr,
+                 "okris-cli: live: %lld frames, %lld beacons, %lld frames over %zu bytes dropped, "
+                 "%lld cut off by a disconnect; capture %s (%lld frames written, %lld lost)\n",
+                 static_cast<long long>(n.frames), static_cast<long long>(n.beacons),
+                 static_cast<long long>(n.oversize_dropped), okris::kLiveMaxFrameLength,
+                 static_cast<long long>(n.partial_dropped), run.CapturePath().c_str(),
+                 static_cast<long long>(run.Capture().FramesWritten()),
+                 static_cast<long long>(run.Capture().FramesLost()));
+    close(signal_fd);
+    return !run.Capture().EverFailed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,13 +312,19 @@ int main(int argc, char** argv) {
     session.decimal_separator = okris::SystemDecimalSeparator();  // as the window takes it
     session.okris_only = options.okris_only;
 
-    const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
-    const okris::CommandSummary read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
-                                                       : okris::OpenKissFiles(session, selection);
+    okris::CommandSummary read;
+    if (!options.files.empty()) {
+        const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
+        read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
+                               : okris::OpenKissFiles(session, selection);
+    }
+    bool ok = true;
+    if (!options.kiss_sources.empty()) {
+        if (!ReceiveLive(session, options, argc, argv)) ok = false;
+    }
     // The values the window shows after a load, which the report writes: the record under the
     // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
-    if (!read.files.empty()) okris::ShowCurrentRecord(session);
-    bool ok = true;
+    if (!read.files.empty() || !options.kiss_sources.empty()) okris::ShowCurrentRecord(session);
     for (const okris::ReadSummary& file : read.files) {
         if (file.readable) continue;
         PrintError(okris::UnreadableFileText(file));

@@ -1,6 +1,7 @@
 // okris-decoder: the window.
 //
 //   okris-decoder [FILE...]                  opens the window and reads the capture files
+//   okris-decoder --kiss SOURCE [FILE...]    reads the files, then receives live from SOURCE
 //   okris-decoder --snapshot PNG [FILE...]   reads the files, writes the window as it would
 //                                            appear to PNG and exits (no screen needed with
 //                                            QT_QPA_PLATFORM=offscreen)
@@ -19,7 +20,8 @@
 namespace {
 
 struct CommandLine {
-    QString snapshot_path;  // empty: run the window
+    QString snapshot_path;    // empty: run the window
+    std::string kiss_source;  // empty: no live reception
     std::vector<std::string> files;
     bool ok = true;
 };
@@ -38,6 +40,13 @@ CommandLine ParseCommandLine(const QStringList& args) {
                 return line;
             }
             line.snapshot_path = args[++k];
+        } else if (!options_done && arg == QLatin1String("--kiss")) {
+            if (k + 1 >= args.size()) {
+                std::fprintf(stderr, "okris-decoder: --kiss needs a SOURCE\n");
+                line.ok = false;
+                return line;
+            }
+            line.kiss_source = args[++k].toStdString();
         } else if (!options_done && arg.startsWith(QLatin1String("--"))) {
             std::fprintf(stderr, "okris-decoder: unknown option %s\n", qPrintable(arg));
             line.ok = false;
@@ -71,7 +80,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(okris::ProgramIcon());
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
     if (!line.ok) {
-        std::fprintf(stderr, "usage: okris-decoder [--snapshot PNG] [FILE...]\n");
+        std::fprintf(stderr, "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...]\n");
         return 2;
     }
 
@@ -80,7 +89,9 @@ int main(int argc, char** argv) {
 
     window.show();
     // The files are read once the window is on the screen, with the status line naming each.
-    if (!line.files.empty())
-        QTimer::singleShot(0, &window, [&window, &line] { window.OpenFiles(line.files); });
+    QTimer::singleShot(0, &window, [&window, &line] {
+        if (!line.files.empty()) window.OpenFiles(line.files);
+        if (!line.kiss_source.empty()) window.ConnectKiss(line.kiss_source);
+    });
     return QApplication::exec();
 }

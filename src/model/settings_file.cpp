@@ -37,6 +37,17 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
         settings.snapshot_button_visible = EqualsIgnoringCase(value, "YES");
     else if (EqualsIgnoringCase(key, "OKRIS_ONLY"))
         settings.okris_only = EqualsIgnoringCase(value, "YES");
+    else if (EqualsIgnoringCase(key, "KISS_SOURCE"))
+        settings.kiss_source.assign(value);
+    else if (EqualsIgnoringCase(key, "CAPTURE_PATH"))
+        settings.capture_path.assign(value);
+}
+
+bool IsSettingOf(std::string_view line, std::string_view key) {
+    if (line.empty() || line.front() == '#') return false;
+    const auto equals = line.find('=');
+    return equals != std::string_view::npos &&
+           EqualsIgnoringCase(Trim(line.substr(0, equals)), key);
 }
 
 }  // namespace
@@ -52,6 +63,30 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings) {
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
+}
+
+std::string WithSetting(std::string_view text, std::string_view key, std::string_view value) {
+    const std::string setting = std::string(key) + "=" + std::string(value);
+    const std::string_view eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    std::string out;
+    bool placed = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line =
+            text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+        text.remove_prefix(line.size());
+        std::string_view bare = line;
+        while (bare.ends_with('\n') || bare.ends_with('\r')) bare.remove_suffix(1);
+        if (!IsSettingOf(bare, key)) {
+            out.append(line);
+            if (!line.ends_with('\n')) out.append(eol);
+        } else if (!placed) {
+            out.append(setting).append(eol);
+            placed = true;
+        }
+    }
+    if (!placed) out.append(setting).append(eol);
+    return out;
 }
 
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings) {

@@ -14,6 +14,8 @@ struct StartupSettings {
     std::string image_path;               // ImagePath: prefix of the snapshot file name
     bool snapshot_button_visible = true;  // Command1
     bool okris_only = false;              // OKRIS_ONLY: records from OKRIS beacons only
+    std::string kiss_source;              // KISS_SOURCE: the live source used last
+    std::string capture_path;             // CAPTURE_PATH: folder of live captures
 };
 
 // Applies the setting lines of a conf.ini text in file order, so a later line wins. Keys and the
@@ -26,6 +28,10 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings);
 // Reads and applies the file at `path`; a file that cannot be read changes nothing.
 // Returns whether it was read.
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings);
+
+// `text` with the key's line set to `value` (the first such line replaced, later ones dropped, or
+// a line appended): how the window remembers a setting.
+std::string WithSetting(std::string_view text, std::string_view key, std::string_view value);
 
 // Start-up: ImagePath becomes the program folder and a separator, then conf.ini in that folder
 // may override it, hide the snapshot button and keep only OKRIS beacons.

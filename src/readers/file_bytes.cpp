@@ -17,21 +17,27 @@ std::string ErrnoText(int error) {
     return std::generic_category().message(error);
 }
 
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle OpenForReading(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "is a folder, not a file";
+        return nullptr;
+    }
+    errno = 0;
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) error = ErrnoText(errno != 0 ? errno : ENOENT);
+    return file;
+}
+
 }  // namespace
 
 FileBytes ReadWholeFile(const std::string& path) {
     FileBytes result;
+    const FileHandle file = OpenForReading(path, result.error);
+    if (!file) return result;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        result.error = "is a folder, not a file";
-        return result;
-    }
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        result.error = ErrnoText(errno != 0 ? errno : ENOENT);
-        return result;
-    }
     // The size is only a hint: the file may change while it is read, so read until EOF.
     const auto hint = std::filesystem::file_size(path, ec);
     std::size_t capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(hint) + 1;
@@ -52,6 +58,32 @@ FileBytes ReadWholeFile(const std::string& path) {
     result.bytes.resize(used);
     result.ok = true;
     return result;
+}
+
+FileReadStatus ReadFileBytes(const std::string& path, std::size_t block_bytes,
+                             const FileBlockHandler& on_block) {
+    FileReadStatus status;
+    if (block_bytes == 0) {
+        FileBytes whole = ReadWholeFile(path);
+        status.ok = whole.ok;
+        status.error = std::move(whole.error);
+        if (whole.ok) on_block(whole.bytes);
+        return status;
+    }
+    const FileHandle file = OpenForReading(path, status.error);
+    if (!file) return status;
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(block_bytes);
+    for (;;) {
+        const std::size_t got = std::fread(block.get(), 1, block_bytes, file.get());
+        if (got > 0) on_block(std::span<const std::uint8_t>(block.get(), got));
+        if (got < block_bytes) break;
+    }
+    if (std::ferror(file.get())) {
+        status.error = ErrnoText(errno != 0 ? errno : EIO);
+        return status;
+    }
+    status.ok = true;
+    return status;
 }
 
 }  // namespace okris

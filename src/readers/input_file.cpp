@@ -7,15 +7,13 @@
 namespace okris {
 
 ReadSummary ReadInputFile(Session& session, const std::string& path,
-                          const InputBytesHandler& handle) {
+                          const InputBytesHandler& handle, std::size_t block_bytes) {
     ReadSummary summary;
     summary.path = path;
-    // The file's bytes are gone once the file is handled, before anything is drawn.
-    FileBytes file = ReadWholeFile(path);
+    FileReadStatus file = ReadFileBytes(
+        path, block_bytes, [&](std::span<const std::uint8_t> bytes) { handle(bytes, summary); });
     summary.readable = file.ok;
-    if (file.ok) {
-        handle(file.bytes, summary);
-    } else {
+    if (!file.ok) {
         summary.error = std::move(file.error);
         session.display.Text4 = UnreadableFileText(summary);
     }

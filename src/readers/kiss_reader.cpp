@@ -1,6 +1,8 @@
 #include "readers/kiss_reader.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "model/beacon_decoder.h"
 #include "readers/beacon_intake.h"
@@ -37,22 +39,15 @@ void AppendDigits(std::string& out, std::uint64_t v, int width) {
 
 std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint8_t> bytes) {
     std::vector<std::vector<std::uint8_t>> frames;
-    std::vector<std::uint8_t> scratch;
-    ForEachKissFrame(bytes, scratch, [&](std::span<const std::uint8_t> frame) {
+    KissDeframer deframer;
+    deframer.Push(bytes, [&](std::span<const std::uint8_t> frame) {
         frames.emplace_back(frame.begin(), frame.end());
     });
     return frames;
 }
 
-std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {
-    if (payload.size() != 8) return std::nullopt;
-    if (std::none_of(payload.begin(), payload.end(), [](std::uint8_t b) { return b < 0x20; }))
-        return std::nullopt;
-    std::uint64_t ms = 0;
-    for (std::uint8_t b : payload) ms = ms << 8 | b;
-    const std::uint64_t seconds = ms / 1000;
+std::string UtcTimeText(std::uint64_t seconds) {
     const CivilDate date = CivilFromDays(static_cast<std::int64_t>(seconds / 86400));
-    if (date.year > 9999) return std::nullopt;  // no room in the 19-character form
     const std::uint64_t in_day = seconds % 86400;
     std::string text;
     text.reserve(kCaptureTimeLength);
@@ -68,6 +63,18 @@ std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> paylo
     text.push_back(':');
     AppendDigits(text, in_day % 60, 2);
     return text;
+}
+
+std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {
+    if (payload.size() != 8) return std::nullopt;
+    if (std::none_of(payload.begin(), payload.end(), [](std::uint8_t b) { return b < 0x20; }))
+        return std::nullopt;
+    std::uint64_t ms = 0;
+    for (std::uint8_t b : payload) ms = ms << 8 | b;
+    const std::uint64_t seconds = ms / 1000;
+    // No room for a fifth year digit in the 19-character form.
+    if (CivilFromDays(static_cast<std::int64_t>(seconds / 86400)).year > 9999) return std::nullopt;
+    return UtcTimeText(seconds);
 }
 
 void TakeCaptureTime(Session& session) {
@@ -96,36 +103,43 @@ void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, Read
 }
 
 void ReadKissBytes(Session& session, std::span<const std::uint8_t> bytes, ReadSummary& summary,
-                   std::vector<std::uint8_t>& scratch, const ReadProgress& progress) {
+                   const ReadProgress& progress) {
+    KissDeframer deframer;
     const auto handle = [&](std::span<const std::uint8_t> frame) {
         HandleKissFrame(session, frame, summary);
     };
     if (!progress) {
-        ForEachKissFrame(bytes, scratch, handle);
+        deframer.Push(bytes, handle);
         return;
     }
-    // Pieces that end just after a FEND: every frame lies within one, so the pieces split alike.
-    std::size_t at = 0;
-    while (at < bytes.size()) {
+    // The deframer joins frames across pieces, so pieces may end anywhere.
+    for (std::size_t at = 0; at < bytes.size(); at += kKissProgressBytes) {
         progress(at, bytes.size());
-        std::size_t end = bytes.size();
-        if (bytes.size() - at > kKissProgressBytes) {
-            const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at + kKissProgressBytes);
-            const auto fend = std::find(from, bytes.end(), kFend);
-            if (fend != bytes.end()) end = static_cast<std::size_t>(fend - bytes.begin()) + 1;
-        }
-        ForEachKissFrame(bytes.subspan(at, end - at), scratch, handle);
-        at = end;
+        deframer.Push(bytes.subspan(at, std::min(kKissProgressBytes, bytes.size() - at)), handle);
     }
     progress(bytes.size(), bytes.size());
 }
 
 ReadSummary ReadKissFile(Session& session, const std::string& path, const ReadProgress& progress) {
-    return ReadInputFile(session, path,
-                         [&](std::span<const std::uint8_t> bytes, ReadSummary& summary) {
-                             std::vector<std::uint8_t> scratch;
-                             ReadKissBytes(session, bytes, summary, scratch, progress);
-                         });
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    const std::uint64_t total = size_error ? 0 : size;
+    std::uint64_t done = 0;
+    if (progress) progress(0, total);
+    // One deframer for the whole file: a frame may run across any number of blocks.
+    KissDeframer deframer;
+    ReadSummary summary = ReadInputFile(
+        session, path,
+        [&](std::span<const std::uint8_t> block, ReadSummary& file) {
+            deframer.Push(block, [&](std::span<const std::uint8_t> frame) {
+                HandleKissFrame(session, frame, file);
+            });
+            done += block.size();
+            if (progress) progress(done, std::max(done, total));
+        },
+        kKissReadBlockBytes);
+    if (progress) progress(done, done);
+    return summary;
 }
 
 }  // namespace okris

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,14 +24,18 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUrl>
 
 #include "export/channel_table.h"
 #include "export/telemetry_report.h"
+#include "live/live_source.h"
+#include "model/channel_chart.h"
 #include "model/record_browser.h"
 #include "model/settings_file.h"
 #include "platform/decimal_separator.h"
 #include "readers/open_commands.h"
+#include "transport/live_run.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
 #include "ui/chart_view.h"
@@ -200,10 +205,16 @@ MainWindow::MainWindow(MainWindowSetup setup)
                   QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
             : setup.program_folder;
     LoadStartupSettings(session_, folder);
+    program_folder_ = folder;
+    ApplySettingsFile(folder / "conf.ini", live_settings_);
+    live_refresh_ = new QTimer(this);
+    live_refresh_->setSingleShot(true);
+    connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
     ShowDisplayState();
 }
 
 MainWindow::~MainWindow() {
+    live_.reset();
     qApp->removeEventFilter(&key_state_);
     if (busy_) QGuiApplication::restoreOverrideCursor();
     // The views read the session, which goes before the window's children otherwise would.
@@ -236,6 +247,11 @@ void MainWindow::BuildMenus() {
     csv->setEnabled(false);
     file->addAction(csv);
     connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
+    connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
+                                 &MainWindow::ConnectKissCommand);
+    disconnect_action_ =
+        add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
+    disconnect_action_->setEnabled(false);
     add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
@@ -534,6 +550,87 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
         if (!exports.empty()) OpenSatnogsFiles(session_, ConfirmedSelection(exports), &feedback);
         if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), &feedback);
     }
+    ShowDisplayState();
+}
+
+void MainWindow::ConnectKissCommand() {
+    QStringList offered;
+    for (const std::string& s : {live_settings_.kiss_source, std::string(kDireWolfKissSource),
+                                 std::string(kSoundmodemKissSource)})
+        if (!s.empty() && !offered.contains(QString::fromStdString(s)))
+            offered << QString::fromStdString(s);
+    bool ok = false;
+    const QString source = QInputDialog::getItem(
+        this, QStringLiteral("Connect to KISS TNC"),
+        QStringLiteral("KISS source (HOST:PORT, [IPv6]:PORT or /dev/DEVICE[@BAUD]):"), offered, 0,
+        true, &ok);
+    if (ok) ConnectKiss(source.trimmed().toStdString());
+}
+
+bool MainWindow::ConnectKiss(const std::string& text) {
+    const ParsedLiveSource parsed = ParseLiveSource(text);
+    if (!parsed.source) {
+        session_.display.Text4 = parsed.error;
+        ShowDisplayState();
+        return false;
+    }
+    live_.reset();
+    live_settings_.kiss_source = text;
+    {
+        // Remembered for the next dialog; conf.ini stays as it was otherwise.
+        QFile conf(QString::fromStdString((program_folder_ / "conf.ini").string()));
+        std::string before;
+        if (conf.open(QIODevice::ReadOnly)) before = conf.readAll().toStdString();
+        conf.close();
+        const std::string after = WithSetting(before, "KISS_SOURCE", text);
+        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            conf.write(after.data(), static_cast<qint64>(after.size()));
+    }
+    LiveRunSetup setup;
+    setup.sources = {*parsed.source};
+    setup.capture_folder = live_settings_.capture_path.empty() ? session_.workspace.ImagePath
+                                                               : live_settings_.capture_path;
+    LiveRun::Callbacks callbacks;
+    callbacks.changed = [this] {
+        if (!live_refresh_->isActive()) live_refresh_->start(250);
+    };
+    live_ = std::make_unique<LiveRun>(session_, std::move(setup), std::move(callbacks));
+    live_shown_count_ = session_.store.RecordCount();
+    live_->Start();
+    disconnect_action_->setEnabled(true);
+    ShowLiveProgress();
+    return true;
+}
+
+void MainWindow::DisconnectKiss() {
+    if (!live_) return;
+    live_->Stop();
+    disconnect_action_->setEnabled(false);
+    ShowLiveProgress();
+}
+
+bool MainWindow::LiveConnected() const {
+    return live_ && live_->Running();
+}
+
+void MainWindow::ShowLiveProgress() {
+    if (!live_) return;
+    const std::int64_t count = session_.store.RecordCount();
+    if (count != live_shown_count_) {
+        // Following the newest record only when the user was on the last one (or none).
+        const bool on_last =
+            live_shown_count_ == 0 || session_.display.HScroll1Value >= live_shown_count_;
+        live_shown_count_ = count;
+        RefreshRecordIndicator(session_);
+        if (on_last) ScrollTo(session_, count);
+        const ChartDescription& chart = session_.display.chart;
+        if (chart.kind == ChartKind::SingleChannel)
+            DrawChannelChart(session_, session_.workspace.SelectedChannel);
+        else if (chart.kind == ChartKind::Triple)
+            DrawTripleChart(session_, chart.series[0].channel, chart.series[1].channel,
+                            chart.series[2].channel);
+    }
+    session_.display.Text4 = live_->StatusText();
     ShowDisplayState();
 }
 

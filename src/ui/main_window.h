@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/session.h"
+#include "model/settings_file.h"
 #include "model/ui_host.h"
 #include "readers/load_progress.h"
 #include "ui/file_dialog.h"
@@ -28,12 +29,15 @@ class QListView;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
+class QAction;
 
 namespace okris {
 
 class AboutBox;
 class ChartView;
 class HexDumpView;
+class LiveRun;
 class LogListModel;
 class TabPanel;
 
@@ -66,6 +70,17 @@ class MainWindow : public QMainWindow, public UiHost {
     // TLM File > Write CSV File / Write TLM File.
     void WriteChannelTableCommand();
     void WriteTelemetryReportCommand();
+    // File > Connect to KISS TNC...: asks for the source (the last one used is offered first and
+    // remembered in conf.ini as KISS_SOURCE), then connects.
+    void ConnectKissCommand();
+    // Records every frame into a new capture in CAPTURE_PATH (else the image folder) and decodes
+    // it as it arrives; InputPath becomes the capture. False, with the reason in the status line,
+    // when `source` is no source.
+    bool ConnectKiss(const std::string& source);
+    // File > Disconnect.
+    void DisconnectKiss();
+    bool LiveConnected() const;
+
     // Info: one modeless About box, brought to the front when it is already open.
     void ShowAboutBox();
 
@@ -132,6 +147,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
     void OnCheck1Clicked(bool checked);
+    // New records and the live status, a few times a second at most.
+    void ShowLiveProgress();
 
     Session session_;
     std::unique_ptr<FileDialog> file_dialog_;
@@ -154,6 +171,14 @@ class MainWindow : public QMainWindow, public UiHost {
     LogListModel* log_model_ = nullptr;
     HexDumpView* text5_ = nullptr;
     std::array<QPalette, 3> value_box_palettes_;
+
+    std::filesystem::path program_folder_;
+    StartupSettings live_settings_;  // KISS_SOURCE and CAPTURE_PATH
+    std::unique_ptr<LiveRun> live_;
+    QTimer* live_refresh_ = nullptr;
+    std::int64_t live_shown_count_ = 0;
+    QAction* connect_action_ = nullptr;
+    QAction* disconnect_action_ = nullptr;
 
     QPointer<AboutBox> about_box_;
     ShownState shown_;

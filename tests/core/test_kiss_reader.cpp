@@ -76,7 +76,7 @@ TEST(KissSplit, StuffedFramesOfEveryByteValueComeBackWhole) {
     for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<std::uint8_t>(k * 7);
     frames.push_back(all);
     frames.push_back({0x00, 0xC0, 0xDB, 0xC0, 0xDB});
-    // The stuffing grows past the first scratch capacity; the frames must survive it.
+    // The stuffing grows past the deframer's first capacity; the frames must survive it.
     EXPECT_EQ(SplitKissFrames(Kiss(frames)), frames);
 }
 
@@ -126,8 +126,7 @@ class KissFrameTest : public testing::Test {
   protected:
     ReadSummary Read(const Bytes& capture) {
         ReadSummary summary;
-        Bytes scratch;
-        ReadKissBytes(session, capture, summary, scratch);
+        ReadKissBytes(session, capture, summary);
         return summary;
     }
     Session session;
@@ -269,6 +268,35 @@ TEST_F(KissFileTest, RecordsAccumulateOverFiles) {
     EXPECT_EQ(MarkerOf(session.store[15]), 3);
 }
 
+TEST_F(KissFileTest, FramesAcrossReadBlocksReadAsFromMemory) {
+    // Beacons, a frame longer than a block, and escapes at and around each block boundary.
+    std::vector<Bytes> frames;
+    for (int k = 1; k <= 9000; ++k) {
+        frames.push_back(TimeFrame("2018-09-26 20:22:" + std::to_string(10 + k % 50)));
+        Bytes beacon = Beacon(k % 200, 270 + static_cast<std::size_t>(k % 7));
+        beacon[269] = k % 3 == 0 ? kFend : kFesc;
+        frames.push_back(beacon);
+    }
+    frames.insert(frames.begin() + 5000, Bytes(kKissReadBlockBytes + 3, kFesc));
+    const Bytes capture = Kiss(frames);
+    ASSERT_GT(capture.size(), 3 * kKissReadBlockBytes);
+    WriteFile(folder / "blocks.kss", capture);
+
+    const ReadSummary from_file = ReadKissFile(session, folder / "blocks.kss");
+    Session in_memory;
+    ReadSummary from_memory;
+    ReadKissBytes(in_memory, capture, from_memory);
+    EXPECT_EQ(from_file.frames, static_cast<std::int64_t>(frames.size()));
+    EXPECT_EQ(from_file.frames, from_memory.frames);
+    EXPECT_EQ(from_file.beacons, from_memory.beacons);
+    ASSERT_EQ(session.store.RecordCount(), in_memory.store.RecordCount());
+    for (std::int64_t n = 1; n <= session.store.RecordCount(); ++n) {
+        ASSERT_EQ(MarkerOf(session.store[n]), MarkerOf(in_memory.store[n])) << n;
+        ASSERT_EQ(session.store[n].CaptureTime.view(), in_memory.store[n].CaptureTime.view()) << n;
+    }
+    EXPECT_EQ(session.display.log.HexLine(5000), in_memory.display.log.HexLine(5000));
+}
+
 // Channel 5 and the record under the scroll bar are the window's to show, not the reader's.
 TEST_F(KissFileTest, LeavesChannelSelectionAndValueBoxesAlone) {
     WriteFile(folder / "one.kss", Kiss({Beacon(9)}));
@@ -280,7 +308,7 @@ TEST_F(KissFileTest, LeavesChannelSelectionAndValueBoxesAlone) {
     EXPECT_TRUE(session.display.channels[40].value.empty());
 }
 
-// Progress comes in pieces cut just after a FEND, so escapes and frames split as in one pass.
+// Progress comes between pieces cut anywhere; the deframer joins frames and escapes across them.
 TEST_F(KissFileTest, ProgressPiecesGiveTheSameFramesAsOnePass) {
     std::vector<Bytes> frames;
     for (int k = 0; k < 700; ++k) {
@@ -295,12 +323,11 @@ TEST_F(KissFileTest, ProgressPiecesGiveTheSameFramesAsOnePass) {
 
     Session whole;
     ReadSummary whole_summary;
-    std::vector<std::uint8_t> scratch;
-    ReadKissBytes(whole, capture, whole_summary, scratch);
+    ReadKissBytes(whole, capture, whole_summary);
 
     ReadSummary summary;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    ReadKissBytes(session, capture, summary, scratch, [&](std::uint64_t done, std::uint64_t total) {
+    ReadKissBytes(session, capture, summary, [&](std::uint64_t done, std::uint64_t total) {
         calls.emplace_back(done, total);
     });
 
@@ -316,11 +343,7 @@ TEST_F(KissFileTest, ProgressPiecesGiveTheSameFramesAsOnePass) {
     EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{capture.size()}));
     EXPECT_EQ(calls.back(),
               std::make_pair(std::uint64_t{capture.size()}, std::uint64_t{capture.size()}));
-    for (std::size_t k = 1; k < calls.size(); ++k) {
-        EXPECT_GT(calls[k].first, calls[k - 1].first);
-        // Each piece ends just after a FEND.
-        if (k + 1 < calls.size()) EXPECT_EQ(capture[calls[k].first - 1], kFend);
-    }
+    for (std::size_t k = 1; k < calls.size(); ++k) EXPECT_GT(calls[k].first, calls[k - 1].first);
 }
 
 TEST_F(KissFileTest, UnreadableFileIsNamedInTheStatusLineAndTheSummary) {

@@ -113,3 +113,41 @@ TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
 
 }  // namespace
 }  // namespace okris
+
+namespace okris {
+namespace {
+
+TEST(LiveSettingsTest, SourceAndCaptureFolderKeepTheirCase) {
+    StartupSettings settings;
+    ApplySettingsText("kiss_source = gs.Example.org:8001\r\nCAPTURE_PATH=/home/Op/Passes\r\n",
+                      settings);
+    EXPECT_EQ(settings.kiss_source, "gs.Example.org:8001");
+    EXPECT_EQ(settings.capture_path, "/home/Op/Passes");
+}
+
+struct WithSettingCase {
+    const char* name;
+    const char* before;
+    const char* after;
+};
+class WithSettingTest : public testing::TestWithParam<WithSettingCase> {};
+
+TEST_P(WithSettingTest, ReplacesOrAppendsTheKeysLineOnly) {
+    EXPECT_EQ(WithSetting(GetParam().before, "KISS_SOURCE", "127.0.0.1:8100"), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WithSettingTest,
+    testing::Values(WithSettingCase{"Empty", "", "KISS_SOURCE=127.0.0.1:8100\n"},
+                    WithSettingCase{"AppendedKeepingCrLf", "IMAGE_PATH=/x/\r\n",
+                                    "IMAGE_PATH=/x/\r\nKISS_SOURCE=127.0.0.1:8100\r\n"},
+                    WithSettingCase{"NoFinalLineEnd", "SCREENSHOT=NO",
+                                    "SCREENSHOT=NO\nKISS_SOURCE=127.0.0.1:8100\n"},
+                    WithSettingCase{
+                        "ReplacedInPlaceAnyCase",
+                        "# KISS_SOURCE=old\nkiss_source = a:1\nSCREENSHOT=YES\nKISS_SOURCE=b:2\n",
+                        "# KISS_SOURCE=old\nKISS_SOURCE=127.0.0.1:8100\nSCREENSHOT=YES\n"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace okris

@@ -242,7 +242,9 @@ class MainWindowLayoutTest : public QObject {
         };
         for (const Expect& e :
              {Expect{"MnuOpenKissFile", "Open Kiss File", true},
-              Expect{"MnuOpenCSV", "Open SatNOGS CSV", false}, Expect{"MenuFileExit", "Exit", true},
+              Expect{"MnuOpenCSV", "Open SatNOGS CSV", false},
+              Expect{"MnuConnectKiss", "Connect to KISS TNC...", true},
+              Expect{"MnuDisconnect", "Disconnect", false}, Expect{"MenuFileExit", "Exit", true},
               Expect{"WriteCSVFile", "Write CSV File", true},
               Expect{"WriteTLMFile", "Write TLM File", true}, Expect{"MnuInfo", "Info", true}}) {
             auto* action = window_->findChild<QAction*>(e.name);
@@ -254,7 +256,7 @@ class MainWindowLayoutTest : public QObject {
         QStringList top;
         for (QAction* a : window_->menuBar()->actions()) top << a->text();
         QCOMPARE(top, (QStringList{"File", "TLM File", "Info"}));
-        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 3);
+        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 5);
         QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 2);
     }
 

@@ -1,0 +1,41 @@
+// Where live KISS frames come from: a KISS TCP server (the program is the client) or a serial
+// KISS TNC.
+//
+//   HOST:PORT           host name or IPv4 address, port 1 to 65535
+//   [V6ADDR]:PORT       IPv6 address in brackets
+//   /dev/PATH[@BAUD]    serial device (any path starting with "/"), 9600 baud unless given
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace okris {
+
+inline constexpr std::int32_t kDefaultSerialBaud = 9600;
+// The usual KISS TCP ports of software modems.
+inline constexpr std::string_view kDireWolfKissSource = "127.0.0.1:8001";
+inline constexpr std::string_view kSoundmodemKissSource = "127.0.0.1:8100";
+
+struct LiveSource {
+    enum class Kind { Tcp, Serial };
+    Kind kind = Kind::Tcp;
+    std::string host;  // Tcp: name or address, without brackets
+    std::uint16_t port = 0;
+    std::string device;  // Serial
+    std::int32_t baud = kDefaultSerialBaud;
+
+    // As the user writes it, baud always shown for a device.
+    std::string Text() const;
+    friend bool operator==(const LiveSource&, const LiveSource&) = default;
+};
+
+struct ParsedLiveSource {
+    std::optional<LiveSource> source;
+    std::string error;  // why the text is not a source; empty when it is one
+};
+
+ParsedLiveSource ParseLiveSource(std::string_view text);
+
+}  // namespace okris

@@ -1,0 +1,94 @@
+#include "transport/live_run.h"
+
+#include <filesystem>
+
+namespace okris {
+
+std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const std::string name = LiveCaptureFileName(static_cast<std::uint64_t>(seconds));
+    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+}
+
+LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      clock_(setup.clock),
+      capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
+      reception_(session, &capture_, setup.clock),
+      callbacks_(std::move(callbacks)) {
+    reception_.SetBeaconLimit(setup.beacon_limit);
+    reception_.SetBeaconHandler([this](std::int64_t n) {
+        if (callbacks_.beacon) callbacks_.beacon(n);
+    });
+    for (const LiveSource& source : setup.sources) {
+        const int id = reception_.AddSource();
+        KissConnection::Callbacks c;
+        c.bytes = [this, id](std::span<const std::uint8_t> bytes) {
+            reception_.Push(id, bytes);
+            if (callbacks_.changed) callbacks_.changed();
+        };
+        c.stream_ended = [this, id] { reception_.EndOfStream(id); };
+        c.state_changed = [this] {
+            if (callbacks_.changed) callbacks_.changed();
+        };
+        connections_.push_back(std::make_unique<KissConnection>(source, std::move(c)));
+    }
+}
+
+LiveRun::~LiveRun() {
+    callbacks_ = {};
+    for (auto& c : connections_) c->Stop();
+}
+
+void LiveRun::Start() {
+    running_ = true;
+    session_.workspace.InputPath = capture_.Path();
+    for (auto& c : connections_) c->Start();
+}
+
+void LiveRun::Stop() {
+    running_ = false;
+    for (auto& c : connections_) c->Stop();
+}
+
+bool LiveRun::Connected() const {
+    for (const auto& c : connections_)
+        if (c->CurrentState() == KissConnection::State::Connected) return true;
+    return false;
+}
+
+std::string LiveRun::StatusText() const {
+    std::string text;
+    for (const auto& c : connections_) {
+        if (!text.empty()) text += "; ";
+        const std::string name = c->Source().Text();
+        switch (c->CurrentState()) {
+            case KissConnection::State::Connecting:
+                text += "connecting to " + name;
+                break;
+            case KissConnection::State::Connected:
+                text += "connected to " + name;
+                break;
+            case KissConnection::State::Retrying:
+                text += name + ": retrying in " + std::to_string(c->RetryInSeconds()) + " s (" +
+                        c->Reason() + ")";
+                break;
+            case KissConnection::State::Disconnected:
+                text += "disconnected from " + name;
+                break;
+        }
+    }
+    const LiveCounts n = reception_.Counts();
+    text += " (" + std::to_string(n.frames) + " frames, " + std::to_string(n.beacons) + " beacons";
+    if (n.oversize_dropped + n.partial_dropped > 0)
+        text += ", " + std::to_string(n.oversize_dropped + n.partial_dropped) + " dropped";
+    text += ", capture " + capture_.Path() + ")";
+    if (!capture_.Error().empty())
+        text += "; the capture is not being written: " + capture_.Error();
+    return text;
+}
+
+}  // namespace okris

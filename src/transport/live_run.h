@@ -1,0 +1,64 @@
+// One connect command: its sources, the one capture file they all write to, and the reception
+// that decodes into the session. Reconnects continue the same capture file.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "live/capture_writer.h"
+#include "live/live_reception.h"
+#include "live/live_source.h"
+#include "model/session.h"
+#include "transport/kiss_connection.h"
+
+namespace okris {
+
+struct LiveRunSetup {
+    std::vector<LiveSource> sources;
+    std::string capture_folder;      // empty: the current folder
+    LiveClock clock;                 // empty: the system clock
+    std::int64_t beacon_limit = -1;  // frames after this many beacons are ignored; -1: none
+};
+
+class LiveRun : public QObject {
+  public:
+    struct Callbacks {
+        std::function<void(std::int64_t record_number)> beacon;
+        std::function<void()> changed;  // state, counts or capture error changed
+    };
+
+    LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent = nullptr);
+    ~LiveRun() override;
+
+    // Sets InputPath to the capture file and connects every source.
+    void Start();
+    void Stop();
+    bool Connected() const;  // at least one source is up
+    bool Running() const { return running_; }
+
+    const std::string& CapturePath() const { return capture_.Path(); }
+    const LiveCaptureWriter& Capture() const { return capture_; }
+    LiveCounts Counts() const { return reception_.Counts(); }
+    const std::vector<std::unique_ptr<KissConnection>>& Connections() const { return connections_; }
+
+    // The status line: what each source is doing, the counts and the capture file.
+    std::string StatusText() const;
+
+  private:
+    Session& session_;
+    LiveClock clock_;
+    LiveCaptureWriter capture_;
+    LiveReception reception_;
+    Callbacks callbacks_;
+    std::vector<std::unique_ptr<KissConnection>> connections_;
+    bool running_ = false;
+};
+
+// The capture path for a start now (or at `clock`'s time) in `folder`.
+std::string LiveCapturePath(const std::string& folder, const LiveClock& clock);
+
+}  // namespace okris

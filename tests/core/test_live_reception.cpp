@@ -1,0 +1,287 @@
+// Live reception without sockets: bytes pushed in random pieces are recorded and decoded, and the
+// capture written on the way reads back into the very same records.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "capture_test_support.h"
+#include "live/capture_writer.h"
+#include "live/live_reception.h"
+#include "model/beacon_builder.h"
+#include "readers/kiss_reader.h"
+
+namespace okris {
+namespace {
+
+using namespace test_support;
+using Bytes = std::vector<std::uint8_t>;
+
+// 2024-05-01 12:34:56 UTC, one second more at every reading.
+class SteppingClock {
+  public:
+    std::chrono::system_clock::time_point operator()() {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1714566896 + ticks_++));
+    }
+
+  private:
+    std::int64_t ticks_ = 0;
+};
+
+Bytes AsBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+LiveClock Clock() {
+    return [clock = std::make_shared<SteppingClock>()] { return (*clock)(); };
+}
+
+void PushInRandomPieces(LiveReception& live, int source, const Bytes& stream, unsigned seed) {
+    std::mt19937 random(seed);
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 700);
+        live.Push(source, std::span(stream).subspan(at, n));
+        at += n;
+    }
+}
+
+void ExpectSameRecords(const RecordStore& live, const RecordStore& file) {
+    ASSERT_EQ(live.RecordCount(), file.RecordCount());
+    for (std::int64_t n = 1; n <= live.RecordCount(); ++n) {
+        SCOPED_TRACE("record " + std::to_string(n));
+        const TelemetryRecord& a = live[n];
+        const TelemetryRecord& b = file[n];
+        EXPECT_EQ(a.PwrTime1, b.PwrTime1);
+        EXPECT_EQ(a.PwrTime2, b.PwrTime2);
+        EXPECT_EQ(a.AcbTime1, b.AcbTime1);
+        EXPECT_EQ(a.AcbTime2, b.AcbTime2);
+        EXPECT_EQ(a.CaptureTime.view(), b.CaptureTime.view());
+        EXPECT_EQ(a.Values, b.Values);
+    }
+}
+
+Session ReadBack(const std::string& path) {
+    Session session;
+    UiHost host;
+    ReadKissFile(session, path, host);
+    return session;
+}
+
+// A pass as a software modem hands it out: beacons of both satellites, short frames, junk
+// between frames, a frame with every byte that needs escaping, time frames of the source's own.
+Bytes MixedStream(unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes stream;
+    for (int k = 0; k < 60; ++k) {
+        switch (random() % 6) {
+            case 0:
+                AppendKissFrame(stream, TimeFrame("2023-01-02 03:04:0" + std::to_string(k % 10)));
+                break;
+            case 1:
+                stream.insert(stream.end(), {0x11, 0xDB, 0x42, 0x13});
+                break;  // junk
+            case 2:
+                AppendKissFrame(stream, Bytes{0x00, 0xC0, 0xDB, 0x01});
+                break;
+            default: {
+                Bytes beacon = Beacon(k, 270 + random() % 40, k % 2 ? "QT7KVA" : "QT7KVB",
+                                      static_cast<std::uint8_t>(random() % 3 * 16));
+                beacon[100] = 0xC0;  // stuffed on the wire
+                beacon[101] = 0xDB;
+                AppendKissFrame(stream, beacon);
+            }
+        }
+    }
+    return stream;
+}
+
+class LivePassTest : public testing::TestWithParam<unsigned> {};
+
+TEST_P(LivePassTest, RecordsEqualThoseOfItsCaptureReadAfterwards) {
+    TempFolder folder;
+    const std::string path = folder / "okris-live.kss";
+    Session session;
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        PushInRandomPieces(live, source, MixedStream(GetParam()), GetParam() * 7 + 1);
+        EXPECT_TRUE(capture.Error().empty()) << capture.Error();
+        EXPECT_GT(live.Counts().beacons, 20);
+        EXPECT_EQ(live.Counts().beacons, session.store.RecordCount());
+    }
+    const Session file = ReadBack(path);
+    ExpectSameRecords(session.store, file.store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LivePassTest, testing::Values(1u, 2u, 3u, 4u, 5u));
+
+TEST(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords) {
+    TempFolder folder;
+    const std::string path = folder / "two.kss";
+    Session session;
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, Clock());
+        const int a = live.AddSource(), b = live.AddSource();
+        const Bytes sa = MixedStream(11), sb = MixedStream(12);
+        std::mt19937 random(5);
+        std::size_t ia = 0, ib = 0;
+        while (ia < sa.size() || ib < sb.size()) {
+            const bool take_a = ib == sb.size() || (ia < sa.size() && random() % 2);
+            const Bytes& s = take_a ? sa : sb;
+            std::size_t& i = take_a ? ia : ib;
+            const std::size_t n = std::min<std::size_t>(s.size() - i, 1 + random() % 300);
+            live.Push(take_a ? a : b, std::span(s).subspan(i, n));
+            i += n;
+        }
+    }
+    ExpectSameRecords(session.store, ReadBack(path).store);
+}
+
+TEST(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, Clock());
+        live.Push(live.AddSource(), Kiss({Beacon(1), Bytes{0x00, 0x01}, Beacon(2)}));
+    }
+    ASSERT_EQ(session.store.RecordCount(), 2);
+    EXPECT_EQ(session.store[1].CaptureTime.view(), "2024-05-01 12:34:56");
+    EXPECT_EQ(session.store[2].CaptureTime.view(), "2024-05-01 12:34:58");
+    EXPECT_EQ(SplitKissFrames(AsBytes(ReadFile(path))),
+              (std::vector<Bytes>{TimeFrame("2024-05-01 12:34:56"), Beacon(1),
+                                  TimeFrame("2024-05-01 12:34:57"), Bytes{0x00, 0x01},
+                                  TimeFrame("2024-05-01 12:34:58"), Beacon(2)}));
+}
+
+TEST(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    // The binary form as well: it is recorded untouched and read as the file reader reads it.
+    const Bytes binary_time{9, 0x00, 0x00, 0x01, 0x8F, 0x33, 0x0E, 0x3C, 0x00};
+    const std::vector<Bytes> frames{TimeFrame("2022-02-02 22:22:22 extra"), Beacon(1), binary_time,
+                                    Beacon(2), Beacon(3)};
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, Clock());
+        live.Push(live.AddSource(), Kiss(frames));
+    }
+    ASSERT_EQ(session.store.RecordCount(), 3);
+    EXPECT_EQ(session.store[1].CaptureTime.view(), "2022-02-02 22:22:22");
+    const std::vector<Bytes> written = SplitKissFrames(AsBytes(ReadFile(path)));
+    ASSERT_EQ(written.size(), 6u);
+    EXPECT_EQ(std::vector<Bytes>(written.begin(), written.begin() + 4),
+              std::vector<Bytes>(frames.begin(), frames.begin() + 4));
+    EXPECT_EQ(written[4], TimeFrame("2024-05-01 12:34:56"));  // Beacon(3) had no time frame
+    ExpectSameRecords(session.store, ReadBack(path).store);
+}
+
+TEST(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFrame) {
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    LiveCaptureWriter capture(path);
+    LiveReception live(session, &capture, Clock());
+    const int source = live.AddSource();
+    const Bytes junk(64 * 1024, 0x41);
+    for (int k = 0; k < 80; ++k) live.Push(source, junk);  // 5 MiB without a FEND
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    EXPECT_EQ(live.Counts().frames, 0);
+    // Resynchronised at the next FEND: the frame after it is decoded.
+    live.Push(source, Kiss({Beacon(9)}));
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    ASSERT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(MarkerOf(session.store[1]), 9);
+    EXPECT_EQ(SplitKissFrames(AsBytes(ReadFile(path))).size(), 2u);  // time frame and beacon
+}
+
+TEST(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    LiveCaptureWriter capture(path);
+    LiveReception live(session, &capture, Clock());
+    const int source = live.AddSource();
+    const Bytes whole = Kiss({Beacon(1)});
+    live.Push(source, std::span(whole).first(200));
+    live.EndOfStream(source);
+    // The reconnected stream starts with a fresh frame.
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_EQ(live.Counts().partial_dropped, 1);
+    ASSERT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(MarkerOf(session.store[1]), 2);
+    ExpectSameRecords(session.store, ReadBack(path).store);
+}
+
+TEST(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
+    TempFolder folder;
+    const std::string path = (folder.path() / "gone" / "t.kss").string();
+    Session session;
+    LiveCaptureWriter capture(path);
+    LiveReception live(session, &capture, Clock());
+    const int source = live.AddSource();
+    live.Push(source, Kiss({Beacon(1)}));
+    EXPECT_EQ(session.store.RecordCount(), 1);
+    EXPECT_FALSE(capture.Error().empty());
+    EXPECT_TRUE(capture.EverFailed());
+    EXPECT_EQ(capture.FramesLost(), 2);  // time frame and beacon
+    std::filesystem::create_directories(folder.path() / "gone");
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_TRUE(capture.Error().empty());
+    EXPECT_EQ(session.store.RecordCount(), 2);
+    const Session file = ReadBack(path);
+    ASSERT_EQ(file.store.RecordCount(), 1);
+    EXPECT_EQ(MarkerOf(file.store[1]), 2);
+}
+
+TEST(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    for (int run = 1; run <= 2; ++run) {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, Clock());
+        live.Push(live.AddSource(), Kiss({Beacon(run)}));
+    }
+    ExpectSameRecords(session.store, ReadBack(path).store);
+    EXPECT_EQ(session.store.RecordCount(), 2);
+}
+
+TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
+    EXPECT_EQ(LiveCaptureFileName(1714566896), "okris-live-20240501-123456.kss");
+    EXPECT_EQ(LiveCaptureFileName(0), "okris-live-19700101-000000.kss");
+}
+
+}  // namespace
+}  // namespace okris
+
+namespace okris {
+namespace {
+
+TEST(LiveReceptionLimitTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
+    test_support::TempFolder folder;
+    const std::string path = folder / "t.kss";
+    Session session;
+    {
+        LiveCaptureWriter capture(path);
+        LiveReception live(session, &capture, {});
+        live.SetBeaconLimit(2);
+        using test_support::Beacon;
+        live.Push(live.AddSource(), test_support::Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        EXPECT_EQ(live.Counts().beacons, 2);
+    }
+    EXPECT_EQ(session.store.RecordCount(), 2);
+    const std::string written = test_support::ReadFile(path);
+    EXPECT_EQ(SplitKissFrames(std::vector<std::uint8_t>(written.begin(), written.end())).size(),
+              4u);
+}
+
+}  // namespace
+}  // namespace okris

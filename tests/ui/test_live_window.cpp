@@ -1,0 +1,92 @@
+// The window receiving live from a loopback KISS server: records arrive, the view follows the
+// newest one only when the user was on the last, and the capture lands in CAPTURE_PATH.
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include "../core/live_test_support.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+using namespace okris;
+using namespace okris::testing;
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void NewRecordsAreFollowedOnlyFromTheLastRecord();
+    void BadSourceIsNamedAndNothingStarts();
+};
+
+void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
+    QTemporaryDir dir;
+    const QString captures = dir.filePath(QStringLiteral("caps"));
+    QDir().mkpath(captures);
+    WriteFile(dir.filePath(QStringLiteral("conf.ini")),
+              ("CAPTURE_PATH=" + captures + "\n").toUtf8());
+
+    std::atomic<bool> second_batch{false};
+    auto batch = [](int first) {
+        std::vector<std::uint8_t> bytes;
+        for (int k = first; k < first + 3; ++k) AppendKissFrame(bytes, test_support::Beacon(k));
+        return bytes;
+    };
+    const std::vector<std::uint8_t> first = batch(1), second = batch(4);
+    test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        test_support::SendInRandomPieces(fd, first, 1);
+        while (!second_batch && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test_support::SendInRandomPieces(fd, second, 2);
+        test_support::HoldOpen(fd, stopping);
+    });
+
+    MainWindow window(SetupIn(dir.path()));
+    auto* scroll = Find<QScrollBar>(&window, QStringLiteral("HScroll1"));
+    auto* status = Find<QLineEdit>(&window, QStringLiteral("Text4"));
+    auto* disconnect = window.findChild<QAction*>(QStringLiteral("MnuDisconnect"));
+    QVERIFY(window.findChild<QAction*>(QStringLiteral("MnuConnectKiss")));
+    QVERIFY(!disconnect->isEnabled());
+
+    QVERIFY(window.ConnectKiss(server.source()));
+    QVERIFY(disconnect->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 3, 30000);  // no record before: follows
+    QCOMPARE(window.session().store.RecordCount(), 3);
+    QVERIFY2(status->text().contains(QString::fromStdString("connected to " + server.source())),
+             qPrintable(status->text()));
+    QVERIFY(status->text().contains(QStringLiteral("3 beacons")));
+
+    scroll->setValue(1);  // the user looks back
+    second_batch = true;
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("6 beacons")), 30000);
+    QCOMPARE(scroll->value(), 1);
+    QCOMPARE(scroll->maximum(), 6);
+
+    const QStringList files = QDir(captures).entryList({QStringLiteral("okris-live-*.kss")});
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QString::fromStdString(window.session().workspace.InputPath),
+             QDir(captures).filePath(files[0]));
+    QFile conf(dir.filePath(QStringLiteral("conf.ini")));
+    QVERIFY(conf.open(QIODevice::ReadOnly));
+    QVERIFY(conf.readAll().contains(QByteArray::fromStdString("KISS_SOURCE=" + server.source())));
+
+    window.DisconnectKiss();
+    QVERIFY(!disconnect->isEnabled());
+    QVERIFY2(status->text().startsWith(QStringLiteral("disconnected from")),
+             qPrintable(status->text()));
+}
+
+void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
+    QTemporaryDir dir;
+    MainWindow window(SetupIn(dir.path()));
+    QVERIFY(!window.ConnectKiss("localhost"));
+    QVERIFY(!window.LiveConnected());
+    QVERIFY(Find<QLineEdit>(&window, QStringLiteral("Text4"))
+                ->text()
+                .contains(QStringLiteral("is not a KISS source")));
+    QVERIFY(!window.findChild<QAction*>(QStringLiteral("MnuDisconnect"))->isEnabled());
+    QVERIFY(QDir(dir.path()).entryList({QStringLiteral("okris-live-*")}).isEmpty());
+}
+
+OKRIS_UI_TEST_MAIN(LiveWindowTest)
+#include "test_live_window.moc"
