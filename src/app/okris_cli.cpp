@@ -208,7 +208,13 @@ std::string SatelliteOf(const okris::Session& session) {
 }
 
 // Receives until SIGINT/SIGTERM or --stop-after; false when the capture could not be written.
-bool ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
+struct LiveOutcome {
+    bool capture_ok = true;
+    std::int64_t foreign_records = 0;
+    std::int64_t foreign_left_out = 0;
+};
+
+LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
     // The signals are taken as events of the loop, not by a handler.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
@@ -298,7 +304,7 @@ bool ReceiveLive(okris::Session& session, const Options& options, int argc, char
                  static_cast<long long>(run.Capture().FramesWritten()),
                  static_cast<long long>(run.Capture().FramesLost()));
     close(signal_fd);
-    return !run.Capture().EverFailed();
+    return {!run.Capture().EverFailed(), n.foreign_records, n.foreign_left_out};
 }
 
 }  // namespace
@@ -319,8 +325,10 @@ int main(int argc, char** argv) {
                                : okris::OpenKissFiles(session, selection);
     }
     bool ok = true;
+    LiveOutcome live;
     if (!options.kiss_sources.empty()) {
-        if (!ReceiveLive(session, options, argc, argv)) ok = false;
+        live = ReceiveLive(session, options, argc, argv);
+        ok = live.capture_ok;
     }
     // The values the window shows after a load, which the report writes: the record under the
     // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
@@ -355,15 +363,17 @@ int main(int argc, char** argv) {
     }
 
     const std::string left_out =
-        options.okris_only ? " (" + std::to_string(read.ForeignLeftOut()) + " left out)" : "";
-    std::fprintf(stderr,
-                 "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
-                 "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
-                 read.files.size(), static_cast<long long>(read.UnreadableFiles()),
-                 static_cast<long long>(read.Frames()),
-                 static_cast<long long>(read.TimestampFrames()),
-                 static_cast<long long>(read.Beacons()), left_out.c_str(),
-                 static_cast<long long>(session.store.RecordCount()),
-                 static_cast<long long>(read.ForeignRecords()), written.c_str());
+        options.okris_only
+            ? " (" + std::to_string(read.ForeignLeftOut() + live.foreign_left_out) + " left out)"
+            : "";
+    std::fprintf(
+        stderr,
+        "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
+        "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
+        read.files.size(), static_cast<long long>(read.UnreadableFiles()),
+        static_cast<long long>(read.Frames()), static_cast<long long>(read.TimestampFrames()),
+        static_cast<long long>(read.Beacons()), left_out.c_str(),
+        static_cast<long long>(session.store.RecordCount()),
+        static_cast<long long>(read.ForeignRecords() + live.foreign_records), written.c_str());
     return ok ? kExitOk : kExitFailed;
 }

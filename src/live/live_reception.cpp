@@ -47,15 +47,19 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
     }
     if (capture_) capture_->Append(frame);
     time_frame_from_ = is_time_frame ? source : -1;
-    const std::int64_t beacons_before = summary_.beacons;
+    // A beacon left out by the OKRIS-only filter adds no record, so there is nothing to announce.
+    const std::int64_t records_before = session_.store.RecordCount();
     HandleKissFrame(session_, frame, summary_);
-    if (summary_.beacons != beacons_before && on_beacon_) on_beacon_(session_.store.RecordCount());
+    if (session_.store.RecordCount() != records_before && on_beacon_)
+        on_beacon_(session_.store.RecordCount());
 }
 
 LiveCounts LiveReception::Counts() const {
     LiveCounts counts;
     counts.frames = summary_.frames;
     counts.beacons = summary_.beacons;
+    counts.foreign_records = summary_.foreign_records;
+    counts.foreign_left_out = summary_.foreign_left_out;
     for (const Source& s : sources_) {
         counts.partial_dropped += s.partial_dropped;
         counts.oversize_dropped += s.oversize_dropped_before_reset +

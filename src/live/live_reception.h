@@ -27,7 +27,9 @@ using LiveClock = std::function<std::chrono::system_clock::time_point()>;
 
 struct LiveCounts {
     std::int64_t frames = 0;            // frames received (time frames of the sources included)
-    std::int64_t beacons = 0;           // records added
+    std::int64_t beacons = 0;           // beacon frames, left out ones included
+    std::int64_t foreign_records = 0;   // records whose callsign is not OKRIS-A/B
+    std::int64_t foreign_left_out = 0;  // such beacons left out (OKRIS only)
     std::int64_t oversize_dropped = 0;  // frames over the cap
     std::int64_t partial_dropped = 0;   // frames cut off by a disconnect
 };

@@ -134,7 +134,9 @@ TEST_F(LiveCliTest, SigtermEndsTheRunAndTheExportsAreStillWritten) {
     ASSERT_TRUE(cli.WaitForStderr("connected to")) << cli.Stderr();
     cli.Signal(SIGTERM);
     ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
-    EXPECT_NE(cli.Stderr().find("0 records; table: " + (folder / "live.csv")), std::string::npos)
+    EXPECT_NE(
+        cli.Stderr().find("0 records (0 not from OKRIS-A/B); table: " + (folder / "live.csv")),
+        std::string::npos)
         << cli.Stderr();
     EXPECT_TRUE(std::filesystem::exists(folder / "live.csv"));
 }

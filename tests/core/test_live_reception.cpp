@@ -65,8 +65,7 @@ void ExpectSameRecords(const RecordStore& live, const RecordStore& file) {
 
 Session ReadBack(const std::string& path) {
     Session session;
-    UiHost host;
-    ReadKissFile(session, path, host);
+    ReadKissFile(session, path);
     return session;
 }
 
@@ -158,6 +157,21 @@ TEST(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
               (std::vector<Bytes>{TimeFrame("2024-05-01 12:34:56"), Beacon(1),
                                   TimeFrame("2024-05-01 12:34:57"), Bytes{0x00, 0x01},
                                   TimeFrame("2024-05-01 12:34:58"), Beacon(2)}));
+}
+
+TEST(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced) {
+    Session session;
+    session.okris_only = true;
+    std::vector<std::int64_t> announced;
+    LiveReception live(session, nullptr, Clock());
+    live.SetBeaconHandler([&](std::int64_t n) { announced.push_back(n); });
+    live.Push(live.AddSource(),
+              Kiss({Beacon(1, 270, "DL0XYZ"), Beacon(2), Beacon(3, 270, "DL0XYZ")}));
+    EXPECT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(announced, (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(live.Counts().beacons, 3);
+    EXPECT_EQ(live.Counts().foreign_left_out, 2);
+    EXPECT_EQ(live.Counts().foreign_records, 0);
 }
 
 TEST(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {

@@ -263,7 +263,7 @@ TEST_P(SatnogsLargeExportTest, ReadsWithTheListedCounts) {
 
     Session okris_only;
     okris_only.okris_only = true;
-    const ReadSummary filtered = ReadSatnogsCsv(okris_only, path, host);
+    const ReadSummary filtered = ReadSatnogsCsv(okris_only, path);
     EXPECT_EQ(filtered.foreign_left_out, GetParam().beacons);
     EXPECT_EQ(okris_only.store.RecordCount(), 0);
 }
