@@ -1,5 +1,10 @@
 #include "export/channel_table.h"
 
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <system_error>
+
 #include "export/atomic_file_writer.h"
 #include "export/export_paths.h"
 #include "export/table_number.h"
@@ -8,37 +13,60 @@ namespace okris {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+// Rows per block: a block's text (about 1 KB a row) is formatted apart and written whole.
+constexpr std::int64_t kRowsPerBlock = 4096;
+
+// Rows first..last (1-based, inclusive) as the table's text.
+std::string FormatRows(const Session& session, std::int64_t first, std::int64_t last) {
+    std::string text;
+    if (first > last) return text;
+    text.reserve(static_cast<std::size_t>(last - first + 1) * 1200);
+    const char separator = session.decimal_separator;
+    for (std::int64_t n = first; n <= last; ++n) {
+        const TelemetryRecord& record = session.store[n];
+        text += record.CaptureTime.view();
+        text += ';';
+        for (const double value : record.Values) {
+            AppendTableNumber(text, value, separator);
+            text += ';';
+        }
+        text += kLineEnd;
+    }
+    return text;
+}
+
+// Rows formatted on another thread, or on demand here when no thread can be started.
+std::future<std::string> FormatLater(const Session& session, std::int64_t first,
+                                     std::int64_t last) {
+    try {
+        return std::async(std::launch::async, FormatRows, std::cref(session), first, last);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, FormatRows, std::cref(session), first, last);
+    }
+}
 
 }  // namespace
 
 void WriteChannelTableBytes(const Session& session, ByteSink& sink) {
-    std::string chunk;
-    chunk.reserve(kChunkBytes + 4096);
-    chunk += "time;";
+    std::string header = "time;";
     for (const ChannelControls& c : session.display.channels) {
-        chunk += c.caption;
-        chunk += ';';
+        header += c.caption;
+        header += ';';
     }
-    chunk += kLineEnd;
+    header += kLineEnd;
+    sink.Write(header);
 
-    const char separator = session.decimal_separator;
+    // Two blocks at a time on two cores: the next one on a worker while this thread formats its
+    // own; both are written in row order. The store is only read meanwhile.
     const std::int64_t count = session.store.RecordCount();
-    for (std::int64_t n = 1; n <= count; ++n) {
-        const TelemetryRecord& record = session.store[n];
-        chunk += record.CaptureTime.view();
-        chunk += ';';
-        for (const double value : record.Values) {
-            AppendTableNumber(chunk, value, separator);
-            chunk += ';';
-        }
-        chunk += kLineEnd;
-        if (chunk.size() >= kChunkBytes) {
-            sink.Write(chunk);
-            chunk.clear();
-        }
+    for (std::int64_t first = 1; first <= count; first += 2 * kRowsPerBlock) {
+        const std::int64_t mid = std::min(first + kRowsPerBlock, count + 1);
+        const std::int64_t end = std::min(first + 2 * kRowsPerBlock, count + 1);
+        std::future<std::string> second;
+        if (mid < end) second = FormatLater(session, mid, end - 1);
+        sink.Write(FormatRows(session, first, mid - 1));
+        if (second.valid()) sink.Write(second.get());
     }
-    sink.Write(chunk);
 }
 
 bool WriteChannelTableTo(Session& session, const std::string& path) {

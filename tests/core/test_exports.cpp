@@ -130,6 +130,20 @@ TEST_F(ExportTest, RowsCarryStoredValuesInTheGeneralForm) {
     EXPECT_EQ(lines[2].substr(0, 3), ";0;");  // empty reception time
 }
 
+TEST_F(ExportTest, ManyRecordsFormattedInBlocksStayInRecordOrder) {
+    // Several blocks of rows and a part block, formatted apart: every row once, in order.
+    constexpr int kRecords = 3 * 4096 + 5;
+    for (int n = 1; n <= kRecords; ++n) AddRecord(std::to_string(n)).Values[44] = n % 7;
+    ASSERT_TRUE(WriteChannelTable(session));
+    const auto lines = SplitCrLf(ReadFile(folder / "pass1_beacon.csv"));
+    ASSERT_EQ(lines.size(), kRecords + 1u);
+    for (int n = 1; n <= kRecords; ++n) {
+        const auto row = SplitAt(lines[static_cast<std::size_t>(n)], ';');
+        ASSERT_EQ(row[0], std::to_string(n));
+        ASSERT_EQ(row[1 + 44], std::to_string(n % 7)) << n;
+    }
+}
+
 TEST_F(ExportTest, TableUsesTheSessionsDecimalSeparator) {
     AddRecord("t").Values[0] = 3.25;
     session.decimal_separator = ',';
