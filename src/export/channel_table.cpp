@@ -1,6 +1,7 @@
 #include "export/channel_table.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <future>
 #include <system_error>
@@ -22,11 +23,12 @@ std::string FormatRows(const Session& session, std::int64_t first, std::int64_t 
     if (first > last) return text;
     text.reserve(static_cast<std::size_t>(last - first + 1) * 1200);
     const char separator = session.decimal_separator;
+    std::array<double, kChannelCount> values;
     for (std::int64_t n = first; n <= last; ++n) {
-        const TelemetryRecord& record = session.store[n];
-        text += record.CaptureTime.view();
+        session.store.Values(n, values);
+        text += session.store.CaptureTime(n);
         text += ';';
-        for (const double value : record.Values) {
+        for (const double value : values) {
             AppendTableNumber(text, value, separator);
             text += ';';
         }
