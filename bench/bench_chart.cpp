@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
 #include "model/record_browser.h"
@@ -35,10 +36,13 @@ okris::Session& SessionWith(std::int64_t records) {
         slot = std::make_unique<okris::Session>();
         okris::InitChannelCatalogue(slot->display);
         for (std::int64_t n = 1; n <= records; ++n) {
-            okris::TelemetryRecord& r = slot->store.Append();
-            r.CaptureTime.Assign("2018-09-26 20:22:48");
+            okris::BeaconContent content;
             for (int c = 0; c < okris::kChannelCount; ++c)
-                r.Values[static_cast<std::size_t>(c)] = 10.0 + 8.0 * std::sin(n * 1e-3 + c);
+                content.raw[static_cast<std::size_t>(c)] =
+                    okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
+            const std::vector<std::uint8_t> frame = okris::BuildBeaconFrame(content);
+            slot->store.Append("2018-09-26 20:22:48",
+                               okris::BeaconCells(frame.data() + okris::kBeaconFirstCell));
         }
     }
     return *slot;

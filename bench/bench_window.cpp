@@ -2,6 +2,7 @@
 // stepping the scroll bar and showing the log tabs, each until the window has painted.
 //
 //   build-b/bin/bench_window [--benchmark_filter=...]
+//   OKRIS_BENCH_BEACONS=1000000 build-b/bin/bench_window     (another capture size)
 //
 // Runs offscreen; the process figures start okris-decoder itself.
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ namespace {
 using okris::MainWindow;
 using okris::MainWindowSetup;
 
-constexpr int kBeacons = 100000;
+constexpr int kDefaultBeacons = 100000;
 
 // Beacons with slowly varying values and a timestamp frame every ten beacons.
 QByteArray CaptureOf(int beacons) {
@@ -57,6 +58,7 @@ QByteArray CaptureOf(int beacons) {
 }
 
 struct Bench {
+    int beacons = kDefaultBeacons;
     QTemporaryDir dir;
     std::string capture;
     QString decoder = QStringLiteral(OKRIS_BIN_DIR "/okris-decoder");
@@ -100,7 +102,8 @@ void BM_OpenCaptureUntilShown(benchmark::State& state, const Bench& bench) {
         Settle();
         window->ClientArea()->repaint();
         state.PauseTiming();
-        if (window->session().store.RecordCount() != kBeacons) state.SkipWithError("not loaded");
+        if (window->session().store.RecordCount() != bench.beacons)
+            state.SkipWithError("not loaded");
         window.reset();
         state.ResumeTiming();
     }
@@ -130,7 +133,7 @@ void BM_ScrollStep(benchmark::State& state, const Bench& bench) {
     window->OpenFiles({bench.capture});
     Settle();
     auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
-    scroll->setValue(kBeacons / 2);
+    scroll->setValue(bench.beacons / 2);
     Settle();
     int k = 0;
     for (auto _ : state) {
@@ -180,9 +183,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    const QString capture = bench.dir.filePath(QStringLiteral("pass-100k.kss"));
+    if (const int n = qEnvironmentVariableIntValue("OKRIS_BENCH_BEACONS"); n > 0) bench.beacons = n;
+    const std::string size = std::to_string(bench.beacons / 1000) + "k";
+    const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
     QFile file(capture);
-    if (!file.open(QIODevice::WriteOnly) || file.write(CaptureOf(kBeacons)) < 0) return 1;
+    if (!file.open(QIODevice::WriteOnly) || file.write(CaptureOf(bench.beacons)) < 0) return 1;
     file.close();
     bench.capture = QFile::encodeName(capture).toStdString();
 
@@ -191,24 +196,34 @@ int main(int argc, char** argv) {
     RegisterBenchmark("StartupToFirstPaint", BM_StartupToFirstPaint, std::cref(bench))
         ->Unit(ms)
         ->UseRealTime();
-    RegisterBenchmark("OpenCapture100k/UntilShown", BM_OpenCaptureUntilShown, std::cref(bench))
+    RegisterBenchmark(("OpenCapture" + size + "/UntilShown").c_str(), BM_OpenCaptureUntilShown,
+                      std::cref(bench))
         ->Unit(ms)
         ->UseRealTime()
         ->Iterations(5);
-    RegisterBenchmark("SelectChannel100k/ChartUnchanged", BM_SelectChannel, std::cref(bench), false)
+    RegisterBenchmark(("SelectChannel" + size + "/ChartUnchanged").c_str(), BM_SelectChannel,
+                      std::cref(bench), false)
         ->Unit(ms)
         ->UseRealTime();
-    RegisterBenchmark("SelectChannel100k/WithChart", BM_SelectChannel, std::cref(bench), true)
+    RegisterBenchmark(("SelectChannel" + size + "/WithChart").c_str(), BM_SelectChannel,
+                      std::cref(bench), true)
         ->Unit(ms)
         ->UseRealTime();
-    RegisterBenchmark("ScrollStep100k", BM_ScrollStep, std::cref(bench))->Unit(ms)->UseRealTime();
-    RegisterBenchmark("LogListTab100k", BM_LogTab, std::cref(bench), 2)->Unit(ms)->UseRealTime();
-    RegisterBenchmark("HexDumpTab100k", BM_LogTab, std::cref(bench), 3)->Unit(ms)->UseRealTime();
+    RegisterBenchmark(("ScrollStep" + size).c_str(), BM_ScrollStep, std::cref(bench))
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark(("LogListTab" + size).c_str(), BM_LogTab, std::cref(bench), 2)
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark(("HexDumpTab" + size).c_str(), BM_LogTab, std::cref(bench), 3)
+        ->Unit(ms)
+        ->UseRealTime();
     RegisterBenchmark("Process/SnapshotNoFile", BM_ProcessSnapshot, std::cref(bench), false)
         ->Unit(ms)
         ->UseRealTime()
         ->Iterations(5);
-    RegisterBenchmark("Process/Snapshot100k", BM_ProcessSnapshot, std::cref(bench), true)
+    RegisterBenchmark(("Process/Snapshot" + size).c_str(), BM_ProcessSnapshot, std::cref(bench),
+                      true)
         ->Unit(ms)
         ->UseRealTime()
         ->Iterations(3);

@@ -5,7 +5,7 @@
 set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
-target=1.5
+target=0.4
 bin="$build/bin"
 for tool in okris-cli make-sample-capture; do
     [ -x "$bin/$tool" ] || { echo "missing $bin/$tool: build it first" >&2; exit 2; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak run: 1,000,000 beacons in several KISS captures (about 300 MB), decoded by okris-cli into
 # one record store. Reports peak memory and time, and checks that the channel table holds one row
-# per beacon in capture order. The generated files are deleted at the end.
+# per beacon in capture order. The generated files are deleted at the end. Peak memory targets:
+# 450 MB up to a million beacons, 2 GB up to five million (SOAK_BEACONS=5000000).
 #
 #   bench/soak_million.sh [BIN_DIR]     BIN_DIR: where okris-cli and make-sample-capture are
 #                                       (default build/bin, a Release build)
@@ -37,7 +38,8 @@ peak_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/cli-stderr
 wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/cli-stderr.txt")
 user=$(sed -n 's/.*User time (seconds): //p' "$work/cli-stderr.txt")
 sys=$(sed -n 's/.*System time (seconds): //p' "$work/cli-stderr.txt")
-awk -v kb="$peak_kb" 'BEGIN { printf "peak memory: %.0f MB (target under 1536 MB)\n", kb / 1024 }'
+target_mb=$((beacons <= 1000000 ? 450 : 2048))
+awk -v kb="$peak_kb" -v t="$target_mb" 'BEGIN { printf "peak memory: %.0f MB (target under %d MB)\n", kb / 1024, t }'
 echo "time: $wall wall, ${user}s user, ${sys}s system"
 ls -l "$work/table.csv" | awk '{ printf "table: %.1f MB\n", $5 / 1e6 }'
 

@@ -154,10 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         okris::FrameCells cells{};
         std::copy_n(last_beacon->begin(), std::min(last_beacon->size(), cells.size()),
                     cells.begin());
-        const okris::TelemetryRecord& record = session.store[session.store.RecordCount()];
+        const std::int64_t last = session.store.RecordCount();
         for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
-            OKRIS_FUZZ_CHECK(record.Values[static_cast<std::size_t>(i)] ==
-                             okris::DecodeChannel(cells, i));
+            OKRIS_FUZZ_CHECK(session.store.Value(last, i) == okris::DecodeChannel(cells, i));
     }
     return 0;
 }

@@ -21,7 +21,10 @@ inline int DigitValue(char c) {
 inline Session& SessionForNextInput() {
     static auto session = std::make_unique<Session>();
     if (session->store.RecordCount() > 50'000) session = std::make_unique<Session>();
-    if (session->store.RecordCount() == 0) session->store.Append();  // earlier records stay put
+    if (session->store.RecordCount() == 0) {  // earlier records stay put
+        static constexpr FrameCells kNoCells{};
+        session->store.Append("", BeaconCells(kNoCells));
+    }
     session->workspace = FrameWorkspace{};
     return *session;
 }

@@ -20,7 +20,7 @@ int main() {
     session.workspace.LoadKissFrame(BuildBeaconFrame(content));
     DecodeBeacon(session);
 
-    const TelemetryRecord& record = session.store[1];
+    const TelemetryRecord record = session.store[1];
     std::printf("%s  received %s\n", session.display.Label6.c_str(),
                 record.CaptureTime.str().c_str());
     for (ChannelIndex i = 0; i < kChannelCount; ++i)

@@ -1,7 +1,6 @@
 #include "model/beacon_decoder.h"
 
-#include <array>
-#include <utility>
+#include <cstring>
 
 namespace okris {
 
@@ -13,52 +12,24 @@ char HalveRoundingToEven(std::uint8_t b) {
     return static_cast<char>(half);
 }
 
-std::span<const std::uint8_t, 6> TimeBytes(const FrameCells& cells, int first) {
-    return std::span<const std::uint8_t, 6>(cells.data() + first, 6);
-}
-
-void DecodeTime(const FrameCells& cells, int first, OnboardTime& field) {
-    // An invalid time leaves the field as it was: empty in a fresh record.
-    if (auto t = OnboardTime::FromBcd(TimeBytes(cells, first))) field = *t;
-}
-
-// The table is constexpr, so each channel compiles to its own load, convert and scale.
-template <std::size_t I>
-double DecodeChannelFixed(const FrameCells& cells) {
-    constexpr FrameField f = kChannels[I].field;
-    double raw;
-    if constexpr (f.width == FieldWidth::UInt8)
-        raw = cells[f.first_cell];
-    else if constexpr (f.width == FieldWidth::Int16)
-        raw = ReadInt16BE(cells, f.first_cell);
-    else
-        raw = ReadUInt32BE(cells, f.first_cell);
-    return ScaledValue(f, raw);
-}
-
-using ChannelDecoder = double (*)(const FrameCells&);
-
-template <std::size_t... I>
-constexpr std::array<ChannelDecoder, kChannelCount> MakeChannelDecoders(std::index_sequence<I...>) {
-    return {&DecodeChannelFixed<I>...};
-}
-constexpr auto kChannelDecoders = MakeChannelDecoders(std::make_index_sequence<kChannelCount>{});
-
-template <std::size_t First, std::size_t... I>
-void DecodeChannelRange(const FrameCells& cells, TelemetryRecord& record,
-                        std::index_sequence<I...>) {
-    ((record.Values[First + I] = DecodeChannelFixed<First + I>(cells)), ...);
-}
-
-template <std::size_t First, std::size_t Last>
-void DecodeChannels(const FrameCells& cells, TelemetryRecord& record) {
-    DecodeChannelRange<First>(cells, record, std::make_index_sequence<Last - First + 1>{});
+// Where the decoded cells 8 to 263 are in the archive: inside the frame bytes just kept for the
+// hex line when those hold exactly the cells (a beacon read from a file always does), else in a
+// copy of their own.
+FrameArchive::Position KeepCells(FrameArchive& archive, const FrameWorkspace& ws,
+                                 FrameArchive::Position hex_at) {
+    const std::size_t shift = ws.FrameHexCsvPrefix ? 1 : 0;  // SatNOGS bytes start at cell 1
+    const std::size_t first = kBeaconFirstCell - shift;
+    const std::uint8_t* cells = ws.FrameBuffer.data() + kBeaconFirstCell;
+    if (ws.FrameHexBytes.size() >= first + kBeaconCellCount &&
+        std::memcmp(ws.FrameHexBytes.data() + first, cells, kBeaconCellCount) == 0)
+        return FrameArchive::Offset(hex_at, static_cast<std::uint32_t>(first));
+    return archive.Append(std::span<const std::uint8_t>(cells, kBeaconCellCount));
 }
 
 }  // namespace
 
 double DecodeChannel(const FrameCells& cells, ChannelIndex channel) {
-    return kChannelDecoders[static_cast<std::size_t>(channel)](cells);
+    return DecodeChannel(BeaconCells(cells), channel);
 }
 
 std::string DecodeCallsign(const FrameCells& cells) {
@@ -75,7 +46,6 @@ bool IsOkrisCallsign(std::string_view callsign) {
 void DecodeBeacon(Session& session) {
     const FrameWorkspace& ws = session.workspace;
     const FrameCells& cells = ws.FrameBuffer;
-    TelemetryRecord& record = session.store.Append();
 
     const std::string source = DecodeCallsign(cells);
     if (IsOkrisCallsign(source)) {
@@ -85,21 +55,18 @@ void DecodeBeacon(Session& session) {
         label.append(name);
     }
 
-    record.CaptureTime.Assign(ws.CaptureTimeText);
-    DecodeTime(cells, kPwrTime1Cell, record.PwrTime1);
-    DecodeChannels<0, 29>(cells, record);
-    DecodeTime(cells, kAcbTime1Cell, record.AcbTime1);
-    DecodeChannels<30, 60>(cells, record);
-    DecodeTime(cells, kPwrTime2Cell, record.PwrTime2);
-    DecodeChannels<61, 90>(cells, record);
-    DecodeTime(cells, kAcbTime2Cell, record.AcbTime2);
-    DecodeChannels<91, 100>(cells, record);
-    session.display.Text3 = BcdTimeScratchText(TimeBytes(cells, kAcbTime2Cell));
+    FrameArchive& archive = session.store.Archive();
+    const FrameArchive::Position hex_at = archive.Append(ws.FrameHexBytes);
+    const FrameArchive::Position cells_at = KeepCells(archive, ws, hex_at);
+    session.store.Append(ws.CaptureTimeText, cells_at);
+    session.display.Text3 =
+        BcdTimeScratchText(std::span<const std::uint8_t, 6>(cells.data() + kAcbTime2Cell, 6));
 
-    session.display.log.Append(record,
-                               std::span<const std::uint8_t, kErrorLogBytes>(
-                                   cells.data() + kErrorLogFirstCell, kErrorLogBytes),
-                               ws.FrameLength, ws.FrameHexCsvPrefix, ws.FrameHexBytes);
+    session.display.log.Append(session.store.SharedArchive(), {.hex_at = hex_at,
+                                                               .hex_count = ws.FrameHexBytes.size(),
+                                                               .frame_length = ws.FrameLength,
+                                                               .cells_at = cells_at,
+                                                               .csv_prefix = ws.FrameHexCsvPrefix});
 }
 
 }  // namespace okris

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "model/beacon_cells.h"
 #include "model/byte_fields.h"
 #include "model/session.h"
 
@@ -11,11 +12,6 @@ namespace okris {
 
 inline constexpr std::string_view kOkrisACallsign = "QT7KVA";
 inline constexpr std::string_view kOkrisBCallsign = "QT7KVB";
-inline constexpr int kCallsignFirstCell = 8;
-inline constexpr int kPwrTime1Cell = 22;
-inline constexpr int kPwrTime2Cell = 84;
-inline constexpr int kAcbTime1Cell = 146;
-inline constexpr int kAcbTime2Cell = 172;
 // A beacon's cells run to 263: with the type byte, frames of 270 bytes or more cover it.
 inline constexpr std::int64_t kMinBeaconFrameLength = 270;
 
@@ -28,8 +24,9 @@ std::string DecodeCallsign(const FrameCells& cells);
 // Whether a source callsign is OKRIS-A's or OKRIS-B's.
 bool IsOkrisCallsign(std::string_view callsign);
 
-// Raises RecordCount and fills the new record from the cells; sets the identification, adds the
-// frame's hex line and its 11 log lines, and leaves the last intermediate time text in Text3.
+// Raises RecordCount with a record of the cells; sets the identification, adds the frame's hex
+// line and its 11 log lines, and leaves the last intermediate time text in Text3. The frame's
+// bytes are kept once, for the record and the log alike.
 void DecodeBeacon(Session& session);
 
 }  // namespace okris

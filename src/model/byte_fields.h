@@ -16,14 +16,18 @@ using FrameCells = std::array<std::uint8_t, kFrameCells>;
 // as negative above 127 unless `is_unsigned` or first == last.
 double BytesToNumber(std::span<const std::uint8_t> cells, int first, int last, bool is_unsigned);
 
-// Big-endian two's-complement 16 bits at cells offset, offset+1.
-constexpr std::int16_t ReadInt16BE(const FrameCells& cells, int offset) {
+// Big-endian two's-complement 16 bits at cells offset, offset+1 (of FrameCells or any view that
+// indexes bytes by cell number).
+template <typename Cells>
+constexpr std::int16_t ReadInt16BE(const Cells& cells, int offset) {
     const auto i = static_cast<std::size_t>(offset);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((cells[i] << 8) | cells[i + 1]));
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>((std::uint32_t{cells[i]} << 8) | cells[i + 1]));
 }
 
 // Big-endian unsigned 32 bits: the whole range 0..4294967295.
-constexpr std::uint32_t ReadUInt32BE(const FrameCells& cells, int offset) {
+template <typename Cells>
+constexpr std::uint32_t ReadUInt32BE(const Cells& cells, int offset) {
     const auto i = static_cast<std::size_t>(offset);
     return (std::uint32_t{cells[i]} << 24) | (std::uint32_t{cells[i + 1]} << 16) |
            (std::uint32_t{cells[i + 2]} << 8) | std::uint32_t{cells[i + 3]};

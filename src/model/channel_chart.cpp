@@ -83,35 +83,32 @@ void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIn
 
 double ChartValue(const RecordStore& store, const ChartDescription& chart, std::int64_t row,
                   int series) {
-    const TelemetryRecord* record = row <= chart.row_count ? store.Find(row) : nullptr;
-    if (record == nullptr || series < 1 || series > chart.series_count)
+    if (row > chart.row_count || !store.Holds(row) || series < 1 || series > chart.series_count)
         return std::numeric_limits<double>::quiet_NaN();
-    const ChannelIndex channel = chart.series[static_cast<std::size_t>(series - 1)].channel;
-    return record->Values[static_cast<std::size_t>(channel)];
+    return store.Value(row, chart.series[static_cast<std::size_t>(series - 1)].channel);
 }
 
 std::string_view RowLabel(const RecordStore& store, std::int64_t row) {
-    const TelemetryRecord* record = store.Find(row);
-    if (record == nullptr) return {};
-    const std::string_view time = record->CaptureTime.view();
+    if (!store.Holds(row)) return {};
+    const std::string_view time = store.CaptureTime(row);
     if (time.size() <= kRowLabelStart) return {};
     return time.substr(kRowLabelStart, kRowLabelLength);
 }
 
 std::string TimeSpanText(const RecordStore& store) {
     std::string text = "time span: ";
-    text += store[1].CaptureTime.view();
+    text += store.CaptureTime(1);
     text += " -> ";
-    text += store[store.RecordCount()].CaptureTime.view();
+    text += store.CaptureTime(store.RecordCount());
     return text;
 }
 
 std::string ChartPointText(const Session& session, const ChartDescription& chart,
                            std::int64_t row) {
-    const TelemetryRecord* record = row <= chart.row_count ? session.store.Find(row) : nullptr;
-    if (record == nullptr) return {};
+    const RecordStore& store = session.store;
+    if (row > chart.row_count || !store.Holds(row)) return {};
     std::string text = "Record " + std::to_string(row) + "\n";
-    text += record->CaptureTime.view();
+    text += store.CaptureTime(row);
     for (int k = 0; k < chart.series_count; ++k) {
         const ChannelIndex channel = chart.series[static_cast<std::size_t>(k)].channel;
         const ChannelControls& controls =
@@ -119,8 +116,7 @@ std::string ChartPointText(const Session& session, const ChartDescription& chart
         text += "\n";
         text += controls.caption;
         text += ": ";
-        text += FormatValue(channel, record->Values[static_cast<std::size_t>(channel)],
-                            session.decimal_separator);
+        text += FormatValue(channel, store.Value(row, channel), session.decimal_separator);
         if (!controls.unit.empty()) {
             text += " ";
             text += controls.unit;

@@ -23,54 +23,33 @@ std::size_t DecimalLength(std::int64_t v) {
 
 }  // namespace
 
-void DecodedFrameLog::Append(const TelemetryRecord& record,
-                             std::span<const std::uint8_t, kErrorLogBytes> errors,
-                             std::int64_t frame_length, bool csv_prefix,
-                             std::span<const std::uint8_t> hex_bytes) {
-    const std::uint64_t n = hex_bytes.size();
-    if (blocks_.empty() || last_capacity_ - used_in_last_ < n) {
-        last_capacity_ = std::max<std::uint64_t>(kBlockBytes, n);
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(last_capacity_));
-        used_in_last_ = 0;
-    }
-    if (n > 0) std::memcpy(blocks_.back().get() + used_in_last_, hex_bytes.data(), n);
-    Entry e{};
-    e.pwr_time1 = record.PwrTime1;
-    e.pwr_time2 = record.PwrTime2;
-    e.acb_time1 = record.AcbTime1;
-    e.acb_time2 = record.AcbTime2;
-    std::copy(errors.begin(), errors.end(), e.error_log.begin());
-    e.csv_prefix = csv_prefix;
-    e.frame_length = frame_length;
-    e.hex_block = static_cast<std::uint32_t>(blocks_.size() - 1);
-    e.hex_offset = used_in_last_;
-    e.hex_count = n;
-    used_in_last_ += n;
-    entries_.push_back(e);
+void DecodedFrameLog::Append(const std::shared_ptr<const FrameArchive>& archive,
+                             const Entry& entry) {
+    if (archive_ != archive) archive_ = archive;
+    entries_.push_back(entry);
 }
 
 void DecodedFrameLog::Clear() {
     entries_.clear();
-    blocks_.clear();
-    used_in_last_ = last_capacity_ = 0;
+    archive_.reset();
     ++generation_;
 }
 
 void DecodedFrameLog::AppendLogLine(std::string& out, std::size_t k) const {
-    const Entry& e = entries_[k / kLogLinesPerFrame];
+    const BeaconCells cells = Cells(k / kLogLinesPerFrame);
     const std::size_t line = k % kLogLinesPerFrame;
     switch (line) {
         case 0:
             out += "Timestamp PWR 1: ";
-            e.pwr_time1.AppendText(out);
+            DecodeOnboardTime(cells, kPwrTime1Cell).AppendText(out);
             out += "  |  Timestamp PWR 2: ";
-            e.pwr_time2.AppendText(out);
+            DecodeOnboardTime(cells, kPwrTime2Cell).AppendText(out);
             return;
         case 1:
             out += "Timestamp ACB 1: ";
-            e.acb_time1.AppendText(out);
+            DecodeOnboardTime(cells, kAcbTime1Cell).AppendText(out);
             out += "  |  Timestamp ACB 2: ";
-            e.acb_time2.AppendText(out);
+            DecodeOnboardTime(cells, kAcbTime2Cell).AppendText(out);
             return;
         case 2:
             return;
@@ -79,7 +58,8 @@ void DecodedFrameLog::AppendLogLine(std::string& out, std::size_t k) const {
             return;
         default: {
             const std::size_t entry = line - 3;  // 0..6
-            const std::uint8_t* b = &e.error_log[entry * 5];
+            const std::uint8_t* b =
+                cells.Cells(kErrorLogFirstCell + static_cast<int>(entry * 5), 5).data();
             out += "Error ";
             out.push_back(static_cast<char>('1' + entry));
             out += ": day ";
@@ -105,7 +85,8 @@ std::string DecodedFrameLog::LogLine(std::size_t k) const {
 
 std::span<const std::uint8_t> DecodedFrameLog::HexBytes(std::size_t k) const {
     const Entry& e = entries_[k];
-    return {blocks_[e.hex_block].get() + e.hex_offset, static_cast<std::size_t>(e.hex_count)};
+    if (e.hex_count == 0) return {};
+    return {archive_->At(e.hex_at), static_cast<std::size_t>(e.hex_count)};
 }
 
 std::size_t DecodedFrameLog::HexLineLength(std::size_t k) const {

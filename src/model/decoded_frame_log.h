@@ -1,6 +1,7 @@
 // What the decoder adds to the log list (11 lines per frame) and to the hex-dump pane (one line
-// per frame). Lines are formed on demand from compact entries, so a million frames cost a few
-// dozen bytes each beyond their frame bytes, and the window can show any line in constant time.
+// per frame). Lines are formed on demand from the frame bytes in the archive (shared with the
+// record store), so a million frames cost a few dozen bytes each beyond their frame bytes, and
+// the window can show any line in constant time.
 #pragma once
 
 #include <array>
@@ -10,31 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "model/beacon_cells.h"
 #include "model/chunked_vector.h"
-#include "model/telemetry_record.h"
+#include "model/frame_archive.h"
 
 namespace okris {
 
 inline constexpr std::size_t kLogLinesPerFrame = 11;
-inline constexpr int kErrorLogFirstCell = 229;
-inline constexpr std::size_t kErrorLogBytes = 35;  // seven entries of five bytes
 
 class DecodedFrameLog {
   public:
     struct Entry {
-        OnboardTime pwr_time1, pwr_time2, acb_time1, acb_time2;
-        std::array<std::uint8_t, kErrorLogBytes> error_log;
-        bool csv_prefix;  // the hex text starts with "00 00 " (SatNOGS input)
-        std::int64_t frame_length;
-        std::uint32_t hex_block;  // where the listed bytes are kept
-        std::uint64_t hex_offset;
+        FrameArchive::Position hex_at;  // the bytes the hex line lists
         std::uint64_t hex_count;
+        std::int64_t frame_length;
+        FrameArchive::Position cells_at;  // cell 8 of the decoded beacon
+        bool csv_prefix;                  // the hex text starts with "00 00 " (SatNOGS input)
     };
 
-    // Records one decoded frame. `hex_bytes` are the bytes its hex text lists.
-    void Append(const TelemetryRecord& record, std::span<const std::uint8_t, kErrorLogBytes> errors,
-                std::int64_t frame_length, bool csv_prefix,
-                std::span<const std::uint8_t> hex_bytes);
+    // Records one decoded frame whose bytes `archive` holds.
+    void Append(const std::shared_ptr<const FrameArchive>& archive, const Entry& entry);
 
     std::size_t FrameCount() const { return entries_.size(); }
 
@@ -57,14 +53,14 @@ class DecodedFrameLog {
 
     // The bytes a hex line lists (for views that render them without building text).
     std::span<const std::uint8_t> HexBytes(std::size_t k) const;
-    const Entry& EntryAt(std::size_t k) const { return entries_[k]; }
+    // The cells frame k was decoded from.
+    BeaconCells Cells(std::size_t k) const {
+        return BeaconCells(archive_->At(entries_[k].cells_at));
+    }
 
   private:
-    ChunkedVector<Entry, 4096> entries_;
-    // Frame bytes in large blocks; a frame never straddles two blocks.
-    static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
-    std::uint64_t used_in_last_ = 0, last_capacity_ = 0;
+    ChunkedVector<Entry, 16384> entries_;
+    std::shared_ptr<const FrameArchive> archive_;
     std::uint64_t generation_ = 0;
 };
 

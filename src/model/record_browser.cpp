@@ -60,9 +60,8 @@ void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host) {
 
 void ShowRecord(Session& session, std::int64_t n) {
     if (n < 1) return;
-    static const TelemetryRecord kEmptyRecord{};
-    const TelemetryRecord* found = session.store.Find(n);
-    const TelemetryRecord& r = found ? *found : kEmptyRecord;
+    // Past the last record the boxes show a fresh record: zeros and empty texts.
+    const TelemetryRecord r = session.store.Find(n).value_or(TelemetryRecord{});
     DisplayState& d = session.display;
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
         std::string& text = d.channels[static_cast<std::size_t>(i)].value;

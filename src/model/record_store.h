@@ -1,18 +1,27 @@
-// All records decoded in this run, numbered from 1. Grows with the data: no fixed slot limit.
+// All records decoded in this run, numbered from 1 without limit. A record is what its beacon
+// carried: the reception time and the beacon's cells 8 to 263, kept in the frame archive (where
+// the log finds the same bytes). Values, on-board times and whole records are decoded from those
+// bytes when asked for, with the decoder's own arithmetic.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "model/beacon_cells.h"
 #include "model/chunked_vector.h"
+#include "model/frame_archive.h"
 #include "model/telemetry_record.h"
 
 namespace okris {
 
 class RecordStore {
   public:
+    RecordStore() : archive_(std::make_shared<FrameArchive>()) {}
+
     // RecordCount; 0 while it has no value yet.
     std::int64_t RecordCount() const { return count_.value_or(0); }
     // False from start-up until the first decode (or an import resets the store).
@@ -20,16 +29,41 @@ class RecordStore {
     // The count as the window writes it: empty while there is no value yet.
     std::string RecordCountText() const;
 
-    // Raises RecordCount and returns the new, fresh record.
-    TelemetryRecord& Append();
-    // Record n (1-based), or nullptr outside 1..RecordCount.
-    const TelemetryRecord* Find(std::int64_t n) const;
-    const TelemetryRecord& operator[](std::int64_t n) const { return *Find(n); }
-    // RecordCount becomes 0 and every record is dropped; nothing of them survives.
+    // Raises RecordCount with a record whose cells are already in the archive at `cells_at`.
+    void Append(std::string_view capture_time, FrameArchive::Position cells_at);
+    // Raises RecordCount with a record of these cells (copied into the archive).
+    void Append(std::string_view capture_time, BeaconCells cells);
+
+    bool Holds(std::int64_t n) const { return n >= 1 && n <= RecordCount(); }
+    // Record n (1-based) must be held.
+    BeaconCells Cells(std::int64_t n) const { return BeaconCells(archive_->At(At(n).cells_at)); }
+    std::string_view CaptureTime(std::int64_t n) const { return At(n).capture_time.view(); }
+    double Value(std::int64_t n, ChannelIndex channel) const {
+        return DecodeChannel(Cells(n), channel);
+    }
+    void Values(std::int64_t n, std::span<double, kChannelCount> values) const {
+        DecodeChannels(Cells(n), values);
+    }
+    // Record n as a whole, or nothing outside 1..RecordCount.
+    std::optional<TelemetryRecord> Find(std::int64_t n) const;
+    TelemetryRecord operator[](std::int64_t n) const { return *Find(n); }
+
+    // RecordCount becomes 0 and every record is dropped; their bytes stay for the log.
     void Clear();
 
+    // Where records and the log keep frame bytes.
+    FrameArchive& Archive() { return *archive_; }
+    const std::shared_ptr<FrameArchive>& SharedArchive() const { return archive_; }
+
   private:
-    ChunkedVector<TelemetryRecord> records_;
+    struct Entry {
+        CaptureStamp capture_time;
+        FrameArchive::Position cells_at;  // cell 8
+    };
+    const Entry& At(std::int64_t n) const { return records_[static_cast<std::size_t>(n - 1)]; }
+
+    std::shared_ptr<FrameArchive> archive_;
+    ChunkedVector<Entry, 16384> records_;
     std::optional<std::int64_t> count_;
 };
 

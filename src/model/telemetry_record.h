@@ -1,4 +1,5 @@
-// One decoded beacon: four on-board times, the reception time and 101 scaled values.
+// One beacon decoded in full: four on-board times, the reception time and 101 scaled values. The
+// record store keeps only the bytes and hands out this form on request.
 #pragma once
 
 #include <array>

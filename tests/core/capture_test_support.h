@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -113,6 +114,21 @@ inline std::vector<std::uint8_t> Beacon(std::int64_t marker, std::size_t length 
     content.pwr_time1 = ToBcd(18, 9, 26, 20, 22, 48);
     content.raw[40] = marker;  // "Cmd received": an unscaled byte
     return BuildBeaconFrame(content);
+}
+
+// Appends a record of the beacon `content` describes, received at `capture_time`: the store
+// then hands back ValueOfRawField of each raw field.
+inline void AppendRecord(RecordStore& store, std::string_view capture_time,
+                         const BeaconContent& content = {}) {
+    const std::vector<std::uint8_t> frame = BuildBeaconFrame(content);
+    store.Append(capture_time, BeaconCells(frame.data() + kBeaconFirstCell));
+}
+
+// A beacon whose raw fields are all zero but these.
+inline BeaconContent WithRaw(std::initializer_list<std::pair<ChannelIndex, std::int64_t>> fields) {
+    BeaconContent content;
+    for (const auto& [channel, raw] : fields) content.raw[static_cast<std::size_t>(channel)] = raw;
+    return content;
 }
 
 inline double MarkerOf(const TelemetryRecord& record) {

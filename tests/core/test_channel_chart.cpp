@@ -4,13 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include "capture_test_support.h"
 #include "model/channel_chart.h"
 #include "model/record_browser.h"
 
 namespace okris {
 namespace {
 
-// A session whose record n holds n * 1000 + channel in every channel and a distinct time.
+// A session whose record n carries n * 1000 + channel (n up to 32) as raw field of every 16- and
+// 32-bit channel, and a distinct time.
 class ChartFixture : public ::testing::Test {
   protected:
     ChartFixture() { InitChannelCatalogue(session.display); }
@@ -18,10 +20,11 @@ class ChartFixture : public ::testing::Test {
     void AddRecords(std::int64_t count) {
         for (std::int64_t i = 0; i < count; ++i) {
             const std::int64_t n = session.store.RecordCount() + 1;
-            TelemetryRecord& r = session.store.Append();
-            r.CaptureTime.Assign(CaptureTimeOf(n));
+            BeaconContent content;
             for (ChannelIndex c = 0; c < kChannelCount; ++c)
-                r.Values[static_cast<std::size_t>(c)] = static_cast<double>(n * 1000 + c);
+                if (ChannelAt(c).field.width != FieldWidth::UInt8)
+                    content.raw[static_cast<std::size_t>(c)] = n % 32 * 1000 + c;
+            test_support::AppendRecord(session.store, CaptureTimeOf(n), content);
         }
     }
     static std::string CaptureTimeOf(std::int64_t n) {
@@ -195,8 +198,8 @@ TEST_F(ChartFixture, ValuesAreEveryRecordsChannelValueInSeriesOrder) {
     EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 0, 1)));
     EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 1, 4)));
 
-    DrawChannelChart(session, 7);
-    EXPECT_EQ(ChartValue(session.store, chart(), 3, 1), 3007);
+    DrawChannelChart(session, 7);  // a scaled channel: the raw field times 0.0043988
+    EXPECT_EQ(ChartValue(session.store, chart(), 3, 1), 3007 * 0.0043988);
     EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 3, 2)));
 }
 
@@ -217,7 +220,7 @@ struct LabelCase {
 class RowLabels : public ChartFixture, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(RowLabels, AreCharacters12To19OfTheCaptureTime) {
-    session.store.Append().CaptureTime.Assign(GetParam().capture_time);
+    test_support::AppendRecord(session.store, GetParam().capture_time);
     EXPECT_EQ(RowLabel(session.store, 1), GetParam().label);
 }
 
@@ -237,9 +240,9 @@ TEST_F(ChartFixture, RowLabelOutsideTheStoreIsEmpty) {
 // --- Time span -------------------------------------------------------------------------------
 
 TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
-    session.store.Append().CaptureTime.Assign("2018-09-26 20:22:48");
-    session.store.Append().CaptureTime.Assign("");
-    session.store.Append().CaptureTime.Assign("2018-09-27 01:02:03");
+    test_support::AppendRecord(session.store, "2018-09-26 20:22:48");
+    test_support::AppendRecord(session.store, "");
+    test_support::AppendRecord(session.store, "2018-09-27 01:02:03");
     for (ChannelIndex channel : {0, 57, 100}) {
         session.display.Label5.clear();
         DrawChannelChart(session, channel);
@@ -292,9 +295,9 @@ TEST_F(ChartFixture, ChannelWithoutAnOptionButtonLeavesTheChart) {
 TEST_F(ChartFixture, PointTextNamesRecordTimeValuesAndUnits) {
     AddRecords(3);
     session.decimal_separator = ',';
-    DrawChannelChart(session, 12);  // a fixed-form channel in degrees Celsius
+    DrawChannelChart(session, 12);  // a fixed-form channel in degrees Celsius: 2012 / 256
     EXPECT_EQ(ChartPointText(session, chart(), 2), "Record 2\n" + CaptureTimeOf(2) +
-                                                       "\nBatt 1 Temp: 2012,00 \xB0"
+                                                       "\nBatt 1 Temp: 7,86 \xB0"
                                                        "C");
 
     DrawTripleChart(session, 30, 31, 32);  // general form, no unit

@@ -83,10 +83,8 @@ class ExportTest : public testing::Test {
         InitChannelCatalogue(session.display);
         session.workspace.InputPath = folder / "pass1.kss";
     }
-    TelemetryRecord& AddRecord(std::string_view time) {
-        TelemetryRecord& r = session.store.Append();
-        r.CaptureTime.Assign(time);
-        return r;
+    void AddRecord(std::string_view time, const BeaconContent& content = {}) {
+        AppendRecord(session.store, time, content);
     }
     Session session;
     TempFolder folder;
@@ -107,12 +105,12 @@ TEST_F(ExportTest, TableWithoutRecordsIsTheHeaderLine) {
 }
 
 TEST_F(ExportTest, RowsCarryStoredValuesInTheGeneralForm) {
-    TelemetryRecord& r = AddRecord("2018-09-26 20:22:48");
-    r.Values[0] = 54.98499;  // shown with two decimals, exported whole
-    r.Values[9] = 5;
-    r.Values[12] = -3.5;
-    r.Values[58] = 4294967295.0;
-    r.Values[100] = 0.1 + 0.2;
+    AddRecord("2018-09-26 20:22:48",
+              WithRaw({{0, 12499},  // 54.9806012: shown with two decimals, exported whole
+                       {9, 5},
+                       {12, -896},  // -3.5
+                       {58, 4294967295},
+                       {11, 3}}));  // 0.19531250100000003
     AddRecord("");
 
     ASSERT_TRUE(WriteChannelTable(session));
@@ -121,20 +119,34 @@ TEST_F(ExportTest, RowsCarryStoredValuesInTheGeneralForm) {
     const auto row = SplitAt(lines[1], ';');
     ASSERT_EQ(row.size(), 103u);
     EXPECT_EQ(row[0], "2018-09-26 20:22:48");
-    EXPECT_EQ(row[1 + 0], "54.98499");
+    EXPECT_EQ(row[1 + 0], "54.9806012");
     EXPECT_EQ(row[1 + 9], "5");
     EXPECT_EQ(row[1 + 12], "-3.5");
     EXPECT_EQ(row[1 + 58], "4294967295");
-    EXPECT_EQ(row[1 + 100], "0.3");           // 15 significant digits
+    EXPECT_EQ(row[1 + 11], "0.195312501");    // 15 significant digits
     EXPECT_EQ(lines[2].substr(0, 3), ";0;");  // empty reception time
 }
 
+TEST_F(ExportTest, ManyRecordsFormattedInBlocksStayInRecordOrder) {
+    // Several blocks of rows and a part block, formatted apart: every row once, in order.
+    constexpr int kRecords = 3 * 4096 + 5;
+    for (int n = 1; n <= kRecords; ++n) AddRecord(std::to_string(n), WithRaw({{44, n % 7}}));
+    ASSERT_TRUE(WriteChannelTable(session));
+    const auto lines = SplitCrLf(ReadFile(folder / "pass1_beacon.csv"));
+    ASSERT_EQ(lines.size(), kRecords + 1u);
+    for (int n = 1; n <= kRecords; ++n) {
+        const auto row = SplitAt(lines[static_cast<std::size_t>(n)], ';');
+        ASSERT_EQ(row[0], std::to_string(n));
+        ASSERT_EQ(row[1 + 44], std::to_string(n % 7)) << n;
+    }
+}
+
 TEST_F(ExportTest, TableUsesTheSessionsDecimalSeparator) {
-    AddRecord("t").Values[0] = 3.25;
+    AddRecord("t", WithRaw({{12, 832}}));  // 3.25
     session.decimal_separator = ',';
     ASSERT_TRUE(WriteChannelTable(session));
     const auto row = SplitAt(SplitCrLf(ReadFile(folder / "pass1_beacon.csv"))[1], ';');
-    EXPECT_EQ(row[1], "3,25");
+    EXPECT_EQ(row[1 + 12], "3,25");
 }
 
 TEST_F(ExportTest, NoInputFileWritesNothing) {

@@ -257,7 +257,7 @@ class KissFileTest : public testing::Test {
 };
 
 TEST_F(KissFileTest, RecordsAccumulateOverFiles) {
-    for (int k = 0; k < 12; ++k) session.store.Append();
+    for (int k = 0; k < 12; ++k) AppendRecord(session.store, "");
     WriteFile(folder / "three.kss", Kiss({Beacon(1), Beacon(2), Bytes{0, 1, 2}, Beacon(3)}));
     const ReadSummary s = ReadKissFile(session, folder / "three.kss");
     EXPECT_TRUE(s.readable);

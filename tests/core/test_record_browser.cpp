@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_support.h"
 #include "model/beacon_builder.h"
 #include "model/record_browser.h"
 #include "model/session.h"
@@ -33,16 +34,18 @@ class RecordBrowserTest : public ::testing::Test {
   protected:
     void SetUp() override { InitChannelCatalogue(session.display); }
 
-    // Record n has value n + channel / 1000 in every channel and capture time "t<n>".
+    // Record n decodes to about n + 0.01 in every 16- and 32-bit channel (channel 5 shows
+    // "n.01"), to n in every 8-bit one, and has capture time "t<n>".
     void AddRecords(int count) {
         for (int k = 0; k < count; ++k) {
-            TelemetryRecord& r = session.store.Append();
-            const auto n = session.store.RecordCount();
+            const auto n = session.store.RecordCount() + 1;
+            BeaconContent content;
             for (ChannelIndex i = 0; i < kChannelCount; ++i)
-                r.Values[static_cast<std::size_t>(i)] = static_cast<double>(n) + i / 1000.0;
-            std::string time = "t";
-            time += std::to_string(n);
-            r.CaptureTime.Assign(time);
+                content.raw[static_cast<std::size_t>(i)] =
+                    ChannelAt(i).field.width == FieldWidth::UInt8
+                        ? n
+                        : RawFieldFor(i, static_cast<double>(n) + 0.01);
+            test_support::AppendRecord(session.store, "t" + std::to_string(n), content);
         }
     }
     const ChannelControls& Channel(ChannelIndex i) const {
@@ -127,7 +130,7 @@ TEST_F(RecordBrowserTest, ScrollShowsRecordAndRefreshesIndicatorForEveryChannel)
         ScrollTo(session, 4);
         EXPECT_EQ(session.display.Text2, "#4 / 120");
         EXPECT_EQ(Channel(5).value, "4.01");
-        EXPECT_EQ(Channel(40).value, "4.04");
+        EXPECT_EQ(Channel(40).value, "4");
         EXPECT_EQ(session.display.Label3, "t4");
     }
 }
@@ -162,11 +165,10 @@ TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
 }
 
 TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
-    TelemetryRecord& r = session.store.Append();
-    r.Values[30] = -7;
-    r.Values[91] = -7;
-    r.Values[5] = 3.14159;
-    r.Values[58] = 4294967295.0;
+    test_support::AppendRecord(
+        session.store, "",
+        test_support::WithRaw(
+            {{30, -7}, {91, -7}, {5, RawFieldFor(5, 3.14159)}, {58, 4294967295}}));
     session.decimal_separator = ',';
     ShowRecord(session, 1);
     EXPECT_EQ(Channel(30).value, "-7");
@@ -176,12 +178,12 @@ TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
 }
 
 TEST_F(RecordBrowserTest, TimestampLabels) {
-    TelemetryRecord& r = session.store.Append();
-    r.PwrTime1 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 48));
-    r.PwrTime2 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 50));
-    r.AcbTime1 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 52));
-    r.AcbTime2 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 54));
-    r.CaptureTime.Assign("2018-09-26 20:23:00");
+    BeaconContent content;
+    content.pwr_time1 = ToBcd(18, 9, 26, 20, 22, 48);
+    content.pwr_time2 = ToBcd(18, 9, 26, 20, 22, 50);
+    content.acb_time1 = ToBcd(18, 9, 26, 20, 22, 52);
+    content.acb_time2 = ToBcd(18, 9, 26, 20, 22, 54);
+    test_support::AppendRecord(session.store, "2018-09-26 20:23:00", content);
     ShowRecord(session, 1);
     EXPECT_EQ(session.display.Label3, "2018-09-26 20:23:00");
     EXPECT_EQ(session.display.Label4, "HSKP PWR 1 Timestamp: 2018-09-26 20:22:48");

@@ -281,11 +281,9 @@ class OpenSatnogsFilesTest : public SatnogsReadTest {
   protected:
     RecordingObserver observer{session};
     void FillStore(int records) {
-        for (int k = 0; k < records; ++k) {
-            TelemetryRecord& r = session.store.Append();
-            r.PwrTime1 = *OnboardTime::FromBcd(ToBcd(18, 9, 26, 20, 22, 48));
-            r.CaptureTime.Assign("old");
-        }
+        BeaconContent content;
+        content.pwr_time1 = ToBcd(18, 9, 26, 20, 22, 48);
+        for (int k = 0; k < records; ++k) AppendRecord(session.store, "old", content);
     }
 };
 
@@ -304,7 +302,7 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportStartsTheStoreAfresh) {
     EXPECT_EQ(MarkerOf(session.store[1]), 6);
     EXPECT_TRUE(session.store[1].PwrTime1.empty());
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2021-01-01 00:00:01");
-    EXPECT_EQ(session.store.Find(2), nullptr);
+    EXPECT_FALSE(session.store.Find(2).has_value());
 }
 
 // The log list, the hex dump and the identification describe the old frames: they go with them.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
 #include "model/session.h"
@@ -97,19 +98,22 @@ class TestChartView : public QObject {
     Q_OBJECT
 
   private:
-    // Records whose every channel swings between 2 and 18; record n's time is 00:mm:ss of n.
+    // Records whose every channel swings between 2 and 18 (as near as its raw field comes);
+    // record n's time is 00:mm:ss of n.
     static void Fill(okris::Session& session, int records, bool flat = false,
                      double flat_value = 10.0) {
         okris::InitChannelCatalogue(session.display);
         for (int n = 1; n <= records; ++n) {
-            okris::TelemetryRecord& r = session.store.Append();
-            r.CaptureTime.Assign(QStringLiteral("2018-09-26 00:%1:%2")
+            okris::BeaconContent content;
+            for (int c = 0; c < okris::kChannelCount; ++c)
+                content.raw[static_cast<std::size_t>(c)] =
+                    okris::RawFieldFor(c, flat ? flat_value : 10.0 + 8.0 * std::sin(n * 0.3 + c));
+            const std::vector<std::uint8_t> frame = okris::BuildBeaconFrame(content);
+            session.store.Append(QStringLiteral("2018-09-26 00:%1:%2")
                                      .arg(n / 60 % 60, 2, 10, QChar('0'))
                                      .arg(n % 60, 2, 10, QChar('0'))
-                                     .toStdString());
-            for (int c = 0; c < okris::kChannelCount; ++c)
-                r.Values[static_cast<std::size_t>(c)] =
-                    flat ? flat_value : 10.0 + 8.0 * std::sin(n * 0.3 + c);
+                                     .toStdString(),
+                                 okris::BeaconCells(frame.data() + okris::kBeaconFirstCell));
         }
     }
 

@@ -1,0 +1,23 @@
+#include "model/frame_archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace okris {
+
+FrameArchive::Position FrameArchive::Append(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = bytes.size();
+    if (blocks_.empty() || last_capacity_ - used_in_last_ < n || used_in_last_ > 0xFFFFFFFFu) {
+        // A frame longer than a block gets a block of its own.
+        last_capacity_ = std::max(kBlockBytes, n);
+        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(last_capacity_));
+        used_in_last_ = 0;
+    }
+    const Position at = (static_cast<Position>(blocks_.size() - 1) << 32) | used_in_last_;
+    if (n > 0) std::memcpy(blocks_.back().get() + used_in_last_, bytes.data(), n);
+    used_in_last_ += n;
+    bytes_ += n;
+    return at;
+}
+
+}  // namespace okris

@@ -1,0 +1,35 @@
+// The bytes of every decoded frame, kept once for the record store and the log: append-only
+// blocks whose memory is written once and never moved, cleared or freed before the session ends.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace okris {
+
+class FrameArchive {
+  public:
+    // Where appended bytes lie: a block and an offset in it, packed.
+    using Position = std::uint64_t;
+
+    // Keeps `bytes` in one piece (never across two blocks) and says where.
+    Position Append(std::span<const std::uint8_t> bytes);
+
+    const std::uint8_t* At(Position at) const {
+        return blocks_[static_cast<std::size_t>(at >> 32)].get() + (at & 0xFFFFFFFFu);
+    }
+    // `at` moved by `delta` bytes inside the same piece.
+    static Position Offset(Position at, std::uint32_t delta) { return at + delta; }
+
+    std::uint64_t ByteCount() const { return bytes_; }
+
+  private:
+    static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::size_t used_in_last_ = 0, last_capacity_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
+}  // namespace okris
