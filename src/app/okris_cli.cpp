@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
 #include "export/decimal_separator.h"
@@ -42,6 +43,7 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   the load (record 1, channel 5 selected) to PATH; "-" for
                   standard output.
   -h, --help      show this text.
+  --version       show the version.
 
 Numbers use the decimal separator of the locale in LC_ALL, else LC_NUMERIC,
 else LANG ("C" gives ".", for instance "de_DE.UTF-8" gives ","). Files are
@@ -100,6 +102,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("okris-cli %.*s\n", static_cast<int>(okris::kProgramVersion.size()),
+                        okris::kProgramVersion.data());
             return kExitOk;
         } else if (arg == "--satnogs") {
             options.satnogs = true;

@@ -26,9 +26,9 @@ class SnapshotHost {
     virtual void ShowConverterNotFound() = 0;
 };
 
-// Command1's click. With no input file only the status changes; a bitmap that was not saved is
-// reported and nothing is started; a converter that cannot be started leaves the bitmap and the
-// "saved" status in place.
+// Command1's click. With no input file only the status changes; the default pictures folder is
+// made when missing; a bitmap that was not saved is reported and nothing is started; a converter
+// that cannot be started leaves the bitmap and the "saved" status in place.
 void RunWindowSnapshot(Session& session, SnapshotHost& host);
 
 }  // namespace okris

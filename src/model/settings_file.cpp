@@ -37,6 +37,12 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
         settings.snapshot_button_visible = EqualsIgnoringCase(value, "YES");
 }
 
+std::string AsFolderPrefix(const std::filesystem::path& folder) {
+    std::string prefix = folder.string();
+    if (!prefix.ends_with('/')) prefix += '/';
+    return prefix;
+}
+
 }  // namespace
 
 void ApplySettingsText(std::string_view text, StartupSettings& settings) {
@@ -66,14 +72,27 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
-void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
+void LoadStartupSettings(Session& session, const StartupFolders& folders) {
+    const bool use_pictures = !folders.program_folder_writable && !folders.pictures_folder.empty();
+    const std::string default_image_path =
+        AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
     StartupSettings settings;
-    settings.image_path = program_folder.string();
-    if (!settings.image_path.ends_with('/')) settings.image_path += '/';
+    settings.image_path = default_image_path;
     settings.snapshot_button_visible = session.display.Command1Visible;
-    ApplySettingsFile(program_folder / "conf.ini", settings);
+    if (!ApplySettingsFile(folders.program_folder / "conf.ini", settings) &&
+        !folders.user_config_file.empty()) {
+        ApplySettingsFile(folders.user_config_file, settings);
+    }
     session.workspace.ImagePath = settings.image_path;
+    // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
+    session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
     session.display.Command1Visible = settings.snapshot_button_visible;
+}
+
+void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
+    StartupFolders folders;
+    folders.program_folder = program_folder;
+    LoadStartupSettings(session, folders);
 }
 
 }  // namespace okris

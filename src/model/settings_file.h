@@ -1,4 +1,5 @@
-// conf.ini beside the program: the image folder and whether the snapshot button shows.
+// conf.ini: the image folder and whether the snapshot button shows. A copy of the program with
+// conf.ini in its own folder is portable; an installed one reads the user's configuration.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +25,21 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings);
 // Returns whether it was read.
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings);
 
-// Start-up: ImagePath becomes the program folder and a separator, then conf.ini in that folder
-// may override it and hide the snapshot button.
+// The folders start-up looks at; the window finds them, so this stays free of the platform.
+struct StartupFolders {
+    std::filesystem::path program_folder;
+    bool program_folder_writable = true;
+    // Read when the program folder holds no readable conf.ini; empty: none.
+    std::filesystem::path user_config_file;
+    // The default image folder when the program folder is not writable, created when the first
+    // snapshot needs it; empty: the program folder all the same.
+    std::filesystem::path pictures_folder;
+};
+
+// Start-up: ImagePath becomes the default image folder and a separator, then conf.ini in the
+// program folder (or else the user's) may override it and hide the snapshot button.
+void LoadStartupSettings(Session& session, const StartupFolders& folders);
+// A portable copy: everything in `program_folder`.
 void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
 
 }  // namespace okris

@@ -37,6 +37,7 @@
 #include "ui/form_layout.h"
 #include "ui/hex_dump_view.h"
 #include "ui/log_list_model.h"
+#include "ui/startup_folders.h"
 #include "ui/tab_panel.h"
 #include "ui/windows1252.h"
 
@@ -128,15 +129,15 @@ MainWindow::MainWindow(MainWindowSetup setup)
     // Fixed single border: the window is exactly the menu bar over the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Start-up: the channel table onto the controls, then the settings beside the program.
+    // Start-up: the channel table onto the controls, then the settings.
     session_.decimal_separator = DecimalSeparatorOfSystem();
     InitChannelCatalogue(session_.display);
-    const std::filesystem::path folder =
-        setup.program_folder.empty()
-            ? std::filesystem::path(
-                  QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
-            : setup.program_folder;
-    LoadStartupSettings(session_, folder);
+    if (setup.startup_folders)
+        LoadStartupSettings(session_, *setup.startup_folders);
+    else if (!setup.program_folder.empty())
+        LoadStartupSettings(session_, setup.program_folder);
+    else
+        LoadStartupSettings(session_, FindStartupFolders(QCoreApplication::applicationDirPath()));
     ShowDisplayState();
 }
 

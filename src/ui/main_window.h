@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/session.h"
+#include "model/settings_file.h"
 #include "model/ui_host.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
@@ -37,8 +39,11 @@ class LogListModel;
 class TabPanel;
 
 struct MainWindowSetup {
-    // Holds conf.ini and is the default image folder; empty: the executable's folder.
+    // Holds conf.ini and is the default image folder; empty: the executable's folder, with the
+    // user's configuration and pictures folders (FindStartupFolders).
     std::filesystem::path program_folder;
+    // Set: exactly these folders, and program_folder is not looked at.
+    std::optional<StartupFolders> startup_folders;
     // Null: Qt's own dialog.
     std::unique_ptr<FileDialog> file_dialog;
     // Unset parts: the converter beside the program or on PATH, and the real message box.
