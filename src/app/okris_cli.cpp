@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
 #include "export/export_paths.h"
@@ -74,6 +75,7 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   after a reception-time frame; the table is written beside it.
   --stop-after N  stop once N beacons were received live.
   -h, --help      show this text.
+  --version       show the version.
 
 Numbers use the decimal separator of the locale named in LC_ALL, else
 LC_NUMERIC, else LANG, as Qt's locale data gives it and as the window writes
@@ -141,6 +143,10 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+            return kExitOk;
+        } else if (arg == "--version") {
+            std::printf("okris-cli %.*s\n", static_cast<int>(okris::kProgramVersion.size()),
+                        okris::kProgramVersion.data());
             return kExitOk;
         } else if (arg == "--satnogs") {
             options.satnogs = true;

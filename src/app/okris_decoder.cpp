@@ -5,17 +5,24 @@
 //   okris-decoder --snapshot PNG [FILE...]   reads the files, writes the window as it would
 //                                            appear to PNG and exits (no screen needed with
 //                                            QT_QPA_PLATFORM=offscreen)
+//   okris-decoder --version                  prints the version
+//   okris-decoder --converter-path           prints the converter the "S" button starts (status
+//                                            1 when there is none)
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "ui/artwork.h"
 #include "ui/main_window.h"
+#include "ui/snapshot.h"
 
 namespace {
 
@@ -72,15 +79,41 @@ int WriteSnapshot(okris::MainWindow& window, const CommandLine& line) {
     return 0;
 }
 
+// The options that only print something, answered without a window so that they work where
+// there is no display.
+std::optional<int> AnswerInformationOption(int argc, char** argv) {
+    if (argc != 2) return std::nullopt;
+    const std::string_view option = argv[1];
+    if (option == "--version") {
+        std::printf("okris-decoder %.*s\n", static_cast<int>(okris::kProgramVersion.size()),
+                    okris::kProgramVersion.data());
+        return 0;
+    }
+    if (option == "--converter-path") {
+        const QCoreApplication core(argc, argv);
+        const QString converter = okris::LocateConverter();
+        if (converter.isEmpty()) {
+            std::fprintf(stderr, "okris-decoder: no converter found\n");
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(converter));
+        return 0;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("okris-decoder"));
     QApplication::setWindowIcon(okris::ProgramIcon());
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
     if (!line.ok) {
-        std::fprintf(stderr, "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...]\n");
+        std::fprintf(stderr,
+                     "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...] | --version | "
+                     "--converter-path\n");
         return 2;
     }
 

@@ -1,5 +1,7 @@
 #include "export/window_snapshot.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "export/snapshot_paths.h"
@@ -44,6 +46,11 @@ void RunWindowSnapshot(Session& session, SnapshotHost& host) {
     host.SetSnapshotControlsVisible(false);
     host.ProcessPendingEvents();
     host.CaptureClientArea();
+    if (session.workspace.CreateImageFolder) {
+        // A folder that cannot be made shows up below as the bitmap not saved.
+        std::error_code ignored;
+        std::filesystem::create_directories(session.workspace.ImagePath, ignored);
+    }
     const bool saved = host.SaveCanvasAsBitmap(paths->bitmap);
     SetStatus(session, host,
               saved ? BitmapSavedText(paths->bitmap) : BitmapNotSavedText(paths->bitmap));

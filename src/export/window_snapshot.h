@@ -40,9 +40,10 @@ class SnapshotHost {
 };
 
 // Command1's click. With no input file, or while an earlier converter runs, only the status
-// changes; a bitmap that was not saved is reported and nothing is started; a converter that is
-// not found leaves the bitmap and the "saved" status in place. Once the converter has ended the
-// status says whether the PNG is there; on failure the bitmap stays.
+// changes; the default pictures folder is made when missing; a bitmap that was not saved is
+// reported and nothing is started; a converter that is not found leaves the bitmap and the
+// "saved" status in place. Once the converter has ended the status says whether the PNG is
+// there; on failure the bitmap stays.
 void RunWindowSnapshot(Session& session, SnapshotHost& host);
 
 }  // namespace okris

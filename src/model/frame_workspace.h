@@ -30,6 +30,8 @@ struct FrameWorkspace {
     // Paths are in the file system's own encoding (UTF-8 here).
     std::string InputPath;
     std::string ImagePath;
+    // ImagePath is the default folder in the user's pictures: the snapshot makes it when missing.
+    bool CreateImageFolder = false;
     int SelectedChannel = 0;
 
     std::string FrameHexText() const;

@@ -50,6 +50,12 @@ bool IsSettingOf(std::string_view line, std::string_view key) {
            EqualsIgnoringCase(Trim(line.substr(0, equals)), key);
 }
 
+std::string AsFolderPrefix(const std::filesystem::path& folder) {
+    std::string prefix = folder.string();
+    if (!prefix.ends_with('/')) prefix += '/';
+    return prefix;
+}
+
 }  // namespace
 
 void ApplySettingsText(std::string_view text, StartupSettings& settings) {
@@ -103,16 +109,35 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
-void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
+std::filesystem::path SettingsFileOf(const StartupFolders& folders) {
+    std::filesystem::path beside = folders.program_folder / "conf.ini";
+    if (folders.user_config_file.empty()) return beside;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(beside.c_str(), "rb"),
+                                                               &std::fclose);
+    return file ? beside : folders.user_config_file;
+}
+
+StartupSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
+    const bool use_pictures = !folders.program_folder_writable && !folders.pictures_folder.empty();
+    const std::string default_image_path =
+        AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
     StartupSettings settings;
-    settings.image_path = program_folder.string();
-    if (!settings.image_path.ends_with('/')) settings.image_path += '/';
+    settings.image_path = default_image_path;
     settings.snapshot_button_visible = session.display.Command1Visible;
     settings.okris_only = session.okris_only;
-    ApplySettingsFile(program_folder / "conf.ini", settings);
+    ApplySettingsFile(SettingsFileOf(folders), settings);
     session.workspace.ImagePath = settings.image_path;
+    // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
+    session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
     session.display.Command1Visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
+    return settings;
+}
+
+StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
+    StartupFolders folders;
+    folders.program_folder = program_folder;
+    return LoadStartupSettings(session, folders);
 }
 
 }  // namespace okris

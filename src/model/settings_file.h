@@ -1,5 +1,6 @@
-// conf.ini beside the program: the image folder, whether the snapshot button shows and whether
-// only OKRIS beacons become records.
+// conf.ini: the image folder, whether the snapshot button shows and whether only OKRIS beacons
+// become records. A copy of the program with conf.ini in its own folder is portable; an installed
+// one reads the user's configuration.
 #pragma once
 
 #include <filesystem>
@@ -33,8 +34,26 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
 // a line appended): how the window remembers a setting.
 std::string WithSetting(std::string_view text, std::string_view key, std::string_view value);
 
-// Start-up: ImagePath becomes the program folder and a separator, then conf.ini in that folder
-// may override it, hide the snapshot button and keep only OKRIS beacons.
-void LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
+// The folders start-up looks at; the window finds them, so this stays free of the platform.
+struct StartupFolders {
+    std::filesystem::path program_folder;
+    bool program_folder_writable = true;
+    // Read when the program folder holds no readable conf.ini; empty: none.
+    std::filesystem::path user_config_file;
+    // The default image folder when the program folder is not writable, created when the first
+    // snapshot needs it; empty: the program folder all the same.
+    std::filesystem::path pictures_folder;
+};
+
+// Start-up: ImagePath becomes the default image folder and a separator, then conf.ini in the
+// program folder (or else the user's) may override it, hide the snapshot button and keep only OKRIS beacons.
+// The conf.ini in force: the program folder's when it can be read, else the user's (with none
+// set, the program folder's all the same). Settings the window remembers are written there too.
+std::filesystem::path SettingsFileOf(const StartupFolders& folders);
+
+// Returns every setting read, for the window's own keys.
+StartupSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
+// A portable copy: everything in `program_folder`.
+StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
 
 }  // namespace okris

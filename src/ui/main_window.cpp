@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -42,6 +43,7 @@
 #include "ui/form_layout.h"
 #include "ui/hex_dump_view.h"
 #include "ui/log_list_model.h"
+#include "ui/startup_folders.h"
 #include "ui/tab_panel.h"
 #include "ui/text_fit.h"
 #include "ui/windows1252.h"
@@ -196,17 +198,18 @@ MainWindow::MainWindow(MainWindowSetup setup)
     // Fixed single border: the window is exactly the menu bar over the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Start-up: the channel table onto the controls, then the settings beside the program.
+    // Start-up: the channel table onto the controls, then the settings.
     session_.decimal_separator = SystemDecimalSeparator();  // as okris-cli takes it
     InitChannelCatalogue(session_.display);
-    const std::filesystem::path folder =
-        setup.program_folder.empty()
-            ? std::filesystem::path(
-                  QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString())
-            : setup.program_folder;
-    LoadStartupSettings(session_, folder);
-    program_folder_ = folder;
-    ApplySettingsFile(folder / "conf.ini", live_settings_);
+    StartupFolders folders;
+    if (setup.startup_folders)
+        folders = *setup.startup_folders;
+    else if (!setup.program_folder.empty())
+        folders.program_folder = setup.program_folder;
+    else
+        folders = FindStartupFolders(QCoreApplication::applicationDirPath());
+    live_settings_ = LoadStartupSettings(session_, folders);
+    settings_file_ = SettingsFileOf(folders);
     live_refresh_ = new QTimer(this);
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
@@ -578,7 +581,9 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     live_settings_.kiss_source = text;
     {
         // Remembered for the next dialog; conf.ini stays as it was otherwise.
-        QFile conf(QString::fromStdString((program_folder_ / "conf.ini").string()));
+        const QString path = QFile::decodeName(settings_file_.c_str());
+        QDir().mkpath(QFileInfo(path).absolutePath());  // the user's configuration folder
+        QFile conf(path);
         std::string before;
         if (conf.open(QIODevice::ReadOnly)) before = conf.readAll().toStdString();
         conf.close();

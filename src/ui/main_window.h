@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ class LogListModel;
 class TabPanel;
 
 struct MainWindowSetup {
-    // Holds conf.ini and is the default image folder; empty: the executable's folder.
+    // Holds conf.ini and is the default image folder; empty: the executable's folder, with the
+    // user's configuration and pictures folders (FindStartupFolders).
     std::filesystem::path program_folder;
+    // Set: exactly these folders, and program_folder is not looked at.
+    std::optional<StartupFolders> startup_folders;
     // Null: Qt's own dialog.
     std::unique_ptr<FileDialog> file_dialog;
     // Unset parts: the converter beside the program or on PATH, and the real message box.
@@ -172,7 +176,7 @@ class MainWindow : public QMainWindow, public UiHost {
     HexDumpView* text5_ = nullptr;
     std::array<QPalette, 3> value_box_palettes_;
 
-    std::filesystem::path program_folder_;
+    std::filesystem::path settings_file_;  // the conf.ini in force
     StartupSettings live_settings_;  // KISS_SOURCE and CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_info.h"
 #include "export/snapshot_paths.h"
 #include "export/window_snapshot.h"
 
@@ -164,8 +165,15 @@ class SnapshotRun final : public QObject, public SnapshotHost {
 
 QString LocateConverter(const QString& own_folder) {
     const QString program = ToQString(kConverterProgram);
-    const QFileInfo beside(QDir(own_folder).filePath(program));
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    // Installed, the converter is kept off PATH in the package's own folder, found relative to
+    // the executable so that an unpacked copy of the package works as well.
+    const QDir folder(own_folder);
+    for (const QString& candidate :
+         {folder.filePath(ToQString(kHelperFolderFromPrograms) + '/' + program),
+          folder.filePath(program)}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) return QDir::cleanPath(file.absoluteFilePath());
+    }
     return QStandardPaths::findExecutable(program);
 }
 

@@ -36,7 +36,8 @@ struct SnapshotServices {
     std::function<void(QWidget* parent)> show_converter_not_found;
 };
 
-// The converter beside the running program first, then on PATH; empty when neither has one.
+// The converter in the installed helpers' folder, then beside the running program, then on
+// PATH; empty when none has one.
 QString LocateConverter(const QString& own_folder);
 QString LocateConverter();
 void StartConverterProcess(QProcess& process, const QString& program, const QStringList& arguments);

@@ -99,6 +99,79 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
+// Which conf.ini start-up reads and where pictures go by default: a portable copy keeps its own
+// folder for both; an installed one reads the user's conf.ini and, when it cannot write its own
+// folder, puts pictures in the user's pictures folder.
+struct FoldersCase {
+    std::string name;
+    std::optional<std::string> portable_conf_ini;  // in the program folder
+    std::optional<std::string> user_conf_ini;
+    bool program_folder_writable;
+    bool have_pictures_folder;
+    std::string image_path;  // "<program>/" or "<pictures>/" for the defaults
+    bool button_visible;
+    bool create_image_folder;
+};
+
+class StartupFoldersTest : public ::testing::TestWithParam<FoldersCase> {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("okris_folders_" + std::to_string(::getpid()) + "_" + GetParam().name);
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "config" / "okris");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+};
+
+TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
+    const FoldersCase& c = GetParam();
+    StartupFolders folders;
+    folders.program_folder = root_ / "bin";
+    folders.program_folder_writable = c.program_folder_writable;
+    folders.user_config_file = root_ / "config" / "okris" / "conf.ini";
+    if (c.have_pictures_folder) folders.pictures_folder = root_ / "Pictures" / "OKRIS";
+    if (c.portable_conf_ini)
+        std::ofstream(folders.program_folder / "conf.ini", std::ios::binary)
+            << *c.portable_conf_ini;
+    if (c.user_conf_ini)
+        std::ofstream(folders.user_config_file, std::ios::binary) << *c.user_conf_ini;
+
+    Session session;
+    LoadStartupSettings(session, folders);
+
+    std::string expected = c.image_path;
+    if (expected == "<program>/") expected = folders.program_folder.string() + "/";
+    if (expected == "<pictures>/") expected = folders.pictures_folder.string() + "/";
+    EXPECT_EQ(session.workspace.ImagePath, expected);
+    EXPECT_EQ(session.display.Command1Visible, c.button_visible);
+    EXPECT_EQ(session.workspace.CreateImageFolder, c.create_image_folder);
+    // Start-up itself makes no folder; the first snapshot does.
+    EXPECT_FALSE(fs::exists(root_ / "Pictures"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, StartupFoldersTest,
+    ::testing::Values(FoldersCase{"PortableConfIniWinsOverTheUsers", "SCREENSHOT=NO\n",
+                                  "IMAGE_PATH=/user/\n", true, true, "<program>/", false, false},
+                      FoldersCase{"UsersConfIniWhenNoneBesideTheProgram", std::nullopt,
+                                  "IMAGE_PATH=/user/\nSCREENSHOT=NO\n", true, true, "/user/", false,
+                                  false},
+                      FoldersCase{"NeitherConfIni", std::nullopt, std::nullopt, true, true,
+                                  "<program>/", true, false},
+                      FoldersCase{"UnwritableProgramFolderPicturesFolder", std::nullopt,
+                                  std::nullopt, false, true, "<pictures>/", true, true},
+                      FoldersCase{"UnwritablePortableCopyPicturesFolder", "SCREENSHOT=YES\n",
+                                  std::nullopt, false, true, "<pictures>/", true, true},
+                      FoldersCase{"ImagePathOfTheUserWinsOverPictures", std::nullopt,
+                                  "IMAGE_PATH=/user/\n", false, true, "/user/", true, false},
+                      FoldersCase{"NoPicturesFolderKeepsTheProgramFolder", std::nullopt,
+                                  std::nullopt, false, false, "<program>/", true, false}),
+    [](const ::testing::TestParamInfo<FoldersCase>& info) { return info.param.name; });
+
 TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
     const fs::path folder =
         fs::temp_directory_path() / ("okris_settings_folder_" + std::to_string(::getpid()));

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "export/window_snapshot.h"
 
@@ -163,6 +167,65 @@ TEST_F(WindowSnapshotTest, EarlierConverterStillRunningOnlySetsStatus) {
         host.calls,
         ElementsAre("status snapshot not taken: the previous one is still being converted"));
 }
+
+
+// The default folder in the user's pictures is made when the first snapshot needs it; a folder the
+// user named is not, and neither failure is silent.
+struct ImageFolderCase {
+    std::string name;
+    bool create_image_folder;
+    bool file_in_the_way;  // a file where the folder should be
+    bool saved;
+};
+
+class ImageFolderTest : public testing::TestWithParam<ImageFolderCase> {
+  protected:
+    // Writes the bitmap for real, so a missing folder fails as it would in the window.
+    class FileWritingHost : public RecordingHost {
+      public:
+        using RecordingHost::RecordingHost;
+        bool SaveCanvasAsBitmap(const std::string& path) override {
+            RecordingHost::SaveCanvasAsBitmap(path);
+            std::ofstream file(path, std::ios::binary);
+            return static_cast<bool>(file << "BM");
+        }
+    };
+
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() /
+                ("okris_image_folder_" + std::to_string(::getpid()) + "_" + GetParam().name);
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "Pictures");
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::filesystem::path root_;
+};
+
+TEST_P(ImageFolderTest, SnapshotMakesOnlyTheDefaultFolder) {
+    const ImageFolderCase& c = GetParam();
+    const std::filesystem::path folder = root_ / "Pictures" / "OKRIS";
+    if (c.file_in_the_way) std::ofstream(folder) << "x";
+    Session session;
+    session.workspace.InputPath = "/captures/pass1.kss";
+    session.workspace.ImagePath = folder.string() + "/";
+    session.workspace.CreateImageFolder = c.create_image_folder;
+    FileWritingHost host(session);
+
+    RunWindowSnapshot(session, host);
+
+    const std::string bitmap = (folder / "pass1.bmp").string();
+    EXPECT_EQ(std::filesystem::is_regular_file(bitmap), c.saved);
+    // The converter has not ended yet: the bitmap is what there is to report.
+    EXPECT_EQ(session.display.Text4, bitmap + (c.saved ? " saved" : " could not be saved"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSnapshot, ImageFolderTest,
+    testing::Values(ImageFolderCase{"DefaultPicturesFolderMadeWhenMissing", true, false, true},
+                    ImageFolderCase{"FolderTheUserNamedNotMade", false, false, false},
+                    ImageFolderCase{"FolderThatCannotBeMadeReportedNotSaved", true, true, false}),
+    [](const testing::TestParamInfo<ImageFolderCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace okris

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "build_info.h"
 #include "ui/snapshot.h"
 #include "ui_test_support.h"
 
@@ -271,30 +272,42 @@ class SnapshotTest : public QObject {
         QVERIFY(window_->command1->isVisible());
     }
 
-    void locatesTheConverterBesideTheProgramThenOnPath_data() {
+    void locatesTheConverterInTheHelperFolderThenBesideThenOnPath_data() {
+        QTest::addColumn<bool>("in_helper_folder");
         QTest::addColumn<bool>("beside");
         QTest::addColumn<bool>("beside_executable");
         QTest::addColumn<bool>("on_path");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("beside wins") << true << true << true << "own/nconvert";
-        QTest::newRow("path") << false << false << true << "path/nconvert";
-        QTest::newRow("beside but not executable") << true << false << true << "path/nconvert";
-        QTest::newRow("nowhere") << false << false << false << "";
+        QTest::addColumn<QString>("expected");  // "helper": the installed helpers' folder
+        QTest::newRow("helper folder wins") << true << true << true << true << "helper";
+        QTest::newRow("beside wins over path") << false << true << true << true << "own/nconvert";
+        QTest::newRow("path") << false << false << false << true << "path/nconvert";
+        QTest::newRow("beside but not executable")
+            << false << true << false << true << "path/nconvert";
+        QTest::newRow("nowhere") << false << false << false << false << "";
     }
-    void locatesTheConverterBesideTheProgramThenOnPath() {
+    void locatesTheConverterInTheHelperFolderThenBesideThenOnPath() {
+        QFETCH(bool, in_helper_folder);
         QFETCH(bool, beside);
         QFETCH(bool, beside_executable);
         QFETCH(bool, on_path);
         QFETCH(QString, expected);
         const QDir root(dir_->path());
-        QVERIFY(root.mkpath("own") && root.mkpath("path"));
+        // The installed layout: <prefix>/bin beside <prefix>/libexec/okris.
+        const QString helper_folder = QDir::cleanPath(
+            root.filePath("own/" + QString::fromUtf8(okris::kHelperFolderFromPrograms.data(),
+                                                     okris::kHelperFolderFromPrograms.size())));
+        QVERIFY(root.mkpath("own") && root.mkpath("path") && root.mkpath(helper_folder));
+        if (in_helper_folder) MakeProgram(helper_folder + "/nconvert", true);
         if (beside) MakeProgram(root.filePath("own/nconvert"), beside_executable);
         if (on_path) MakeProgram(root.filePath("path/nconvert"), true);
         const QByteArray saved_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(root.filePath("path")));
         const QString found = okris::LocateConverter(root.filePath("own"));
         qputenv("PATH", saved_path);
-        QCOMPARE(found, expected.isEmpty() ? QString() : root.filePath(expected));
+        const QString wanted = expected == "helper" ? helper_folder + "/nconvert"
+                               : expected.isEmpty() ? QString()
+                                                    : root.filePath(expected);
+        QCOMPARE(found, wanted);
     }
 
   private:
