@@ -92,14 +92,14 @@ class StartupFoldersTest : public QObject {
         folders.pictures_folder = QFile::encodeName(root.filePath("Pictures/OKRIS")).toStdString();
         MainWindowSetup setup;
         setup.startup_folders = folders;
-        QStringList converter_arguments;
-        setup.snapshot.locate_converter = [] {
-            return QStringLiteral("/usr/libexec/okris/nconvert");
-        };
-        setup.snapshot.start_converter = [&](const QString&, const QStringList& arguments) {
-            converter_arguments = arguments;
-            return true;
-        };
+        // Records its arguments and writes the PNG, as the real converter would.
+        const QString png = root.filePath("Pictures/OKRIS/pass1.png");
+        const QString converter = okris::testing::WriteFakeConverter(
+            root.filePath("nconvert"),
+            QStringLiteral("printf '%s\\n' \"$@\" > '%1'; : > '%2'")
+                .arg(root.filePath("arguments"), png));
+        QVERIFY(!converter.isEmpty());
+        setup.snapshot.locate_converter = [converter] { return converter; };
         MainWindow window(std::move(setup));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -112,10 +112,12 @@ class StartupFoldersTest : public QObject {
 
         const QString bitmap = root.filePath("Pictures/OKRIS/pass1.bmp");
         QVERIFY(QFileInfo(bitmap).isFile());
-        QVERIFY(!converter_arguments.isEmpty());
-        QCOMPARE(converter_arguments.last(), bitmap);
-        QCOMPARE(Find<QLineEdit>(&window, "Text4")->text(),
-                 root.filePath("Pictures/OKRIS/pass1.png") + " converted and saved");
+        QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(&window, "Text4")->text(),
+                                  png + " converted and saved", 30000);
+        QFile arguments(root.filePath("arguments"));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arguments.readAll()).split('\n', Qt::SkipEmptyParts).last(),
+                 bitmap);
     }
 };
 
