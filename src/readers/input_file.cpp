@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "model/file_bytes.h"
 #include "model/record_browser.h"
-#include "readers/file_bytes.h"
 
 namespace okris {
 
