@@ -90,7 +90,6 @@ void DecodeBeacon(Session& session) {
     DecodeChannels<61, 90>(cells, record);
     DecodeTime(cells, kAcbTime2Cell, record.AcbTime2);
     DecodeChannels<91, 100>(cells, record);
-    session.display.Text3 = BcdTimeScratchText(TimeBytes(cells, kAcbTime2Cell));
 
     session.display.log.Append(record,
                                std::span<const std::uint8_t, kErrorLogBytes>(

@@ -25,8 +25,8 @@ double DecodeChannel(const FrameCells& cells, ChannelIndex channel);
 // Source callsign: each address byte halved, rounded half to even.
 std::string DecodeCallsign(const FrameCells& cells);
 
-// Raises RecordCount and fills the new record from the cells; sets the identification, adds the
-// frame's hex line and its 11 log lines, and leaves the last intermediate time text in Text3.
+// Raises RecordCount and fills the new record from the cells; sets the identification and adds
+// the frame's hex line and its 11 log lines.
 void DecodeBeacon(Session& session);
 
 }  // namespace okris

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{{{145, 8}}, 90, 8}, CellCase{{{202, 0xFF}}, 40, 255},
                     CellCase{{{220, 0}, {221, 1}, {222, 0}, {223, 0}}, 58, 65536},
                     CellCase{{{220, 0x80}, {221, 0}, {222, 0}, {223, 0}}, 58, 2147483648.0},
-                    CellCase{{{224, 0xFF}, {225, 0xFF}, {226, 0xFF}, {227, 0xFF}}, 59, 4294967295.0},
+                    CellCase{
+                        {{224, 0xFF}, {225, 0xFF}, {226, 0xFF}, {227, 0xFF}}, 59, 4294967295.0},
                     CellCase{{{196, 0xFF}, {197, 0x80}}, 100, -128 / 256.0},
                     CellCase{{{178, 0xFF}, {179, 0xF9}}, 91, -7}));
 
@@ -67,10 +68,10 @@ TEST(BeaconDecoder, RoundTripsEveryChannelThroughTheTable) {
             if (ChannelAt(i).field.width == FieldWidth::Int16) lo = -32768, hi = 32767;
             if (ChannelAt(i).field.width == FieldWidth::UInt32) hi = 4294967295;
             // Extremes first, then random raw values.
-            const std::int64_t raw =
-                round == 0 ? lo
-                : round == 1 ? hi
-                             : std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+            const std::int64_t raw = round == 0 ? lo
+                                     : round == 1
+                                         ? hi
+                                         : std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
             expected[static_cast<std::size_t>(i)] = ValueOfRawField(i, raw);
             content.raw[static_cast<std::size_t>(i)] =
                 RawFieldFor(i, expected[static_cast<std::size_t>(i)]);
@@ -120,8 +121,7 @@ TEST(BeaconDecoder, IdentifiesBothSatellitesAndKeepsTheLastForUnknownSources) {
 
 struct TimeCase {
     BcdTime bytes;
-    const char* stored;   // "" when invalid
-    const char* scratch;  // Text3
+    const char* stored;  // "" when invalid
 };
 class TimestampTest : public testing::TestWithParam<TimeCase> {};
 TEST_P(TimestampTest, StoresRealCalendarTimesOnly) {
@@ -131,22 +131,20 @@ TEST_P(TimestampTest, StoresRealCalendarTimesOnly) {
     LoadFrame(session, BuildBeaconFrame(content));
     DecodeBeacon(session);
     EXPECT_EQ(session.store[1].AcbTime2.Text(), GetParam().stored);
-    EXPECT_EQ(session.display.Text3, GetParam().scratch);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimestampTest,
-    testing::Values(
-        TimeCase{{0x18, 0x09, 0x26, 0x20, 0x22, 0x48}, "2018-09-26 20:22:48", "18/9/26 20:22:48"},
-        TimeCase{{0x00, 0x01, 0x01, 0x00, 0x00, 0x00}, "2000-01-01 00:00:00", "0/1/1 0:0:0"},
-        TimeCase{{0x20, 0x02, 0x29, 0x23, 0x59, 0x59}, "2020-02-29 23:59:59", "20/2/29 23:59:59"},
-        TimeCase{{0x19, 0x02, 0x29, 0x12, 0x00, 0x00}, "", "19/2/29 12:0:0"},
-        TimeCase{{0, 0, 0, 0, 0, 0}, "", "0/0/0 0:0:0"},
-        TimeCase{{0x18, 0x13, 0x01, 0x00, 0x00, 0x00}, "", "18/13/1 0:0:0"},
-        TimeCase{{0x18, 0x04, 0x31, 0x00, 0x00, 0x00}, "", "18/4/31 0:0:0"},
-        TimeCase{{0x18, 0x09, 0x26, 0x24, 0x00, 0x00}, "", "18/9/26 24:0:0"},
-        TimeCase{{0x18, 0x09, 0x26, 0x20, 0x60, 0x00}, "", "18/9/26 20:60:0"},
-        TimeCase{{0x18, 0x0A, 0x26, 0x20, 0x22, 0x48}, "", "18/A/26 20:22:48"},
-        TimeCase{{0x1F, 0x09, 0x26, 0x20, 0x22, 0x48}, "", "1F/9/26 20:22:48"}));
+    testing::Values(TimeCase{{0x18, 0x09, 0x26, 0x20, 0x22, 0x48}, "2018-09-26 20:22:48"},
+                    TimeCase{{0x00, 0x01, 0x01, 0x00, 0x00, 0x00}, "2000-01-01 00:00:00"},
+                    TimeCase{{0x20, 0x02, 0x29, 0x23, 0x59, 0x59}, "2020-02-29 23:59:59"},
+                    TimeCase{{0x19, 0x02, 0x29, 0x12, 0x00, 0x00}, ""},
+                    TimeCase{{0, 0, 0, 0, 0, 0}, ""},
+                    TimeCase{{0x18, 0x13, 0x01, 0x00, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x04, 0x31, 0x00, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x09, 0x26, 0x24, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x09, 0x26, 0x20, 0x60, 0x00}, ""},
+                    TimeCase{{0x18, 0x0A, 0x26, 0x20, 0x22, 0x48}, ""},
+                    TimeCase{{0x1F, 0x09, 0x26, 0x20, 0x22, 0x48}, ""}));
 
 TEST(BeaconDecoder, ReadsEachOfTheFourTimestampsFromItsOwnCells) {
     BeaconContent content;
@@ -181,18 +179,17 @@ TEST(BeaconDecoder, WritesElevenLogLinesPerFrame) {
     LoadFrame(session, BuildBeaconFrame(content));
     DecodeBeacon(session);
     const DecodedFrameLog& log = session.display.log;
-    const std::vector<std::string> expected = {
-        "Timestamp PWR 1:   |  Timestamp PWR 2: ",
-        "Timestamp ACB 1:   |  Timestamp ACB 2: ",
-        "",
-        "Error 1: day 3 14:31:7 error code: 17",
-        "Error 2: day 0 0:0:0 error code: 0",
-        "Error 3: day 0 0:0:0 error code: 0",
-        "Error 4: day 0 0:0:0 error code: 0",
-        "Error 5: day 0 0:0:0 error code: 0",
-        "Error 6: day 0 0:0:0 error code: 0",
-        "Error 7: day 255 0:0:0 error code: 200",
-        std::string(85, '-')};
+    const std::vector<std::string> expected = {"Timestamp PWR 1:   |  Timestamp PWR 2: ",
+                                               "Timestamp ACB 1:   |  Timestamp ACB 2: ",
+                                               "",
+                                               "Error 1: day 3 14:31:7 error code: 17",
+                                               "Error 2: day 0 0:0:0 error code: 0",
+                                               "Error 3: day 0 0:0:0 error code: 0",
+                                               "Error 4: day 0 0:0:0 error code: 0",
+                                               "Error 5: day 0 0:0:0 error code: 0",
+                                               "Error 6: day 0 0:0:0 error code: 0",
+                                               "Error 7: day 255 0:0:0 error code: 200",
+                                               std::string(85, '-')};
     ASSERT_EQ(log.LogLineCount(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(log.LogLine(k), expected[k]) << k;
 }
