@@ -8,15 +8,20 @@
 namespace okris {
 namespace {
 
-int FieldBytes(FieldWidth w) { return w == FieldWidth::UInt8 ? 1 : w == FieldWidth::Int16 ? 2 : 4; }
+int FieldBytes(FieldWidth w) {
+    return w == FieldWidth::UInt8 ? 1 : w == FieldWidth::Int16 ? 2 : 4;
+}
 
 TEST(ChannelCatalogue, FieldsLieInsideTheirBeaconBlocksWithoutOverlapping) {
     struct Block {
         ChannelIndex first, last;
         int first_cell, last_cell;
     };
-    const Block blocks[] = {{0, 29, 28, 83}, {61, 90, 90, 145}, {30, 39, 152, 171},
-                            {91, 100, 178, 197}, {40, 60, 202, 228}};
+    const Block blocks[] = {{0, 29, 28, 83},
+                            {61, 90, 90, 145},
+                            {30, 39, 152, 171},
+                            {91, 100, 178, 197},
+                            {40, 60, 202, 228}};
     std::set<int> used;
     for (const Block& b : blocks) {
         int expected_cell = b.first_cell;  // each block is packed, in channel order
@@ -40,8 +45,9 @@ TEST(ChannelCatalogue, CaptionsAndUnitsReadAsTheWindowShowsThem) {
     EXPECT_EQ(Caption(86), "Temp #4");
     EXPECT_EQ(Unit(5), "V");
     EXPECT_EQ(Unit(9), "mA");
-    EXPECT_EQ(Unit(12), "\xB0"
-                        "C");
+    EXPECT_EQ(Unit(12),
+              "\xB0"
+              "C");
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
         const bool unitless = (i >= 30 && i <= 35) || (i >= 40 && i <= 60) || (i >= 91 && i <= 96);
         EXPECT_EQ(Unit(i).empty(), unitless) << "channel " << i;

@@ -33,8 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{2147483648.0, "2147483648.00", "2147483648"},
                     FormCase{1e20, "100000000000000000000.00", "1e+20"},
                     FormCase{123456789012345678.0, "123456789012346000.00", "1.23456789012346e+17"},
-                    FormCase{1e-5, "0.00", "1e-05"}, FormCase{-32768 * 333.333, "-10922655.74",
-                                                              "-10922655.744"}));
+                    FormCase{1e-5, "0.00", "1e-05"},
+                    FormCase{-32768 * 333.333, "-10922655.74", "-10922655.744"}));
 
 TEST(DisplayForms, UseTheGivenDecimalSeparator) {
     EXPECT_EQ(FormatFixed(-7, ','), "-7,00");
