@@ -1,10 +1,9 @@
-// Hex text and byte-field routines: ParseHexText, HexByte2, BytesToNumber, ReadInt16BE,
-// ReadUInt32BE, PadRight and the channel fields built on them.
+// Hex text and byte-field routines: ParseHexText, HexByte2, ReadInt16BE, ReadUInt32BE and the
+// channel fields built on them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_support.h"
@@ -30,14 +29,13 @@ std::uint32_t ReferenceHexValue(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The little-endian sum with the top cell signed, exact in 64-bit integers for up to 7 cells.
-std::int64_t ReferenceNumber(const std::vector<std::uint8_t>& cells, int first, int last,
-                             bool is_unsigned) {
+// A big-endian field of `width` cells, two's complement unless `is_unsigned`.
+std::int64_t ReferenceField(const okris::FrameCells& cells, std::size_t first, int width,
+                            bool is_unsigned) {
     std::int64_t result = 0;
-    for (int k = last; k >= first; --k)
-        result = result * 256 + cells[static_cast<std::size_t>(k - 1)];
-    if (!is_unsigned && last > first && cells[static_cast<std::size_t>(last - 1)] > 127)
-        result -= std::int64_t{1} << (8 * (last - first + 1));
+    for (int k = 0; k < width; ++k)
+        result = result * 256 + cells[first + static_cast<std::size_t>(k)];
+    if (!is_unsigned && cells[first] > 127) result -= std::int64_t{1} << (8 * width);
     return result;
 }
 
@@ -59,23 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int offset = 0;
          offset + 3 < static_cast<int>(cells.size()) && offset < static_cast<int>(size); ++offset) {
         const auto o = static_cast<std::size_t>(offset);
-        const std::vector<std::uint8_t> two = {cells[o + 1], cells[o]};
-        OKRIS_FUZZ_CHECK(okris::ReadInt16BE(cells, offset) ==
-                         okris::BytesToNumber(two, 1, 2, false));
-        const std::vector<std::uint8_t> four = {cells[o + 3], cells[o + 2], cells[o + 1], cells[o]};
-        OKRIS_FUZZ_CHECK(okris::ReadUInt32BE(cells, offset) ==
-                         okris::BytesToNumber(four, 1, 4, true));
-    }
-
-    // Ranges of up to 7 cells, chosen by the first two bytes.
-    if (size >= 3) {
-        const std::vector<std::uint8_t> rest(data + 2, data + size);
-        const int n = static_cast<int>(rest.size());
-        const int first = 1 + data[0] % n;
-        const int last = std::min(n, first + data[1] % 7);
-        for (bool is_unsigned : {false, true})
-            OKRIS_FUZZ_CHECK(okris::BytesToNumber(rest, first, last, is_unsigned) ==
-                             static_cast<double>(ReferenceNumber(rest, first, last, is_unsigned)));
+        OKRIS_FUZZ_CHECK(okris::ReadInt16BE(cells, offset) == ReferenceField(cells, o, 2, false));
+        OKRIS_FUZZ_CHECK(okris::ReadUInt32BE(cells, offset) == ReferenceField(cells, o, 4, true));
     }
 
     // Every channel decodes to its raw field scaled, as the frame builder assumes.
@@ -95,11 +78,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         OKRIS_FUZZ_CHECK(okris::DecodeChannel(cells, i) == okris::ValueOfRawField(i, raw));
     }
-
-    const std::size_t width = size == 0 ? 0 : data[0];
-    const std::string padded = okris::PadRight(text, width);
-    OKRIS_FUZZ_CHECK(padded.size() == std::max(size, width));
-    OKRIS_FUZZ_CHECK(padded.starts_with(text));
-    OKRIS_FUZZ_CHECK(padded.find_first_not_of(' ', size) == std::string::npos);
     return 0;
 }

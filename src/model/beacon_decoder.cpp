@@ -59,8 +59,6 @@ void DecodeBeacon(Session& session) {
     const FrameArchive::Position hex_at = archive.Append(ws.FrameHexBytes);
     const FrameArchive::Position cells_at = KeepCells(archive, ws, hex_at);
     session.store.Append(ws.CaptureTimeText, cells_at);
-    session.display.Text3 =
-        BcdTimeScratchText(std::span<const std::uint8_t, 6>(cells.data() + kAcbTime2Cell, 6));
 
     session.display.log.Append(session.store.SharedArchive(), {.hex_at = hex_at,
                                                                .hex_count = ws.FrameHexBytes.size(),

@@ -24,9 +24,8 @@ std::string DecodeCallsign(const FrameCells& cells);
 // Whether a source callsign is OKRIS-A's or OKRIS-B's.
 bool IsOkrisCallsign(std::string_view callsign);
 
-// Raises RecordCount with a record of the cells; sets the identification, adds the frame's hex
-// line and its 11 log lines, and leaves the last intermediate time text in Text3. The frame's
-// bytes are kept once, for the record and the log alike.
+// Raises RecordCount with a record of the cells; sets the identification and adds the frame's hex
+// line and its 11 log lines. The frame's bytes are kept once, for the record and the log alike.
 void DecodeBeacon(Session& session);
 
 }  // namespace okris

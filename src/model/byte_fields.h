@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,10 +10,6 @@ namespace okris {
 
 inline constexpr std::size_t kFrameCells = 513;  // FrameBuffer cells 0..512
 using FrameCells = std::array<std::uint8_t, kFrameCells>;
-
-// Little-endian sum over the 1-based cells first..last; the most significant cell (last) counts
-// as negative above 127 unless `is_unsigned` or first == last.
-double BytesToNumber(std::span<const std::uint8_t> cells, int first, int last, bool is_unsigned);
 
 // Big-endian two's-complement 16 bits at cells offset, offset+1 (of FrameCells or any view that
 // indexes bytes by cell number).
@@ -46,8 +41,5 @@ inline void AppendHexByte2(std::string& out, std::uint8_t b) {
 // Value of a short hex text: optional "0x"/"&H" prefix, digits up to the first non-digit, none
 // gives 0. The value wraps at 32 bits; callers pass one or two digits.
 std::uint32_t ParseHexText(std::string_view text);
-
-// The text padded with blanks to `width` bytes; a longer text comes back whole.
-std::string PadRight(std::string_view text, std::size_t width);
 
 }  // namespace okris

@@ -45,7 +45,6 @@ struct DisplayState {
     std::string Label6;  // satellite identification
     std::string Frame1;  // caption naming the selected channel
     std::string Text2;   // record indicator
-    std::string Text3;   // scratch: the last intermediate timestamp text
     std::string Text4;   // status line (UTF-8)
 
     int HScroll1Value = 1;

@@ -1,13 +1,12 @@
 #include "model/settings_file.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+
+#include "model/byte_order_mark.h"
+#include "model/file_bytes.h"
 
 namespace okris {
 namespace {
-
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     constexpr std::string_view kBlanks = " \t";
@@ -59,8 +58,7 @@ std::string AsFolderPrefix(const std::filesystem::path& folder) {
 }  // namespace
 
 void ApplySettingsText(std::string_view text, StartupSettings& settings) {
-    // Editors that save UTF-8 may put a byte-order mark before the first key.
-    if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+    text = WithoutByteOrderMark(text);
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -96,16 +94,11 @@ std::string WithSetting(std::string_view text, std::string_view key, std::string
 }
 
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings) {
-    // stdio rather than a stream: libstdc++ throws from a stream reading a folder.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return false;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
-    if (std::ferror(file.get())) return false;
-    ApplySettingsText(text, settings);
+    const FileBytes file = ReadWholeFile(path.string());
+    if (!file.ok) return false;
+    ApplySettingsText(
+        std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()),
+        settings);
     return true;
 }
 

@@ -33,9 +33,6 @@ struct OnboardTime {
     friend bool operator==(const OnboardTime&, const OnboardTime&) = default;
 };
 
-// The intermediate text of a BCD time as the decoder leaves it in Text3 ("18/9/26 20:22:48").
-std::string BcdTimeScratchText(std::span<const std::uint8_t, 6> bytes);
-
 // A reception time: at most 19 characters (readers never take more), stored inline.
 class CaptureStamp {
   public:

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "readers/file_bytes.h"
+#include "model/file_bytes.h"
 
 namespace okris {
 

@@ -1,6 +1,7 @@
 #include "readers/kiss_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -11,23 +12,9 @@
 namespace okris {
 namespace {
 
-struct CivilDate {
-    std::int64_t year;
-    unsigned month, day;
-};
-
-// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's civil_from_days).
-CivilDate CivilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
+// The last day the 19-character form "YYYY-MM-DD hh:mm:ss" can hold, in days since 1970-01-01.
+constexpr std::uint64_t kLastFourDigitDay = static_cast<std::uint64_t>(
+    std::chrono::sys_days{std::chrono::year{9999} / 12 / 31}.time_since_epoch().count());
 
 void AppendDigits(std::string& out, std::uint64_t v, int width) {
     char buf[4];
@@ -47,15 +34,16 @@ std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint
 }
 
 std::string UtcTimeText(std::uint64_t seconds) {
-    const CivilDate date = CivilFromDays(static_cast<std::int64_t>(seconds / 86400));
+    const std::chrono::year_month_day date{
+        std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(seconds / 86400)}}};
     const std::uint64_t in_day = seconds % 86400;
     std::string text;
     text.reserve(kCaptureTimeLength);
-    AppendDigits(text, static_cast<std::uint64_t>(date.year), 4);
+    AppendDigits(text, static_cast<std::uint64_t>(static_cast<int>(date.year())), 4);
     text.push_back('-');
-    AppendDigits(text, date.month, 2);
+    AppendDigits(text, static_cast<unsigned>(date.month()), 2);
     text.push_back('-');
-    AppendDigits(text, date.day, 2);
+    AppendDigits(text, static_cast<unsigned>(date.day()), 2);
     text.push_back(' ');
     AppendDigits(text, in_day / 3600, 2);
     text.push_back(':');
@@ -73,7 +61,7 @@ std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> paylo
     for (std::uint8_t b : payload) ms = ms << 8 | b;
     const std::uint64_t seconds = ms / 1000;
     // No room for a fifth year digit in the 19-character form.
-    if (CivilFromDays(static_cast<std::int64_t>(seconds / 86400)).year > 9999) return std::nullopt;
+    if (seconds / 86400 > kLastFourDigitDay) return std::nullopt;
     return UtcTimeText(seconds);
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "model/beacon_decoder.h"
+#include "model/byte_order_mark.h"
 #include "readers/beacon_intake.h"
 #include "readers/input_file.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr std::size_t kTimeLength = 19;
 constexpr std::size_t kHexStart = 20;  // character 21
 constexpr std::int64_t kLastCell = 512;
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view WithoutTrailingCr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -23,9 +23,9 @@ std::string_view WithoutTrailingCr(std::string_view line) {
 }  // namespace
 
 std::vector<std::string_view> SplitSatnogsLines(std::string_view text) {
-    // A spreadsheet saving "CSV UTF-8" puts a byte-order mark first; kept, it would shift the
-    // first line's time and frame by three characters and lose that frame.
-    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+    // Kept, a spreadsheet's byte-order mark would shift the first line's time and frame by three
+    // characters and lose that frame.
+    text = WithoutByteOrderMark(text);
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t nl = text.find('\n'); nl != std::string_view::npos;

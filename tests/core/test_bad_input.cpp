@@ -25,6 +25,7 @@
 #include "readers/load_status.h"
 #include "readers/open_commands.h"
 #include "readers/satnogs_csv.h"
+#include "same_text.h"
 
 namespace okris {
 namespace {
@@ -193,7 +194,7 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
     EXPECT_EQ(session.display.Text4, table + " has been written");
     const std::string window_table = ReadFile(table);
     EXPECT_EQ(LineCount(window_table), expected.beacons + 1);
-    EXPECT_EQ(ReadFile(input), bytes);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(input), bytes);
     EXPECT_EQ(FilesUnder(folder.path()).size(),
               fs::path(row.file_name).has_parent_path() ? 3u : 2u);
 
@@ -206,8 +207,8 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
     EXPECT_EQ(cli.exit_status, 0);
     EXPECT_EQ(cli.stderr_text, CliSummary(expected, 1, 0, expected.beacons, read.ForeignRecords(),
                                           "; table: " + table));
-    EXPECT_EQ(ReadFile(table), window_table);
-    EXPECT_EQ(ReadFile(input), bytes);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(table), window_table);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(input), bytes);
 }
 
 const std::string kTime = "2018-09-26 20:22:48";
@@ -504,8 +505,8 @@ TEST_F(UnwritableOutputTest, ExistingExportsSurviveAFailedRewriteUnchanged) {
               std::string::npos)
         << cli.stderr_text;
 
-    EXPECT_EQ(ReadFile(table), old_table);
-    EXPECT_EQ(ReadFile(report), old_report);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(table), old_table);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(report), old_report);
     EXPECT_EQ(FilesUnder(folder.path()), before);  // no temporary file left behind
 
     // With room again, the same commands replace both.

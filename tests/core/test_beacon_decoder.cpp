@@ -121,8 +121,7 @@ TEST(BeaconDecoder, IdentifiesBothSatellitesAndKeepsTheLastForUnknownSources) {
 
 struct TimeCase {
     BcdTime bytes;
-    const char* stored;   // "" when invalid
-    const char* scratch;  // Text3
+    const char* stored;  // "" when invalid
 };
 class TimestampTest : public testing::TestWithParam<TimeCase> {};
 TEST_P(TimestampTest, StoresRealCalendarTimesOnly) {
@@ -132,22 +131,20 @@ TEST_P(TimestampTest, StoresRealCalendarTimesOnly) {
     LoadFrame(session, BuildBeaconFrame(content));
     DecodeBeacon(session);
     EXPECT_EQ(session.store[1].AcbTime2.Text(), GetParam().stored);
-    EXPECT_EQ(session.display.Text3, GetParam().scratch);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimestampTest,
-    testing::Values(
-        TimeCase{{0x18, 0x09, 0x26, 0x20, 0x22, 0x48}, "2018-09-26 20:22:48", "18/9/26 20:22:48"},
-        TimeCase{{0x00, 0x01, 0x01, 0x00, 0x00, 0x00}, "2000-01-01 00:00:00", "0/1/1 0:0:0"},
-        TimeCase{{0x20, 0x02, 0x29, 0x23, 0x59, 0x59}, "2020-02-29 23:59:59", "20/2/29 23:59:59"},
-        TimeCase{{0x19, 0x02, 0x29, 0x12, 0x00, 0x00}, "", "19/2/29 12:0:0"},
-        TimeCase{{0, 0, 0, 0, 0, 0}, "", "0/0/0 0:0:0"},
-        TimeCase{{0x18, 0x13, 0x01, 0x00, 0x00, 0x00}, "", "18/13/1 0:0:0"},
-        TimeCase{{0x18, 0x04, 0x31, 0x00, 0x00, 0x00}, "", "18/4/31 0:0:0"},
-        TimeCase{{0x18, 0x09, 0x26, 0x24, 0x00, 0x00}, "", "18/9/26 24:0:0"},
-        TimeCase{{0x18, 0x09, 0x26, 0x20, 0x60, 0x00}, "", "18/9/26 20:60:0"},
-        TimeCase{{0x18, 0x0A, 0x26, 0x20, 0x22, 0x48}, "", "18/A/26 20:22:48"},
-        TimeCase{{0x1F, 0x09, 0x26, 0x20, 0x22, 0x48}, "", "1F/9/26 20:22:48"}));
+    testing::Values(TimeCase{{0x18, 0x09, 0x26, 0x20, 0x22, 0x48}, "2018-09-26 20:22:48"},
+                    TimeCase{{0x00, 0x01, 0x01, 0x00, 0x00, 0x00}, "2000-01-01 00:00:00"},
+                    TimeCase{{0x20, 0x02, 0x29, 0x23, 0x59, 0x59}, "2020-02-29 23:59:59"},
+                    TimeCase{{0x19, 0x02, 0x29, 0x12, 0x00, 0x00}, ""},
+                    TimeCase{{0, 0, 0, 0, 0, 0}, ""},
+                    TimeCase{{0x18, 0x13, 0x01, 0x00, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x04, 0x31, 0x00, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x09, 0x26, 0x24, 0x00, 0x00}, ""},
+                    TimeCase{{0x18, 0x09, 0x26, 0x20, 0x60, 0x00}, ""},
+                    TimeCase{{0x18, 0x0A, 0x26, 0x20, 0x22, 0x48}, ""},
+                    TimeCase{{0x1F, 0x09, 0x26, 0x20, 0x22, 0x48}, ""}));
 
 TEST(BeaconDecoder, ReadsEachOfTheFourTimestampsFromItsOwnCells) {
     BeaconContent content;

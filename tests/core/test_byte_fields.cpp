@@ -43,14 +43,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadUInt32BETest,
                                          UInt32Case{{0x80, 0, 0, 0}, 2147483648u},
                                          UInt32Case{{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295u}));
 
-TEST(BytesToNumber, SumsLittleEndianWithOnlyTheTopCellSigned) {
-    const std::vector<std::uint8_t> cells = {0x38, 0xFF, 0x80};
-    EXPECT_EQ(BytesToNumber(cells, 1, 2, false), -200);
-    EXPECT_EQ(BytesToNumber(cells, 1, 2, true), 65336);
-    EXPECT_EQ(BytesToNumber(cells, 2, 2, false), 255);  // a single byte is never signed
-    EXPECT_EQ(BytesToNumber(cells, 1, 3, false), 0x38 + 0xFF * 256.0 - 128 * 65536.0);
-}
-
 TEST(HexByte2, GivesTwoUpperCaseDigits) {
     auto text = [](std::uint8_t b) {
         const auto h = HexByte2(b);
@@ -75,17 +67,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseHexTextTest,
                                          HexCase{"&hc0", 192}, HexCase{"&HC0", 192}, HexCase{"", 0},
                                          HexCase{"g1", 0}, HexCase{"1g", 1}, HexCase{"0X", 0},
                                          HexCase{"F", 15}, HexCase{"0", 0}));
-
-TEST(PadRight, PadsShortTextsAndLeavesLongOnesWhole) {
-    EXPECT_EQ(PadRight("Bus Curr 1", 20), "Bus Curr 1          ");
-    EXPECT_EQ(PadRight("abcd", 2), "abcd");
-    EXPECT_EQ(PadRight("", 3), "   ");
-    EXPECT_EQ(PadRight("\xB0"
-                       "C",
-                       8)
-                  .size(),
-              8u);  // one byte per character
-}
 
 }  // namespace
 }  // namespace okris

@@ -22,6 +22,7 @@
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "readers/open_commands.h"
+#include "same_text.h"
 
 namespace okris {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(ExportTest, FailedWritesSayWhereAndLeaveNoTrace) {
         EXPECT_EQ(status.find("has been written"), std::string::npos) << status;
         EXPECT_TRUE(status.starts_with("could not write " + folder.path().string())) << status;
     }
-    EXPECT_EQ(ReadFile(folder / "pass1_beacon.csv/inside"), "kept");
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "pass1_beacon.csv/inside"), "kept");
     EXPECT_EQ(FilesIn(folder.path()).size(), 2u);  // no temporary file left behind
 }
 
@@ -251,7 +252,7 @@ TEST(AtomicFileWriter, UnfinishedWriteLeavesTheOldFile) {
         writer.Write(std::string(3 << 20, 'x'));  // more than one buffer: bytes reach the disk
         // No Commit: as when formatting or writing stopped half-way.
     }
-    EXPECT_EQ(ReadFile(folder / "table.csv"), "old contents");
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "table.csv"), "old contents");
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"table.csv"});
 }
 
@@ -262,7 +263,7 @@ TEST(AtomicFileWriter, SymbolicLinkStaysALink) {
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(folder / "link.csv", "new", error)) << error;
     EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
-    EXPECT_EQ(ReadFile(folder / "real.csv"), "new");
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "real.csv"), "new");
 }
 
 TEST(AtomicFileWriter, DevicesAreWrittenIntoNotReplaced) {
@@ -386,14 +387,14 @@ TEST_F(GoldenTest, ChannelTable) {
     ASSERT_TRUE(WriteChannelTable(session));
     const std::string golden = Golden("sample_beacon.csv");
     ASSERT_FALSE(golden.empty());
-    EXPECT_TRUE(ReadFile(folder / "sample_beacon.csv") == golden);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "sample_beacon.csv"), golden);
 }
 
 TEST_F(GoldenTest, TelemetryReport) {
     ASSERT_TRUE(WriteTelemetryReport(session));
     const std::string golden = Golden("sample.tlm");
     ASSERT_FALSE(golden.empty());
-    EXPECT_TRUE(ReadFile(folder / "sample.tlm") == golden);
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "sample.tlm"), golden);
 }
 
 }  // namespace

@@ -240,6 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 1709208000999 ms: a leap day, and milliseconds are dropped, not rounded.
         TimeCase{
             "LeapDay", {0x00, 0x00, 0x01, 0x8D, 0xF4, 0xBC, 0x59, 0xE7}, "2024-02-29 12:00:00"},
+        // 253402300799999 ms, the last millisecond of year 9999, still fits the form...
+        TimeCase{"LastOfYear9999",
+                 {0x00, 0x00, 0xE6, 0x77, 0xD2, 0x1F, 0xDB, 0xFF},
+                 "9999-12-31 23:59:59"},
+        // ...one more does not, and the payload is read as text.
+        TimeCase{"FirstOfYear10000",
+                 {0x00, 0x00, 0xE6, 0x77, 0xD2, 0x1F, 0xDC, 0x00},
+                 std::string("\0\0\xE6\x77\xD2\x1F\xDC\0", 8)},
         // A count past year 9999 has no place in the form and is read as text.
         TimeCase{"PastYear9999",
                  {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00},

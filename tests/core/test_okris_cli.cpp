@@ -12,6 +12,7 @@
 #include "export/channel_table.h"
 #include "model/display_state.h"
 #include "readers/open_commands.h"
+#include "same_text.h"
 
 namespace okris {
 namespace {
@@ -73,25 +74,25 @@ TEST_F(OkrisCliTest, WritesTheTableBesideTheInputAsTheWindowWould) {
               "okris-cli: 1 file(s) (0 unreadable), 75 frames (31 timestamp), "
               "40 beacons, 40 records (4 not from OKRIS-A/B); table: " +
                   table + "\n");
-    EXPECT_TRUE(ReadFile(table) == Golden("sample_beacon.csv"));
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(table), Golden("sample_beacon.csv"));
 }
 
 TEST_F(OkrisCliTest, ReportShowsRecord1OnChannel5) {
     const CliRun run = Cli({"--report", "out.tlm", sample});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_TRUE(ReadFile(folder / "out.tlm") == Golden("sample.tlm"));
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "out.tlm"), Golden("sample.tlm"));
     EXPECT_NE(run.err.find("; report: out.tlm"), std::string::npos) << run.err;
 }
 
 TEST_F(OkrisCliTest, TableToStandardOutputOrAChosenPath) {
     const CliRun to_stdout = Cli({"--csv", "-", sample});
     EXPECT_EQ(to_stdout.exit_status, 0);
-    EXPECT_TRUE(to_stdout.out == Golden("sample_beacon.csv"));
+    EXPECT_PRED_FORMAT2(SameText, to_stdout.out, Golden("sample_beacon.csv"));
     EXPECT_FALSE(fs::exists(folder / "pass 1_beacon.csv"));
 
     const CliRun to_path = Cli({"--csv=chosen.csv", sample});
     EXPECT_EQ(to_path.exit_status, 0);
-    EXPECT_TRUE(ReadFile(folder / "chosen.csv") == Golden("sample_beacon.csv"));
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(folder / "chosen.csv"), Golden("sample_beacon.csv"));
     EXPECT_FALSE(fs::exists(folder / "pass 1_beacon.csv"));
 }
 
@@ -182,7 +183,7 @@ TEST_F(OkrisCliTest, OkrisOnlyLeavesOtherCallsignsOutAsTheWindowWould) {
     window.okris_only = true;  // as conf.ini OKRIS_ONLY = YES sets it
     OpenKissFiles(window, DialogResultFromPaths({sample}));
     ASSERT_TRUE(WriteChannelTableTo(window, folder / "window.csv"));
-    EXPECT_TRUE(run.out == ReadFile(folder / "window.csv"));
+    EXPECT_PRED_FORMAT2(SameText, run.out, ReadFile(folder / "window.csv"));
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 37);
 }
 
@@ -208,7 +209,7 @@ TEST_F(OkrisCliTest, SampleCaptureIsTheGeneratorsOutputForSeed1) {
     const std::string command =
         Quoted(tool) + " --seed 1 --beacons 40 --out " + Quoted(out) + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_TRUE(ReadFile(out) == ReadFile(OKRIS_SOURCE_DIR "/samples/sample.kss"));
+    EXPECT_PRED_FORMAT2(SameText, ReadFile(out), ReadFile(OKRIS_SOURCE_DIR "/samples/sample.kss"));
     const std::string other = folder / "other.kss";
     ASSERT_EQ(std::system((Quoted(tool) + " --seed 2 --beacons 40 --out " + Quoted(other)).c_str()),
               0);

@@ -1,4 +1,5 @@
 // List5 and Text5 read the decoder's log on demand; what they show is the core's lines.
+#include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QListView>
 #include <QScrollBar>
@@ -21,8 +22,14 @@ class LogViewsTest : public QObject {
         list_ = Find<QListView>(window_.get(), "List5");
         hex_ = Find<HexDumpView>(window_.get(), "Text5");
         QVERIFY(list_ && hex_);
+        // Checks every row insertion and every data() answer of the list's model as it happens.
+        model_tester_ = std::make_unique<QAbstractItemModelTester>(
+            list_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
-    void cleanup() { window_.reset(); }
+    void cleanup() {
+        model_tester_.reset();
+        window_.reset();
+    }
 
     void logListShowsElevenLinesPerFrame() {
         Load(3);
@@ -221,6 +228,7 @@ class LogViewsTest : public QObject {
     QTemporaryDir dir_;
     int files_ = 0;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QAbstractItemModelTester> model_tester_;
     QListView* list_ = nullptr;
     HexDumpView* hex_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "readers/file_bytes.h"
+#include "model/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
