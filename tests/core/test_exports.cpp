@@ -356,7 +356,9 @@ TEST_P(ReportLogBlockTest, AlwaysSixtySixLinesMissingLogLinesEmpty) {
             k < session.display.log.LogLineCount() ? session.display.log.LogLine(k) : "";
         EXPECT_EQ(lines[55 + k], expected) << "log line " << k;
     }
-    if (frames > 0) EXPECT_FALSE(lines[55].empty());
+    if (frames > 0) {
+        EXPECT_FALSE(lines[55].empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FramesDecoded, ReportLogBlockTest, testing::Values(0, 1, 2),
