@@ -54,7 +54,7 @@ void BM_SelectChannel(benchmark::State& state, Style style) {
     okris::Session& session = SessionWith(state.range(0));
     const bool triple = style == Style::TripleBars || style == Style::TripleLine;
     // The triple chart draws in the style of the last single-channel chart.
-    session.display.Check1 = style == Style::Bars || style == Style::TripleBars;
+    session.display.chart_as_bars = style == Style::Bars || style == Style::TripleBars;
     okris::DrawChannelChart(session, 5);
     okris::ChartView view;
     view.resize(689, 289);

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Lines are handled last to first, so the workspace ends with the first line.
     const okris::FrameWorkspace& ws = session.workspace;
     const okris::SatnogsLine first = okris::ParseSatnogsLine(lines.front());
-    OKRIS_FUZZ_CHECK(session.display.Text2 == "0");
+    OKRIS_FUZZ_CHECK(session.display.record_counter == "0");
     OKRIS_FUZZ_CHECK(ws.CaptureTimeText == first.time);
     OKRIS_FUZZ_CHECK(ws.FrameLength == okris::SatnogsFrameLength(first.hex.size()));
     const auto stored = static_cast<std::size_t>(std::min<std::int64_t>(ws.FrameLength, 512));

@@ -202,7 +202,7 @@ bool WriteExport(okris::Session& session, const std::string& path, ToFile to_fil
         return false;
     }
     if (to_file(session, path)) return true;
-    PrintError(session.display.Text4);
+    PrintError(session.display.status_line);
     return false;
 }
 

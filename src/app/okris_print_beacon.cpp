@@ -21,7 +21,7 @@ int main() {
     DecodeBeacon(session);
 
     const TelemetryRecord record = session.store[1];
-    std::printf("%s  received %s\n", session.display.Label6.c_str(),
+    std::printf("%s  received %s\n", session.display.satellite_identification.c_str(),
                 record.CaptureTime.str().c_str());
     for (ChannelIndex i = 0; i < kChannelCount; ++i)
         std::printf("%3d  %-18s %12s %s\n", i, std::string(Caption(i)).c_str(),

@@ -81,13 +81,13 @@ bool WriteChannelTableTo(Session& session, const std::string& path) {
     AtomicFileWriter writer(path);
     WriteChannelTableBytes(session, writer);
     const bool ok = writer.Commit();
-    session.display.Text4 = ok ? WrittenText(path) : NotWrittenText(path, writer.Error());
+    session.display.status_line = ok ? WrittenText(path) : NotWrittenText(path, writer.Error());
     return ok;
 }
 
 bool WriteChannelTable(Session& session) {
     if (session.workspace.InputPath.empty()) {
-        session.display.Text4 = kNoInputFileText;
+        session.display.status_line = kNoInputFileText;
         return false;
     }
     return WriteChannelTableTo(session, ChannelTablePath(session.workspace.InputPath));

@@ -39,7 +39,7 @@ std::string TelemetryReportText(const Session& session) {
     out += kLineEnd;
     out.append(kRuleLength, '=');
     out += kLineEnd;
-    out += d.Label6;
+    out += d.satellite_identification;
     out += kLineEnd;
     out += kLineEnd;
     // Pairs 0/1 .. 98/99: the 101st channel has no partner and is left out.
@@ -62,13 +62,13 @@ std::string TelemetryReportText(const Session& session) {
 bool WriteTelemetryReportTo(Session& session, const std::string& path) {
     std::string error;
     const bool ok = WriteFileAtomically(path, TelemetryReportText(session), error);
-    session.display.Text4 = ok ? WrittenText(path) : NotWrittenText(path, error);
+    session.display.status_line = ok ? WrittenText(path) : NotWrittenText(path, error);
     return ok;
 }
 
 bool WriteTelemetryReport(Session& session) {
     if (session.workspace.InputPath.empty()) {
-        session.display.Text4 = kNoInputFileText;
+        session.display.status_line = kNoInputFileText;
         return false;
     }
     return WriteTelemetryReportTo(session, TelemetryReportPath(session.workspace.InputPath));

@@ -11,7 +11,7 @@ namespace okris {
 namespace {
 
 void SetStatus(Session& session, SnapshotHost& host, std::string text) {
-    session.display.Text4 = std::move(text);
+    session.display.status_line = std::move(text);
     host.ShowStatus();
 }
 

@@ -50,7 +50,7 @@ void DecodeBeacon(Session& session) {
     const std::string source = DecodeCallsign(cells);
     if (IsOkrisCallsign(source)) {
         const std::string_view name = source == kOkrisACallsign ? " (OKRIS-A)" : " (OKRIS-B)";
-        std::string& label = session.display.Label6;
+        std::string& label = session.display.satellite_identification;
         label.assign(source);
         label.append(name);
     }

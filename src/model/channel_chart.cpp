@@ -54,7 +54,7 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
     chart.series = {};
     chart.series[0].channel = channel;
     chart.series[0].legend_text = OptionCaption(session, channel);
-    if (session.display.Check1) {
+    if (session.display.chart_as_bars) {
         chart.type = ChartType::Bar2d;
         chart.series1_pen_width = kBarPenWidth;
     } else {
@@ -63,7 +63,7 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
     }
     ++chart.revision;
     // Without records there is no first record for the span: the label keeps its text.
-    if (rows > 0) session.display.Label5 = TimeSpanText(session.store);
+    if (rows > 0) session.display.chart_time_span = TimeSpanText(session.store);
 }
 
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z) {

@@ -28,33 +28,33 @@ struct ChannelControls {
     std::string unit;  // Label2(i)
 };
 
-inline constexpr std::string_view kLabel4Prefix = "HSKP PWR 1 Timestamp: ";
-inline constexpr std::string_view kLabel7Prefix = "ACB PC Data 1 Timestamp: ";
-inline constexpr std::string_view kLabel9Prefix = "HSKP PWR 2 Timestamp: ";
-inline constexpr std::string_view kLabel8Prefix = "ACB PC Data 2 Timestamp: ";
+inline constexpr std::string_view kPwr1TimeCaptionPrefix = "HSKP PWR 1 Timestamp: ";
+inline constexpr std::string_view kAcb1TimeCaptionPrefix = "ACB PC Data 1 Timestamp: ";
+inline constexpr std::string_view kPwr2TimeCaptionPrefix = "HSKP PWR 2 Timestamp: ";
+inline constexpr std::string_view kAcb2TimeCaptionPrefix = "ACB PC Data 2 Timestamp: ";
 
 struct DisplayState {
     std::array<ChannelControls, kChannelCount> channels;
 
-    std::string Label3;  // capture time of the shown record
-    std::string Label4 = "HSKP PWR 1 Timestamp:";
-    std::string Label7 = std::string(kLabel7Prefix);
-    std::string Label9 = std::string(kLabel9Prefix);
-    std::string Label8 = std::string(kLabel8Prefix);
-    std::string Label5;  // time span of the chart
-    std::string Label6;  // satellite identification
-    std::string Frame1;  // caption naming the selected channel
-    std::string Text2;   // record indicator
-    std::string Text4;   // status line (UTF-8)
+    std::string reception_time;  // capture time of the shown record
+    std::string pwr1_time_caption = "HSKP PWR 1 Timestamp:";
+    std::string acb1_time_caption = std::string(kAcb1TimeCaptionPrefix);
+    std::string pwr2_time_caption = std::string(kPwr2TimeCaptionPrefix);
+    std::string acb2_time_caption = std::string(kAcb2TimeCaptionPrefix);
+    std::string chart_time_span;  // time span of the chart
+    std::string satellite_identification;  // satellite identification
+    std::string chart_caption;  // caption naming the selected channel
+    std::string record_counter;   // record indicator
+    std::string status_line;   // status line (UTF-8)
 
-    int HScroll1Value = 1;
-    int HScroll1Min = 1;
-    int HScroll1Max = 1;  // no records yet: no positions beyond the first to step to
+    int record_position = 1;
+    int first_record_position = 1;
+    int last_record_position = 1;  // no records yet: no positions beyond the first to step to
 
-    bool Check1 = true;           // bars (checked) or line
-    bool Command1Visible = true;  // snapshot button
+    bool chart_as_bars = true;           // bars (checked) or line
+    bool snapshot_button_visible = true;  // snapshot button
 
-    std::vector<std::string> List3;  // chosen files, sorted
+    std::vector<std::string> chosen_files;  // chosen files, sorted
 
     DecodedFrameLog log;  // List5 and Text5
 

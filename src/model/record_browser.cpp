@@ -11,11 +11,11 @@ namespace okris {
 void RefreshRecordIndicator(Session& session) {
     DisplayState& d = session.display;
     const std::int64_t count = session.store.RecordCount();
-    d.HScroll1Max = static_cast<int>(
-        std::clamp<std::int64_t>(count, d.HScroll1Min, std::numeric_limits<int>::max()));
+    d.last_record_position = static_cast<int>(
+        std::clamp<std::int64_t>(count, d.first_record_position, std::numeric_limits<int>::max()));
     // A smaller range pulls the scroll bar back; the indicator names where it ends up.
-    d.HScroll1Value = std::min(d.HScroll1Value, d.HScroll1Max);
-    d.Text2 = "#" + std::to_string(d.HScroll1Value) + " / " + session.store.RecordCountText();
+    d.record_position = std::min(d.record_position, d.last_record_position);
+    d.record_counter = "#" + std::to_string(d.record_position) + " / " + session.store.RecordCountText();
 }
 
 void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
@@ -23,7 +23,7 @@ void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
     session.workspace.SelectedChannel = index;
     if (!IsValidChannel(index)) return;
     ChannelControls& chosen = d.channels[static_cast<std::size_t>(index)];
-    d.Frame1 = chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
+    d.chart_caption = chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
         if (i == index) continue;
         d.channels[static_cast<std::size_t>(i)].colour = ValueBoxColour::NotSelected;
@@ -72,32 +72,32 @@ void ShowRecord(Session& session, std::int64_t n) {
         else
             AppendGeneral(text, v, session.decimal_separator);
     }
-    d.Label3 = r.CaptureTime.str();
+    d.reception_time = r.CaptureTime.str();
     auto label = [](std::string& out, std::string_view prefix, const OnboardTime& t) {
         out.assign(prefix);
         t.AppendText(out);
     };
-    label(d.Label4, kLabel4Prefix, r.PwrTime1);
-    label(d.Label7, kLabel7Prefix, r.AcbTime1);
-    label(d.Label9, kLabel9Prefix, r.PwrTime2);
-    label(d.Label8, kLabel8Prefix, r.AcbTime2);
+    label(d.pwr1_time_caption, kPwr1TimeCaptionPrefix, r.PwrTime1);
+    label(d.acb1_time_caption, kAcb1TimeCaptionPrefix, r.AcbTime1);
+    label(d.pwr2_time_caption, kPwr2TimeCaptionPrefix, r.PwrTime2);
+    label(d.acb2_time_caption, kAcb2TimeCaptionPrefix, r.AcbTime2);
 }
 
 void ShowCurrentRecord(Session& session) {
     // Every channel refreshes the indicator; stopping at channel 50 left a stale record number.
     if (IsValidChannel(session.workspace.SelectedChannel)) RefreshRecordIndicator(session);
-    ShowRecord(session, session.display.HScroll1Value);
+    ShowRecord(session, session.display.record_position);
 }
 
 void ScrollTo(Session& session, std::int64_t position) {
     DisplayState& d = session.display;
-    d.HScroll1Value =
-        static_cast<int>(std::clamp<std::int64_t>(position, d.HScroll1Min, d.HScroll1Max));
+    d.record_position =
+        static_cast<int>(std::clamp<std::int64_t>(position, d.first_record_position, d.last_record_position));
     ShowCurrentRecord(session);
 }
 
 void ToggleChartStyle(Session& session, bool bars) {
-    session.display.Check1 = bars;
+    session.display.chart_as_bars = bars;
     DrawChannelChart(session, session.workspace.SelectedChannel);
 }
 

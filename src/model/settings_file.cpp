@@ -116,13 +116,13 @@ StartupSettings LoadStartupSettings(Session& session, const StartupFolders& fold
         AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
     StartupSettings settings;
     settings.image_path = default_image_path;
-    settings.snapshot_button_visible = session.display.Command1Visible;
+    settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
     ApplySettingsFile(SettingsFileOf(folders), settings);
     session.workspace.ImagePath = settings.image_path;
     // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
     session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
-    session.display.Command1Visible = settings.snapshot_button_visible;
+    session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
     return settings;
 }

@@ -76,7 +76,7 @@ std::vector<std::string> PathsFromDialogNames(std::string_view names) {
     return paths;
 }
 
-bool List3Before(std::string_view a, std::string_view b) {
+bool ChosenFilesBefore(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t k = 0; k < n; ++k) {
         const auto x = static_cast<unsigned char>(LowerAscii(a[k]));
@@ -91,8 +91,8 @@ ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result) {
     if (result.kind != DialogResult::Kind::Confirmed) return ChooseOutcome::Stop;
     std::vector<std::string> paths = PathsFromDialogNames(result.returned_names);
     std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return List3Before(a, b); });
-    session.display.List3 = std::move(paths);
+                     [](const std::string& a, const std::string& b) { return ChosenFilesBefore(a, b); });
+    session.display.chosen_files = std::move(paths);
     return ChooseOutcome::GoOn;
 }
 

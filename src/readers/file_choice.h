@@ -36,7 +36,7 @@ DialogResult ConfirmedSelection(const std::vector<std::string>& full_paths);
 std::vector<std::string> PathsFromDialogNames(std::string_view names);
 
 // List3's order: letters compared without case (ASCII), ties broken by byte order.
-bool List3Before(std::string_view a, std::string_view b);
+bool ChosenFilesBefore(std::string_view a, std::string_view b);
 
 enum class ChooseOutcome { GoOn, Stop };
 

@@ -15,7 +15,7 @@ ReadSummary ReadInputFile(Session& session, const std::string& path,
     summary.readable = file.ok;
     if (!file.ok) {
         summary.error = std::move(file.error);
-        session.display.Text4 = UnreadableFileText(summary);
+        session.display.status_line = UnreadableFileText(summary);
     }
     return summary;
 }

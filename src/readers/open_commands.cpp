@@ -22,11 +22,11 @@ using FileReader = ReadSummary (*)(Session&, const std::string&, const ReadProgr
 
 CommandSummary ReadChosenFiles(Session& session, LoadObserver* observer, FileReader read) {
     CommandSummary summary;
-    const std::vector<std::string> chosen = session.display.List3;
+    const std::vector<std::string> chosen = session.display.chosen_files;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const std::string& path = chosen[k];
         session.workspace.InputPath = path;
-        session.display.Text4 = path;
+        session.display.status_line = path;
         ReadProgress progress;
         if (observer) {
             LoadStep step{k, chosen.size(), path, 0, 0};
@@ -40,7 +40,7 @@ CommandSummary ReadChosenFiles(Session& session, LoadObserver* observer, FileRea
         summary.files.push_back(read(session, path, progress));
         if (observer) observer->FileRead(summary.files.back());
     }
-    session.display.Text4 = AfterLoadStatusText(summary.files, session.display.Text4);
+    session.display.status_line = AfterLoadStatusText(summary.files, session.display.status_line);
     return summary;
 }
 
@@ -81,7 +81,7 @@ CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result,
     // that the new frame leaves undecoded. What describes the old frames goes with them.
     session.store.Clear();
     session.display.log.Clear();
-    session.display.Label6.clear();
+    session.display.satellite_identification.clear();
     return ReadChosenFiles(session, observer, &ReadSatnogsCsv);
 }
 

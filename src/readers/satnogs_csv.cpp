@@ -88,7 +88,7 @@ void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summa
     for (std::size_t k = lines.size(); k-- > 0;) {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, k).ptr;
-        session.display.Text2.assign(digits, end);
+        session.display.record_counter.assign(digits, end);
         const std::uint64_t done = total - 1 - k;
         if (progress && done % kSatnogsProgressLines == 0) progress(done, total);
         HandleSatnogsLine(session, lines[k], summary);

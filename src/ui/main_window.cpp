@@ -324,71 +324,71 @@ void MainWindow::BuildTabs(QWidget* client) {
 
     QWidget* board1 = pages[static_cast<int>(form::Page::Board1)];
     QWidget* board2 = pages[static_cast<int>(form::Page::Board2)];
-    label4_ = BoldLabel(board1, "Label4", form::kLabel4);
-    label7_ = BoldLabel(board1, "Label7", form::kLabel7);
-    label9_ = BoldLabel(board2, "Label9", form::kLabel9);
-    label8_ = BoldLabel(board2, "Label8", form::kLabel8);
+    pwr1_time_label_ = BoldLabel(board1, "Label4", form::kLabel4);
+    acb1_time_label_ = BoldLabel(board1, "Label7", form::kLabel7);
+    pwr2_time_label_ = BoldLabel(board2, "Label9", form::kLabel9);
+    acb2_time_label_ = BoldLabel(board2, "Label8", form::kLabel8);
 
     log_model_ = new LogListModel(session_.display.log, this);
-    list5_ = Place(new QListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
+    log_list_ = Place(new QListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
                    form::kList5);
-    list5_->setUniformItemSizes(true);
-    list5_->setModel(log_model_);
-    list5_->setFont(FixedFont());
-    list5_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list5_->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetColour(list5_, QPalette::Base, kWindowGrey);
+    log_list_->setUniformItemSizes(true);
+    log_list_->setModel(log_model_);
+    log_list_->setFont(FixedFont());
+    log_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    log_list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetColour(log_list_, QPalette::Base, kWindowGrey);
 
-    text5_ =
+    hex_dump_ =
         Place(new HexDumpView(session_.display.log, pages[static_cast<int>(form::Page::Hexdump)]),
               "Text5", form::kText5);
-    text5_->setFont(FixedFont());
+    hex_dump_->setFont(FixedFont());
 }
 
 void MainWindow::BuildLowerControls(QWidget* client) {
-    label5_ = BoldLabel(client, "Label5", form::kLabel5);
-    label6_ = BoldLabel(client, "Label6", form::kLabel6);
-    SetColour(label6_, QPalette::WindowText, QColor(0, 0, 255));
-    label3_ = BoldLabel(client, "Label3", form::kLabel3);
-    label3_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    chart_time_span_label_ = BoldLabel(client, "Label5", form::kLabel5);
+    identification_label_ = BoldLabel(client, "Label6", form::kLabel6);
+    SetColour(identification_label_, QPalette::WindowText, QColor(0, 0, 255));
+    reception_time_label_ = BoldLabel(client, "Label3", form::kLabel3);
+    reception_time_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    frame1_ = Place(new QGroupBox(client), "Frame1", form::kFrame1);
-    frame1_->setFont(SansFont(9.75, true));
-    chart_ = CreateChartView(frame1_);
-    check1_ = Place(new QCheckBox(QStringLiteral("B"), frame1_), "Check1", form::kCheck1);
-    check1_->setFont(SansFont(8.25));
+    chart_frame_ = Place(new QGroupBox(client), "Frame1", form::kFrame1);
+    chart_frame_->setFont(SansFont(9.75, true));
+    chart_ = CreateChartView(chart_frame_);
+    chart_style_box_ = Place(new QCheckBox(QStringLiteral("B"), chart_frame_), "Check1", form::kCheck1);
+    chart_style_box_->setFont(SansFont(8.25));
     // Room for the "B" beside the box within the narrow width.
-    check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
-    check1_->setChecked(true);
-    check1_->raise();  // over the chart's lower right corner
-    connect(check1_, &QCheckBox::clicked, this, &MainWindow::OnCheck1Clicked);
+    chart_style_box_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+    chart_style_box_->setChecked(true);
+    chart_style_box_->raise();  // over the chart's lower right corner
+    connect(chart_style_box_, &QCheckBox::clicked, this, &MainWindow::OnChartStyleClicked);
 
-    command1_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
-    connect(command1_, &QPushButton::clicked, this, &MainWindow::SaveSnapshot);
+    snapshot_button_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
+    connect(snapshot_button_, &QPushButton::clicked, this, &MainWindow::SaveSnapshot);
 
-    text4_ = Place(new QLineEdit(client), "Text4", form::kText4);
-    text4_->setReadOnly(true);
-    text4_->setFrame(false);
-    SetColour(text4_, QPalette::Text, QColor(128, 128, 128));
-    SetColour(text4_, QPalette::Base, kWindowGrey);
+    status_line_ = Place(new QLineEdit(client), "Text4", form::kText4);
+    status_line_->setReadOnly(true);
+    status_line_->setFrame(false);
+    SetColour(status_line_, QPalette::Text, QColor(128, 128, 128));
+    SetColour(status_line_, QPalette::Base, kWindowGrey);
 
-    text2_ = Place(new QLineEdit(client), "Text2", form::kText2);
-    text2_->setReadOnly(true);
-    text2_->setFrame(false);
-    text2_->setAlignment(Qt::AlignRight);
-    text2_->setFont(DisplayFont());
-    SetColour(text2_, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
-    SetColour(text2_, QPalette::Base, kWindowGrey);
+    record_counter_ = Place(new QLineEdit(client), "Text2", form::kText2);
+    record_counter_->setReadOnly(true);
+    record_counter_->setFrame(false);
+    record_counter_->setAlignment(Qt::AlignRight);
+    record_counter_->setFont(DisplayFont());
+    SetColour(record_counter_, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
+    SetColour(record_counter_, QPalette::Base, kWindowGrey);
 
-    hscroll1_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", form::kHScroll1);
+    record_scroll_bar_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", form::kHScroll1);
     // Only a finished move counts: arrows, track clicks and the thumb let go, not dragging.
-    hscroll1_->setTracking(false);
-    hscroll1_->setSingleStep(1);
-    hscroll1_->setPageStep(10);
-    connect(hscroll1_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollChanged);
+    record_scroll_bar_->setTracking(false);
+    record_scroll_bar_->setSingleStep(1);
+    record_scroll_bar_->setPageStep(10);
+    connect(record_scroll_bar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollChanged);
 
     // Text2 comes first in the focus order.
-    setTabOrder(text2_, hscroll1_);
+    setTabOrder(record_counter_, record_scroll_bar_);
 }
 
 ChartView* MainWindow::CreateChartView(QWidget* frame) {
@@ -411,7 +411,7 @@ void MainWindow::SaveSnapshot() {
     if (!command.Runs()) return Refuse(kExportRefusedText);
     SnapshotServices services = snapshot_services_;
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
-    SaveWindowSnapshot(session_, {ClientArea(), check1_, command1_, nullptr}, std::move(services));
+    SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr}, std::move(services));
 }
 
 void MainWindow::ShowChannels() {
@@ -456,40 +456,40 @@ void MainWindow::ShowDisplayState() {
     auto label = [](QLabel* l) {
         return [l](const std::string& t) { l->setText(FromWindows1252(t)); };
     };
-    UpdateIfChanged(shown_.Label3, d.Label3, label(label3_));
-    UpdateIfChanged(shown_.Label4, d.Label4, label(label4_));
-    UpdateIfChanged(shown_.Label5, d.Label5, label(label5_));
-    UpdateIfChanged(shown_.Label6, d.Label6, label(label6_));
-    UpdateIfChanged(shown_.Label7, d.Label7, label(label7_));
-    UpdateIfChanged(shown_.Label8, d.Label8, label(label8_));
-    UpdateIfChanged(shown_.Label9, d.Label9, label(label9_));
-    UpdateIfChanged(shown_.Frame1, d.Frame1,
-                    [this](const std::string& t) { frame1_->setTitle(FromWindows1252(t)); });
-    UpdateIfChanged(shown_.Text2, d.Text2, [this](const std::string& t) {
+    UpdateIfChanged(shown_.reception_time, d.reception_time, label(reception_time_label_));
+    UpdateIfChanged(shown_.pwr1_time_caption, d.pwr1_time_caption, label(pwr1_time_label_));
+    UpdateIfChanged(shown_.chart_time_span, d.chart_time_span, label(chart_time_span_label_));
+    UpdateIfChanged(shown_.satellite_identification, d.satellite_identification, label(identification_label_));
+    UpdateIfChanged(shown_.acb1_time_caption, d.acb1_time_caption, label(acb1_time_label_));
+    UpdateIfChanged(shown_.acb2_time_caption, d.acb2_time_caption, label(acb2_time_label_));
+    UpdateIfChanged(shown_.pwr2_time_caption, d.pwr2_time_caption, label(pwr2_time_label_));
+    UpdateIfChanged(shown_.chart_caption, d.chart_caption,
+                    [this](const std::string& t) { chart_frame_->setTitle(FromWindows1252(t)); });
+    UpdateIfChanged(shown_.record_counter, d.record_counter, [this](const std::string& t) {
         const QString text = FromWindows1252(t);
-        text2_->setFont(NarrowedToFit(*text2_, DisplayFont(), text, kNarrowestCounterStretch));
-        ShowWithTooltipWhenCut(*text2_, text);
+        record_counter_->setFont(NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
+        ShowWithTooltipWhenCut(*record_counter_, text);
     });
     // The status line carries paths: UTF-8.
-    UpdateIfChanged(shown_.Text4, StatusLineText(), [this](const std::string& t) {
-        text4_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+    UpdateIfChanged(shown_.status_line, StatusLineText(), [this](const std::string& t) {
+        status_line_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
     });
     {
         // Setting the range may move the bar; that is no user's move.
-        const QSignalBlocker block(hscroll1_);
-        hscroll1_->setRange(d.HScroll1Min, d.HScroll1Max);
-        hscroll1_->setValue(d.HScroll1Value);
+        const QSignalBlocker block(record_scroll_bar_);
+        record_scroll_bar_->setRange(d.first_record_position, d.last_record_position);
+        record_scroll_bar_->setValue(d.record_position);
     }
-    if (check1_->isChecked() != d.Check1) {
-        const QSignalBlocker block(check1_);
-        check1_->setChecked(d.Check1);
+    if (chart_style_box_->isChecked() != d.chart_as_bars) {
+        const QSignalBlocker block(chart_style_box_);
+        chart_style_box_->setChecked(d.chart_as_bars);
     }
-    if (shown_.command1_visible != static_cast<int>(d.Command1Visible)) {
-        shown_.command1_visible = d.Command1Visible;
-        command1_->setVisible(d.Command1Visible);
+    if (shown_.command1_visible != static_cast<int>(d.snapshot_button_visible)) {
+        shown_.command1_visible = d.snapshot_button_visible;
+        snapshot_button_->setVisible(d.snapshot_button_visible);
     }
     log_model_->Refresh();
-    text5_->Refresh();
+    hex_dump_->Refresh();
     if (shown_.chart_revision != d.chart.revision) {
         shown_.chart_revision = d.chart.revision;
         ShowChart();
@@ -506,7 +506,7 @@ void MainWindow::OnScrollChanged(int position) {
     ShowDisplayState();
 }
 
-void MainWindow::OnCheck1Clicked(bool checked) {
+void MainWindow::OnChartStyleClicked(bool checked) {
     ToggleChartStyle(session_, checked);
     ShowDisplayState();
 }
@@ -573,7 +573,7 @@ void MainWindow::ConnectKissCommand() {
 bool MainWindow::ConnectKiss(const std::string& text) {
     const ParsedLiveSource parsed = ParseLiveSource(text);
     if (!parsed.source) {
-        session_.display.Text4 = parsed.error;
+        session_.display.status_line = parsed.error;
         ShowDisplayState();
         return false;
     }
@@ -624,7 +624,7 @@ void MainWindow::ShowLiveProgress() {
     if (count != live_shown_count_) {
         // Following the newest record only when the user was on the last one (or none).
         const bool on_last =
-            live_shown_count_ == 0 || session_.display.HScroll1Value >= live_shown_count_;
+            live_shown_count_ == 0 || session_.display.record_position >= live_shown_count_;
         live_shown_count_ = count;
         RefreshRecordIndicator(session_);
         if (on_last) ScrollTo(session_, count);
@@ -635,7 +635,7 @@ void MainWindow::ShowLiveProgress() {
             DrawTripleChart(session_, chart.series[0].channel, chart.series[1].channel,
                             chart.series[2].channel);
     }
-    session_.display.Text4 = live_->StatusText();
+    session_.display.status_line = live_->StatusText();
     ShowDisplayState();
 }
 
@@ -655,7 +655,7 @@ void MainWindow::WriteTelemetryReportCommand() {
 
 void MainWindow::LockCommands(bool locked, bool lock_snapshot_button) {
     for (QAction* action : lockable_actions_) action->setEnabled(!locked);
-    if (lock_snapshot_button) command1_->setEnabled(!locked);
+    if (lock_snapshot_button) snapshot_button_->setEnabled(!locked);
 }
 
 void MainWindow::Refuse(const char* text) {
@@ -664,7 +664,7 @@ void MainWindow::Refuse(const char* text) {
 }
 
 std::string MainWindow::StatusLineText() const {
-    std::string text = load_progress_.empty() ? session_.display.Text4 : load_progress_;
+    std::string text = load_progress_.empty() ? session_.display.status_line : load_progress_;
     if (!refusal_.empty()) text += (text.empty() ? "" : " - ") + refusal_;
     return text;
 }
@@ -709,7 +709,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (shown_once_) return;
     shown_once_ = true;
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-    text2_->setFocus();
+    record_counter_->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -123,7 +123,7 @@ class MainWindow : public QMainWindow, public UiHost {
     };
     struct ShownState {
         std::array<ShownChannel, kChannelCount> channels;
-        std::string Label3, Label4, Label5, Label6, Label7, Label8, Label9, Frame1, Text2, Text4;
+        std::string reception_time, pwr1_time_caption, chart_time_span, satellite_identification, acb1_time_caption, acb2_time_caption, pwr2_time_caption, chart_caption, record_counter, status_line;
         int command1_visible = -1;
         std::uint64_t chart_revision = 0;
     };
@@ -150,7 +150,7 @@ class MainWindow : public QMainWindow, public UiHost {
     void ShowChannels();
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
-    void OnCheck1Clicked(bool checked);
+    void OnChartStyleClicked(bool checked);
     // New records and the live status, a few times a second at most.
     void ShowLiveProgress();
 
@@ -162,18 +162,18 @@ class MainWindow : public QMainWindow, public UiHost {
     std::array<ChannelWidgets, kChannelCount> channels_{};
     QButtonGroup* option_group_ = nullptr;
     TabPanel* tabs_ = nullptr;
-    QLabel *label3_ = nullptr, *label4_ = nullptr, *label5_ = nullptr, *label6_ = nullptr,
-           *label7_ = nullptr, *label8_ = nullptr, *label9_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
+    QLabel *reception_time_label_ = nullptr, *pwr1_time_label_ = nullptr, *chart_time_span_label_ = nullptr, *identification_label_ = nullptr,
+           *acb1_time_label_ = nullptr, *acb2_time_label_ = nullptr, *pwr2_time_label_ = nullptr;
+    QGroupBox* chart_frame_ = nullptr;
     ChartView* chart_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QLineEdit* text2_ = nullptr;
-    QScrollBar* hscroll1_ = nullptr;
-    QListView* list5_ = nullptr;
+    QCheckBox* chart_style_box_ = nullptr;
+    QPushButton* snapshot_button_ = nullptr;
+    QLineEdit* status_line_ = nullptr;
+    QLineEdit* record_counter_ = nullptr;
+    QScrollBar* record_scroll_bar_ = nullptr;
+    QListView* log_list_ = nullptr;
     LogListModel* log_model_ = nullptr;
-    HexDumpView* text5_ = nullptr;
+    HexDumpView* hex_dump_ = nullptr;
     std::array<QPalette, 3> value_box_palettes_;
 
     std::filesystem::path settings_file_;  // the conf.ini in force

@@ -65,7 +65,7 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
 class RecordingObserver : public LoadObserver {
   public:
     struct Pause {
-        std::string Text2, Text4, InputPath;
+        std::string record_counter, status_line, InputPath;
         std::int64_t RecordCount;
         bool value_boxes_empty;
         std::size_t file_index, file_count;
@@ -77,7 +77,7 @@ class RecordingObserver : public LoadObserver {
     void Reading(const LoadStep& step) override {
         bool empty = true;
         for (const ChannelControls& c : session_.display.channels) empty = empty && c.value.empty();
-        pauses.push_back({session_.display.Text2, session_.display.Text4,
+        pauses.push_back({session_.display.record_counter, session_.display.status_line,
                           session_.workspace.InputPath, session_.store.RecordCount(), empty,
                           step.file_index, step.file_count, std::string(step.path), step.done,
                           step.total});

@@ -186,12 +186,12 @@ TEST_P(ReadableBadInputTest, WindowAndOkrisCliDecodeTheSameAndKeepTheInput) {
     EXPECT_EQ(read.TimestampFrames(), expected.timestamp_frames);
     EXPECT_EQ(read.Beacons(), expected.beacons);
     EXPECT_EQ(session.store.RecordCount(), expected.beacons);
-    EXPECT_EQ(session.display.Text4, AfterLoadStatusText(read.files, input));
+    EXPECT_EQ(session.display.status_line, AfterLoadStatusText(read.files, input));
     row.check(session);
 
     const std::string table = ChannelTablePath(input);
-    ASSERT_TRUE(WriteChannelTable(session)) << session.display.Text4;
-    EXPECT_EQ(session.display.Text4, table + " has been written");
+    ASSERT_TRUE(WriteChannelTable(session)) << session.display.status_line;
+    EXPECT_EQ(session.display.status_line, table + " has been written");
     const std::string window_table = ReadFile(table);
     EXPECT_EQ(LineCount(window_table), expected.beacons + 1);
     EXPECT_PRED_FORMAT2(SameText, ReadFile(input), bytes);
@@ -361,7 +361,7 @@ TEST_P(UnreadableInputTest, IsNamedAndTheOtherFilesAreStillRead) {
     EXPECT_EQ(read.UnreadableFiles(), 1);
     ASSERT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(MarkerOf(session.store[1]), 4);
-    EXPECT_EQ(session.display.Text4, reason_text);
+    EXPECT_EQ(session.display.status_line, reason_text);
     // The window is told of the bad file too, and refreshes its display all the same.
     EXPECT_EQ(observer.files_read.size(), 2u);
     EXPECT_EQ(FilesUnder(folder.path()), before);
@@ -421,9 +421,9 @@ TEST_P(UnwritableOutputTest, IsReportedAndNothingIsLeftBehind) {
     const std::string reason_text = "could not write " + target + ": " + row.reason;
 
     EXPECT_FALSE(WriteChannelTableTo(session, target));
-    EXPECT_EQ(session.display.Text4, reason_text);
+    EXPECT_EQ(session.display.status_line, reason_text);
     EXPECT_FALSE(WriteTelemetryReportTo(session, target));
-    EXPECT_EQ(session.display.Text4, reason_text);
+    EXPECT_EQ(session.display.status_line, reason_text);
     EXPECT_EQ(FilesUnder(folder.path()), before);
 
     for (const char* option : {"--csv", "--report"}) {
@@ -488,9 +488,9 @@ TEST_F(UnwritableOutputTest, ExistingExportsSurviveAFailedRewriteUnchanged) {
         // Both exports are larger than this; their old files are not.
         FileSizeLimit limit(1024);
         table_written = WriteChannelTable(session);
-        table_status = session.display.Text4;
+        table_status = session.display.status_line;
         report_written = WriteTelemetryReport(session);
-        report_status = session.display.Text4;
+        report_status = session.display.status_line;
         cli = RunOkrisCli({"--report", report, input}, folder);
     }
     EXPECT_FALSE(table_written);

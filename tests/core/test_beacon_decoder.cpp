@@ -109,14 +109,14 @@ TEST(BeaconDecoder, IdentifiesBothSatellitesAndKeepsTheLastForUnknownSources) {
     Session session;
     LoadFrame(session, PlainBeacon("QT7KVB"));
     DecodeBeacon(session);
-    EXPECT_EQ(session.display.Label6, "QT7KVB (OKRIS-B)");
+    EXPECT_EQ(session.display.satellite_identification, "QT7KVB (OKRIS-B)");
     LoadFrame(session, PlainBeacon("DL1ABC"));
     DecodeBeacon(session);
-    EXPECT_EQ(session.display.Label6, "QT7KVB (OKRIS-B)");
+    EXPECT_EQ(session.display.satellite_identification, "QT7KVB (OKRIS-B)");
     EXPECT_EQ(session.store.RecordCount(), 2);  // decoded whatever the callsign
     LoadFrame(session, PlainBeacon("QT7KVA"));
     DecodeBeacon(session);
-    EXPECT_EQ(session.display.Label6, "QT7KVA (OKRIS-A)");
+    EXPECT_EQ(session.display.satellite_identification, "QT7KVA (OKRIS-A)");
 }
 
 struct TimeCase {

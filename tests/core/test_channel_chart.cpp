@@ -116,15 +116,15 @@ class ChartStyle : public ChartFixture, public ::testing::WithParamInterface<Sty
 TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
     const StyleCase c = GetParam();
     AddRecords(3);
-    session.display.Check1 = c.check1;
+    session.display.chart_as_bars = c.check1;
     DrawChannelChart(session, 12);
     EXPECT_EQ(chart().type, c.type);
     EXPECT_EQ(chart().series1_pen_width, c.pen);
     EXPECT_EQ(chart().series_count, 1);
     EXPECT_FALSE(chart().series[0].fill.has_value());
 
-    const std::string span = session.display.Label5;
-    session.display.Check1 = !c.check1;  // only a single-channel chart reads the box
+    const std::string span = session.display.chart_time_span;
+    session.display.chart_as_bars = !c.check1;  // only a single-channel chart reads the box
     DrawTripleChart(session, 91, 92, 93);
     EXPECT_EQ(chart().type, c.type);
     EXPECT_EQ(chart().series1_pen_width, c.pen);
@@ -132,10 +132,10 @@ TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
     EXPECT_EQ(chart().series[0].fill, (Rgb{70, 130, 180}));
     EXPECT_EQ(chart().series[1].fill, (Rgb{34, 139, 34}));
     EXPECT_EQ(chart().series[2].fill, (Rgb{176, 48, 96}));
-    EXPECT_EQ(session.display.Label5, span);
+    EXPECT_EQ(session.display.chart_time_span, span);
 }
 
-INSTANTIATE_TEST_SUITE_P(Check1, ChartStyle,
+INSTANTIATE_TEST_SUITE_P(chart_as_bars, ChartStyle,
                          ::testing::Values(StyleCase{true, ChartType::Bar2d, 1},
                                            StyleCase{false, ChartType::Line2d, 30}));
 
@@ -244,9 +244,9 @@ TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
     test_support::AppendRecord(session.store, "");
     test_support::AppendRecord(session.store, "2018-09-27 01:02:03");
     for (ChannelIndex channel : {0, 57, 100}) {
-        session.display.Label5.clear();
+        session.display.chart_time_span.clear();
         DrawChannelChart(session, channel);
-        EXPECT_EQ(session.display.Label5, "time span: 2018-09-26 20:22:48 -> 2018-09-27 01:02:03");
+        EXPECT_EQ(session.display.chart_time_span, "time span: 2018-09-26 20:22:48 -> 2018-09-27 01:02:03");
     }
 }
 
@@ -255,14 +255,14 @@ TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
 TEST_F(ChartFixture, NoRecordsEmptiesTheChartAndKeepsTheTimeSpan) {
     AddRecords(200);
     DrawChannelChart(session, 5);
-    const std::string span = session.display.Label5;
+    const std::string span = session.display.chart_time_span;
     session.store.Clear();
 
     DrawChannelChart(session, 6);
     EXPECT_EQ(chart().row_count, 0);
     EXPECT_TRUE(chart().category_axis.automatic);
     EXPECT_EQ(chart().series[0].legend_text, "Reg SA Volt 1");
-    EXPECT_EQ(session.display.Label5, span);
+    EXPECT_EQ(session.display.chart_time_span, span);
     EXPECT_TRUE(std::isnan(ChartValue(session.store, chart(), 1, 1)));
 
     DrawTripleChart(session, 30, 31, 32);
@@ -276,7 +276,7 @@ TEST_F(ChartFixture, NoRecordsAtAllFromSelectionAndCheck1) {
     ToggleChartStyle(session, false);
     EXPECT_EQ(chart().row_count, 0);
     EXPECT_EQ(chart().type, ChartType::Line2d);
-    EXPECT_EQ(session.display.Label5, "");
+    EXPECT_EQ(session.display.chart_time_span, "");
 }
 
 TEST_F(ChartFixture, ChannelWithoutAnOptionButtonLeavesTheChart) {

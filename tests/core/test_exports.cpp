@@ -94,7 +94,7 @@ class ExportTest : public testing::Test {
 TEST_F(ExportTest, TableWithoutRecordsIsTheHeaderLine) {
     ASSERT_TRUE(WriteChannelTable(session));
     const std::string path = folder / "pass1_beacon.csv";
-    EXPECT_EQ(session.display.Text4, path + " has been written");
+    EXPECT_EQ(session.display.status_line, path + " has been written");
     const auto lines = SplitCrLf(ReadFile(path));
     ASSERT_EQ(lines.size(), 1u);
     const auto fields = SplitAt(lines[0], ';');
@@ -153,9 +153,9 @@ TEST_F(ExportTest, TableUsesTheSessionsDecimalSeparator) {
 TEST_F(ExportTest, NoInputFileWritesNothing) {
     session.workspace.InputPath.clear();
     EXPECT_FALSE(WriteChannelTable(session));
-    EXPECT_EQ(session.display.Text4, "no input file");
+    EXPECT_EQ(session.display.status_line, "no input file");
     EXPECT_FALSE(WriteTelemetryReport(session));
-    EXPECT_EQ(session.display.Text4, "no input file");
+    EXPECT_EQ(session.display.status_line, "no input file");
     EXPECT_TRUE(FilesIn(folder.path()).empty());
 }
 
@@ -175,7 +175,7 @@ TEST_F(ExportTest, FailedWritesSayWhereAndLeaveNoTrace) {
     WriteFile(folder / "pass1_beacon.csv/inside", "kept");
     for (auto write : {&WriteChannelTable, &WriteTelemetryReport}) {
         EXPECT_FALSE(write(session));
-        const std::string& status = session.display.Text4;
+        const std::string& status = session.display.status_line;
         EXPECT_EQ(status.find("has been written"), std::string::npos) << status;
         EXPECT_TRUE(status.starts_with("could not write " + folder.path().string())) << status;
     }
@@ -186,7 +186,7 @@ TEST_F(ExportTest, FailedWritesSayWhereAndLeaveNoTrace) {
 TEST_F(ExportTest, MissingFolderIsReported) {
     session.workspace.InputPath = folder / "gone/pass1.kss";
     EXPECT_FALSE(WriteChannelTable(session));
-    EXPECT_NE(session.display.Text4.find(folder / "gone/pass1_beacon.csv"), std::string::npos);
+    EXPECT_NE(session.display.status_line.find(folder / "gone/pass1_beacon.csv"), std::string::npos);
 }
 
 TEST(TableNumber, SameTextAsTheGeneralForm) {
@@ -282,7 +282,7 @@ class ReportTest : public ExportTest {
   protected:
     std::vector<std::string> ReportLines() {
         EXPECT_TRUE(WriteTelemetryReport(session));
-        EXPECT_EQ(session.display.Text4, (folder / "pass1.tlm") + " has been written");
+        EXPECT_EQ(session.display.status_line, (folder / "pass1.tlm") + " has been written");
         return SplitCrLf(ReadFile(folder / "pass1.tlm"));
     }
     void DecodeOneBeacon() {

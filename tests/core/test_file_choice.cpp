@@ -67,26 +67,26 @@ TEST(List3Order, LettersWithoutCaseThenByteOrder) {
     Paths names = {"b.kss",        "B.kss", "a_b.kss", "aB.kss",
                    "\xC3\xA9.kss", "A.kss", "z.kss",   "a.kss"};
     std::sort(names.begin(), names.end(),
-              [](const std::string& x, const std::string& y) { return List3Before(x, y); });
+              [](const std::string& x, const std::string& y) { return ChosenFilesBefore(x, y); });
     EXPECT_EQ(names, (Paths{"A.kss", "a.kss", "a_b.kss", "aB.kss", "B.kss", "b.kss", "z.kss",
                             "\xC3\xA9.kss"}));
 }
 
 class ChooseInputFilesTest : public testing::Test {
   protected:
-    void SetUp() override { session.display.List3 = {"/earlier/x.kss"}; }
+    void SetUp() override { session.display.chosen_files = {"/earlier/x.kss"}; }
     Session session;
 };
 
 TEST_F(ChooseInputFilesTest, ConfirmedFolderAndNamesFillTheListSorted) {
     const DialogResult result{Kind::Confirmed, "/cap\0b.kss\0a.kss"s};
     EXPECT_EQ(ChooseInputFiles(session, result), ChooseOutcome::GoOn);
-    EXPECT_EQ(session.display.List3, (Paths{"/cap/a.kss", "/cap/b.kss"}));
+    EXPECT_EQ(session.display.chosen_files, (Paths{"/cap/a.kss", "/cap/b.kss"}));
 }
 
 TEST_F(ChooseInputFilesTest, OnePathIsTakenWhole) {
     EXPECT_EQ(ChooseInputFiles(session, {Kind::Confirmed, "/cap/one.kss"}), ChooseOutcome::GoOn);
-    EXPECT_EQ(session.display.List3, Paths{"/cap/one.kss"});
+    EXPECT_EQ(session.display.chosen_files, Paths{"/cap/one.kss"});
 }
 
 struct StopCase {
@@ -98,7 +98,7 @@ class ChooseStopTest : public ChooseInputFilesTest, public testing::WithParamInt
 
 TEST_P(ChooseStopTest, StopsAndKeepsTheEarlierList) {
     EXPECT_EQ(ChooseInputFiles(session, {GetParam().kind, {}}), ChooseOutcome::Stop);
-    EXPECT_EQ(session.display.List3, Paths{"/earlier/x.kss"});
+    EXPECT_EQ(session.display.chosen_files, Paths{"/earlier/x.kss"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ChooseStopTest,

@@ -213,7 +213,7 @@ TEST_F(HandDecodedBeacon, TimesCallsignAndErrorLogComeFromTheirCells) {
     EXPECT_EQ(record.AcbTime1.Text(), "2019-03-14 15:09:31");
     EXPECT_EQ(record.AcbTime2.Text(), "2020-02-29 23:59:58");
     EXPECT_EQ(DecodeCallsign(session.workspace.FrameBuffer), "QT7KVB");
-    EXPECT_EQ(session.display.Label6, "QT7KVB (OKRIS-B)");
+    EXPECT_EQ(session.display.satellite_identification, "QT7KVB (OKRIS-B)");
 
     const DecodedFrameLog& log = session.display.log;
     const std::vector<std::string> expected = {

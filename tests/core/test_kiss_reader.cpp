@@ -360,8 +360,8 @@ TEST_F(KissFileTest, UnreadableFileIsNamedInTheStatusLineAndTheSummary) {
         const ReadSummary s = ReadKissFile(session, path);
         EXPECT_FALSE(s.readable);
         EXPECT_FALSE(s.error.empty());
-        EXPECT_NE(session.display.Text4.find(path), std::string::npos);
-        EXPECT_EQ(session.display.Text4.find("has been"), std::string::npos);
+        EXPECT_NE(session.display.status_line.find(path), std::string::npos);
+        EXPECT_EQ(session.display.status_line.find("has been"), std::string::npos);
     }
 }
 
@@ -454,10 +454,10 @@ TEST_F(OpenKissFilesTest, ReadsTheChosenFilesInListOrderAndShowsEachPathFirst) {
     EXPECT_EQ(s.files.size(), 2u);
     const auto starts = observer.FileStarts();
     ASSERT_EQ(starts.size(), 2u);
-    EXPECT_EQ(starts[0].Text4, folder / "A.kss");
+    EXPECT_EQ(starts[0].status_line, folder / "A.kss");
     EXPECT_EQ(starts[0].path, folder / "A.kss");
     EXPECT_EQ(starts[0].RecordCount, 0);
-    EXPECT_EQ(starts[1].Text4, folder / "b.kss");
+    EXPECT_EQ(starts[1].status_line, folder / "b.kss");
     EXPECT_EQ(starts[1].RecordCount, 1);
     EXPECT_EQ(starts[1].file_index, 1u);
     EXPECT_EQ(starts[1].file_count, 2u);
@@ -476,7 +476,7 @@ TEST_F(OpenKissFilesTest, CancelChangesNothing) {
     OpenKissFiles(session, Choose({"a.kss"}));
     session.display.channels[3].value = "on display";
     session.display.channels[3].caption = "renamed";
-    const std::string status = session.display.Text4;
+    const std::string status = session.display.status_line;
 
     const CommandSummary s = OpenKissFiles(session, DialogResult{}, &observer);
 
@@ -485,8 +485,8 @@ TEST_F(OpenKissFilesTest, CancelChangesNothing) {
     EXPECT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(session.display.channels[3].value, "on display");
     EXPECT_EQ(session.display.channels[3].caption, "renamed");
-    EXPECT_EQ(session.display.List3, std::vector<std::string>{folder / "a.kss"});
-    EXPECT_EQ(session.display.Text4, status);
+    EXPECT_EQ(session.display.chosen_files, std::vector<std::string>{folder / "a.kss"});
+    EXPECT_EQ(session.display.status_line, status);
 }
 
 TEST_F(OpenKissFilesTest, CancelBeforeAnySelectionReadsNothing) {
@@ -503,7 +503,7 @@ TEST_F(OpenKissFilesTest, TooManyNamesReadsNothing) {
         OpenKissFiles(session, DialogResult{DialogResult::Kind::TooManyNames, {}});
     EXPECT_TRUE(s.files.empty());
     EXPECT_EQ(session.store.RecordCount(), 1);
-    EXPECT_EQ(session.display.List3, std::vector<std::string>{folder / "a.kss"});
+    EXPECT_EQ(session.display.chosen_files, std::vector<std::string>{folder / "a.kss"});
 }
 
 TEST_F(OpenKissFilesTest, UnreadableFileIsReportedAndTheOthersAreRead) {
@@ -514,8 +514,8 @@ TEST_F(OpenKissFilesTest, UnreadableFileIsReportedAndTheOthersAreRead) {
     EXPECT_EQ(s.Beacons(), 2);
     EXPECT_EQ(session.store.RecordCount(), 2);
     // The last file was fine, yet the status line still names the one that was not.
-    EXPECT_NE(session.display.Text4.find(folder / "b.kss"), std::string::npos);
-    EXPECT_EQ(session.display.Text4.find(folder / "c.kss"), std::string::npos);
+    EXPECT_NE(session.display.status_line.find(folder / "b.kss"), std::string::npos);
+    EXPECT_EQ(session.display.status_line.find(folder / "c.kss"), std::string::npos);
     EXPECT_EQ(session.workspace.InputPath, folder / "c.kss");
 }
 

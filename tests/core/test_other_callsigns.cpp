@@ -75,8 +75,8 @@ TEST_P(OtherCallsignsTest, AreCountedAndLeftOutOnlyOnRequest) {
     EXPECT_EQ(markers, c.markers);
     // Left-out frames leave no trace in the log, the hex dump or the identification.
     EXPECT_EQ(session.display.log.FrameCount(), c.markers.size());
-    EXPECT_EQ(session.display.Label6, "QT7KVA (OKRIS-A)");
-    EXPECT_EQ(session.display.Text4, path + c.status_tail);
+    EXPECT_EQ(session.display.satellite_identification, "QT7KVA (OKRIS-A)");
+    EXPECT_EQ(session.display.status_line, path + c.status_tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filter, OtherCallsignsTest,

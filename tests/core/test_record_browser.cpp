@@ -71,7 +71,7 @@ class FrameCaptionTest : public RecordBrowserTest,
 
 TEST_P(FrameCaptionTest, NamesChannelWithUnitInParentheses) {
     SelectChannel(session, GetParam().channel, keys);
-    EXPECT_EQ(session.display.Frame1, GetParam().frame_caption);
+    EXPECT_EQ(session.display.chart_caption, GetParam().frame_caption);
     EXPECT_EQ(session.workspace.SelectedChannel, GetParam().channel);
 }
 
@@ -100,25 +100,25 @@ TEST_F(RecordBrowserTest, SelectionHighlightsOnlyTheLastChannel) {
 
 TEST_F(RecordBrowserTest, SelectionRefreshesIndicatorAndScrollRange) {
     AddRecords(120);
-    session.display.HScroll1Value = 3;
+    session.display.record_position = 3;
     SelectChannel(session, 70, keys);
-    EXPECT_EQ(session.display.Text2, "#3 / 120");
-    EXPECT_EQ(session.display.HScroll1Max, 120);
+    EXPECT_EQ(session.display.record_counter, "#3 / 120");
+    EXPECT_EQ(session.display.last_record_position, 120);
 }
 
 TEST_F(RecordBrowserTest, NoRecordsHoldTheScrollRangeAtOne) {
-    EXPECT_EQ(session.display.HScroll1Min, 1);
-    EXPECT_EQ(session.display.HScroll1Max, 1);
+    EXPECT_EQ(session.display.first_record_position, 1);
+    EXPECT_EQ(session.display.last_record_position, 1);
     ScrollTo(session, 5);
-    EXPECT_EQ(session.display.HScroll1Value, 1);
+    EXPECT_EQ(session.display.record_position, 1);
 }
 
 TEST_F(RecordBrowserTest, SelectionBeforeAnyRecordHoldsRangeAtOne) {
     SelectChannel(session, 5, keys);
-    EXPECT_EQ(session.display.Text2, "#1 / ");
-    EXPECT_EQ(session.display.HScroll1Min, 1);
-    EXPECT_EQ(session.display.HScroll1Max, 1);
-    EXPECT_EQ(session.display.HScroll1Value, 1);
+    EXPECT_EQ(session.display.record_counter, "#1 / ");
+    EXPECT_EQ(session.display.first_record_position, 1);
+    EXPECT_EQ(session.display.last_record_position, 1);
+    EXPECT_EQ(session.display.record_position, 1);
 }
 
 TEST_F(RecordBrowserTest, ScrollShowsRecordAndRefreshesIndicatorForEveryChannel) {
@@ -128,10 +128,10 @@ TEST_F(RecordBrowserTest, ScrollShowsRecordAndRefreshesIndicatorForEveryChannel)
         SelectChannel(session, channel, keys);
         ScrollTo(session, 3);
         ScrollTo(session, 4);
-        EXPECT_EQ(session.display.Text2, "#4 / 120");
+        EXPECT_EQ(session.display.record_counter, "#4 / 120");
         EXPECT_EQ(Channel(5).value, "4.01");
         EXPECT_EQ(Channel(40).value, "4");
-        EXPECT_EQ(session.display.Label3, "t4");
+        EXPECT_EQ(session.display.reception_time, "t4");
     }
 }
 
@@ -139,19 +139,19 @@ TEST_F(RecordBrowserTest, ScrollIsClampedToTheRecords) {
     AddRecords(10);
     SelectChannel(session, 5, keys);
     ScrollTo(session, 50);
-    EXPECT_EQ(session.display.HScroll1Value, 10);
-    EXPECT_EQ(session.display.Text2, "#10 / 10");
+    EXPECT_EQ(session.display.record_position, 10);
+    EXPECT_EQ(session.display.record_counter, "#10 / 10");
     ScrollTo(session, -4);
-    EXPECT_EQ(session.display.HScroll1Value, 1);
+    EXPECT_EQ(session.display.record_position, 1);
 }
 
 TEST_F(RecordBrowserTest, ScrollRangeFollowsMoreThan32767Records) {
     AddRecords(40000);
     SelectChannel(session, 5, keys);
-    EXPECT_EQ(session.display.HScroll1Max, 40000);
+    EXPECT_EQ(session.display.last_record_position, 40000);
     ScrollTo(session, 39999);
-    EXPECT_EQ(session.display.Text2, "#39999 / 40000");
-    EXPECT_EQ(session.display.Label3, "t39999");
+    EXPECT_EQ(session.display.record_counter, "#39999 / 40000");
+    EXPECT_EQ(session.display.reception_time, "t39999");
 }
 
 TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
@@ -160,8 +160,8 @@ TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
     ScrollTo(session, 50);
     session.store.Clear();  // an import starts the store afresh
     SelectChannel(session, 5, keys);
-    EXPECT_EQ(session.display.HScroll1Value, 1);
-    EXPECT_EQ(session.display.Text2, "#1 / 0");
+    EXPECT_EQ(session.display.record_position, 1);
+    EXPECT_EQ(session.display.record_counter, "#1 / 0");
 }
 
 TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
@@ -185,11 +185,11 @@ TEST_F(RecordBrowserTest, TimestampLabels) {
     content.acb_time2 = ToBcd(18, 9, 26, 20, 22, 54);
     test_support::AppendRecord(session.store, "2018-09-26 20:23:00", content);
     ShowRecord(session, 1);
-    EXPECT_EQ(session.display.Label3, "2018-09-26 20:23:00");
-    EXPECT_EQ(session.display.Label4, "HSKP PWR 1 Timestamp: 2018-09-26 20:22:48");
-    EXPECT_EQ(session.display.Label9, "HSKP PWR 2 Timestamp: 2018-09-26 20:22:50");
-    EXPECT_EQ(session.display.Label7, "ACB PC Data 1 Timestamp: 2018-09-26 20:22:52");
-    EXPECT_EQ(session.display.Label8, "ACB PC Data 2 Timestamp: 2018-09-26 20:22:54");
+    EXPECT_EQ(session.display.reception_time, "2018-09-26 20:23:00");
+    EXPECT_EQ(session.display.pwr1_time_caption, "HSKP PWR 1 Timestamp: 2018-09-26 20:22:48");
+    EXPECT_EQ(session.display.pwr2_time_caption, "HSKP PWR 2 Timestamp: 2018-09-26 20:22:50");
+    EXPECT_EQ(session.display.acb1_time_caption, "ACB PC Data 1 Timestamp: 2018-09-26 20:22:52");
+    EXPECT_EQ(session.display.acb2_time_caption, "ACB PC Data 2 Timestamp: 2018-09-26 20:22:54");
 }
 
 TEST_F(RecordBrowserTest, SlotNeverDecodedShowsAnEmptyRecord) {
@@ -199,9 +199,9 @@ TEST_F(RecordBrowserTest, SlotNeverDecodedShowsAnEmptyRecord) {
     EXPECT_EQ(Channel(5).value, "0.00");
     EXPECT_EQ(Channel(30).value, "0");
     EXPECT_EQ(Channel(91).value, "0.00");
-    EXPECT_EQ(session.display.Label3, "");
-    EXPECT_EQ(session.display.Label4, "HSKP PWR 1 Timestamp: ");
-    EXPECT_EQ(session.display.Label8, "ACB PC Data 2 Timestamp: ");
+    EXPECT_EQ(session.display.reception_time, "");
+    EXPECT_EQ(session.display.pwr1_time_caption, "HSKP PWR 1 Timestamp: ");
+    EXPECT_EQ(session.display.acb2_time_caption, "ACB PC Data 2 Timestamp: ");
 }
 
 TEST_F(RecordBrowserTest, RecordNumberBelowOneChangesNothing) {
@@ -209,7 +209,7 @@ TEST_F(RecordBrowserTest, RecordNumberBelowOneChangesNothing) {
     ShowRecord(session, 2);
     ShowRecord(session, 0);
     EXPECT_EQ(Channel(5).value, "2.01");
-    EXPECT_EQ(session.display.Label3, "t2");
+    EXPECT_EQ(session.display.reception_time, "t2");
 }
 
 TEST_F(RecordBrowserTest, ShowRecordChangesNoColourSelectionOrChart) {
@@ -243,8 +243,8 @@ TEST_P(KeyStateTest, ChartFollowsKeyState) {
     SelectChannel(session, c.channel, keys);
     EXPECT_EQ(session.display.chart.revision != revision, c.chart_redrawn);
     EXPECT_EQ(Channel(c.channel).colour, ValueBoxColour::Selected);
-    EXPECT_EQ(session.display.Text2, "#1 / 5");
-    EXPECT_FALSE(session.display.Frame1.empty());
+    EXPECT_EQ(session.display.record_counter, "#1 / 5");
+    EXPECT_FALSE(session.display.chart_caption.empty());
     // Both keys every time, Shift first: each query clears that key's "pressed since" bit.
     EXPECT_EQ(keys.queries, (std::vector{VirtualKey::Shift, VirtualKey::RightButton}));
 }
@@ -273,7 +273,7 @@ TEST_F(RecordBrowserTest, ClickOnSelectedButtonRunsSelectionAgain) {
 TEST_F(RecordBrowserTest, SelectingByCodeRunsOnlyWhenButtonWasOff) {
     SetChannelOptionOn(session, 8, keys);
     EXPECT_TRUE(Channel(8).selected);
-    EXPECT_EQ(session.display.Frame1, "Reg SA Volt 3 (V)");
+    EXPECT_EQ(session.display.chart_caption, "Reg SA Volt 3 (V)");
     keys.queries.clear();
     SetChannelOptionOn(session, 8, keys);
     EXPECT_TRUE(keys.queries.empty());
@@ -285,7 +285,7 @@ TEST_F(RecordBrowserTest, CheckBoxRedrawsTheSelectedChannel) {
     const auto revision = session.display.chart.revision;
     keys.script[VirtualKey::Shift] = {-32767};  // the check box never looks at the keys
     ToggleChartStyle(session, false);
-    EXPECT_FALSE(session.display.Check1);
+    EXPECT_FALSE(session.display.chart_as_bars);
     EXPECT_GT(session.display.chart.revision, revision);
     EXPECT_EQ(keys.queries.size(), 2u);
 }
@@ -304,8 +304,8 @@ TEST_F(RecordBrowserTest, FinishFileLoadSelectsChannel5AndShowsRecordUnderScroll
     EXPECT_EQ(Channel(70).colour, ValueBoxColour::NotSelected);
     // The button was off, so selecting it by code ran the handler a second time.
     EXPECT_EQ(keys.queries.size(), 4u);
-    EXPECT_EQ(session.display.Text2, "#2 / 7");
-    EXPECT_EQ(session.display.HScroll1Max, 7);
+    EXPECT_EQ(session.display.record_counter, "#2 / 7");
+    EXPECT_EQ(session.display.last_record_position, 7);
     EXPECT_EQ(Channel(5).value, "2.01");
 
     keys.queries.clear();

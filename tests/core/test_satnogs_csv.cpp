@@ -162,7 +162,7 @@ TEST_F(SatnogsReadTest, HandlesLinesFromTheLastToTheFirst) {
                              BeaconLine("2021-01-01 00:00:03", 3) + "\r\n";
     const ReadSummary s = ReadText(text);
     EXPECT_EQ(s.frames, 3);
-    EXPECT_EQ(session.display.Text2, "0");
+    EXPECT_EQ(session.display.record_counter, "0");
     ASSERT_EQ(session.store.RecordCount(), 3);
     EXPECT_EQ(MarkerOf(session.store[1]), 3);
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2021-01-01 00:00:03");
@@ -178,13 +178,13 @@ TEST_F(SatnogsReadTest, ReportsProgressInLinesWithTheLinePositionInText2) {
     for (std::uint64_t k = 0; k < total; ++k) text += "2021-01-01 00:00:01|82A0\r\n";
     struct Call {
         std::uint64_t done, total;
-        std::string Text2;
+        std::string record_counter;
         bool operator==(const Call&) const = default;
     };
     std::vector<Call> calls;
     ReadSummary summary;
     ReadSatnogsText(session, text, summary, [&](std::uint64_t done, std::uint64_t of) {
-        calls.push_back({done, of, session.display.Text2});
+        calls.push_back({done, of, session.display.record_counter});
     });
     const auto position = [&](std::uint64_t done) { return std::to_string(total - 1 - done); };
     const std::uint64_t n = kSatnogsProgressLines;
@@ -224,7 +224,7 @@ TEST_F(SatnogsReadTest, SetsTheTimeFromEveryLineAndDecodesNoStaleCells) {
 TEST_F(SatnogsReadTest, UnreadableFileIsNamed) {
     const ReadSummary s = ReadSatnogsCsv(session, folder / "missing.csv");
     EXPECT_FALSE(s.readable);
-    EXPECT_NE(session.display.Text4.find(folder / "missing.csv"), std::string::npos);
+    EXPECT_NE(session.display.status_line.find(folder / "missing.csv"), std::string::npos);
 }
 
 TEST_F(SatnogsReadTest, RealOneLineExport) {
@@ -310,7 +310,7 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportClearsWhatDescribedTheOldRecords) {
     ReadText(BeaconLine("2021-01-01 00:00:01", 1) + "\n" + BeaconLine("2021-01-01 00:00:02", 2) +
              "\n");
     ASSERT_EQ(session.display.log.FrameCount(), 2u);
-    ASSERT_EQ(session.display.Label6, "QT7KVA (OKRIS-A)");
+    ASSERT_EQ(session.display.satellite_identification, "QT7KVA (OKRIS-A)");
     // A frame of another satellite: decoded, but it names no OKRIS satellite.
     const std::string other =
         std::string("2021-01-01 00:00:03|") + Hex(Beacon(3, 270, "N6CP  "), 1);
@@ -325,13 +325,13 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportClearsWhatDescribedTheOldRecords) {
     ReadSummary unused;
     ReadSatnogsText(fresh, other + "\n", unused);
     EXPECT_EQ(session.display.log.HexDumpText(), fresh.display.log.HexDumpText());
-    EXPECT_EQ(session.display.Label6, "");
+    EXPECT_EQ(session.display.satellite_identification, "");
 }
 
 TEST_F(OpenSatnogsFilesTest, CancelChangesNothing) {
     FillStore(40);
     ReadText(BeaconLine("2021-01-01 00:00:01", 1) + "\n");
-    session.display.List3 = {folder / "earlier.kss"};
+    session.display.chosen_files = {folder / "earlier.kss"};
     OpenSatnogsFiles(session, DialogResult{}, &observer);
     EXPECT_EQ(session.store.RecordCount(), 41);
     EXPECT_EQ(session.display.log.FrameCount(), 1u);

@@ -54,7 +54,7 @@ TEST_P(SettingsFileTest, StartupAppliesConfIni) {
     const std::string expected_path =
         c.image_path == kProgramFolderImagePath ? folder_.string() + "/" : c.image_path;
     EXPECT_EQ(session.workspace.ImagePath, expected_path);
-    EXPECT_EQ(session.display.Command1Visible, c.button_visible);
+    EXPECT_EQ(session.display.snapshot_button_visible, c.button_visible);
     EXPECT_EQ(session.okris_only, c.okris_only);
 }
 
@@ -147,7 +147,7 @@ TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
     if (expected == "<program>/") expected = folders.program_folder.string() + "/";
     if (expected == "<pictures>/") expected = folders.pictures_folder.string() + "/";
     EXPECT_EQ(session.workspace.ImagePath, expected);
-    EXPECT_EQ(session.display.Command1Visible, c.button_visible);
+    EXPECT_EQ(session.display.snapshot_button_visible, c.button_visible);
     EXPECT_EQ(session.workspace.CreateImageFolder, c.create_image_folder);
     // Start-up itself makes no folder; the first snapshot does.
     EXPECT_FALSE(fs::exists(root_ / "Pictures"));
@@ -180,7 +180,7 @@ TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
     Session session;
     LoadStartupSettings(session, folder);
     EXPECT_EQ(session.workspace.ImagePath, folder.string() + "/");
-    EXPECT_TRUE(session.display.Command1Visible);
+    EXPECT_TRUE(session.display.snapshot_button_visible);
     fs::remove_all(folder);
 }
 

@@ -43,7 +43,7 @@ class RecordingHost : public SnapshotHost {
         calls.push_back("save " + path);
         return save_succeeds;
     }
-    void ShowStatus() override { calls.push_back("status " + session_.display.Text4); }
+    void ShowStatus() override { calls.push_back("status " + session_.display.status_line); }
     bool StartConverter(const std::vector<std::string>& arguments,
                         std::function<void(const ConverterEnd&)> on_end) override {
         calls.push_back("start");
@@ -76,7 +76,7 @@ TEST_F(WindowSnapshotTest, HidesTakesSavesShowsThenStartsConverterWithoutWaiting
     ASSERT_FALSE(host.converter_arguments.empty());
     EXPECT_EQ(host.converter_arguments.back(), "/shots/pass 1.bmp");
     // Nothing is claimed about the PNG until the converter has ended.
-    EXPECT_EQ(session.display.Text4, "/shots/pass 1.bmp saved");
+    EXPECT_EQ(session.display.status_line, "/shots/pass 1.bmp saved");
     ASSERT_TRUE(host.ended);
 }
 
@@ -100,7 +100,7 @@ TEST_P(ConverterEndTest, StatusSaysConvertedOnlyForACleanExitThatLeftThePng) {
     host.ended(c.end);
 
     EXPECT_THAT(host.calls, ElementsAre(std::string("status ") + c.status));
-    EXPECT_EQ(session.display.Text4, c.status);
+    EXPECT_EQ(session.display.status_line, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +140,7 @@ TEST_F(WindowSnapshotTest, ConverterMissingKeepsSavedStatusAndControlsVisible) {
     EXPECT_THAT(host.calls, ElementsAre("hide controls", "pump", "capture",
                                         "save /shots/pass 1.bmp", "status /shots/pass 1.bmp saved",
                                         "show controls", "start", "not found"));
-    EXPECT_EQ(session.display.Text4, "/shots/pass 1.bmp saved");
+    EXPECT_EQ(session.display.status_line, "/shots/pass 1.bmp saved");
 }
 
 TEST_F(WindowSnapshotTest, BitmapNotSavedIsReportedAndNothingStarted) {
@@ -153,10 +153,10 @@ TEST_F(WindowSnapshotTest, BitmapNotSavedIsReportedAndNothingStarted) {
 
 TEST_F(WindowSnapshotTest, NoInputFileOnlySetsStatus) {
     session.workspace.InputPath.clear();
-    session.display.Text4 = "/captures/old.kss";
+    session.display.status_line = "/captures/old.kss";
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls, ElementsAre("status no input file"));
-    EXPECT_EQ(session.display.Text4, "no input file");
+    EXPECT_EQ(session.display.status_line, "no input file");
 }
 
 // The bitmap of the running converter is neither overwritten nor handed to a second one.
@@ -217,7 +217,7 @@ TEST_P(ImageFolderTest, SnapshotMakesOnlyTheDefaultFolder) {
     const std::string bitmap = (folder / "pass1.bmp").string();
     EXPECT_EQ(std::filesystem::is_regular_file(bitmap), c.saved);
     // The converter has not ended yet: the bitmap is what there is to report.
-    EXPECT_EQ(session.display.Text4, bitmap + (c.saved ? " saved" : " could not be saved"));
+    EXPECT_EQ(session.display.status_line, bitmap + (c.saved ? " saved" : " could not be saved"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,7 +101,7 @@ class BrowsingTest : public QObject {
         QSignalSpy changes(scroll_, &QScrollBar::valueChanged);
         Load(4);
         Click(7);
-        window_->session().display.HScroll1Value = 3;  // as a core command may move it
+        window_->session().display.record_position = 3;  // as a core command may move it
         window_->ShowDisplayState();
         QCOMPARE(scroll_->value(), 3);
         QCOMPARE(changes.count(), 0);
@@ -118,7 +118,7 @@ class BrowsingTest : public QObject {
         const auto revision = window_->session().display.chart.revision;
         QTest::mouseClick(check, Qt::LeftButton);
         QVERIFY(!check->isChecked());
-        QVERIFY(!window_->session().display.Check1);
+        QVERIFY(!window_->session().display.chart_as_bars);
         QVERIFY(window_->session().display.chart.revision > revision);
         QCOMPARE(window_->session().display.chart.kind, ChartKind::SingleChannel);
         QCOMPARE(window_->session().display.chart.type, ChartType::Line2d);

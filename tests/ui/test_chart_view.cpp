@@ -118,7 +118,7 @@ class TestChartView : public QObject {
     }
 
     static void Draw(okris::Session& session, Style style) {
-        session.display.Check1 = style == Style::Bars || style == Style::TripleBars;
+        session.display.chart_as_bars = style == Style::Bars || style == Style::TripleBars;
         okris::DrawChannelChart(session, 30);
         if (style == Style::TripleBars || style == Style::TripleLine)
             okris::DrawTripleChart(session, 30, 31, 32);
@@ -276,7 +276,7 @@ class TestChartView : public QObject {
         Show(view);
         view.render(session);
         const QImage bars = view.grab().toImage();
-        session.display.Check1 = false;  // the box alone draws nothing
+        session.display.chart_as_bars = false;  // the box alone draws nothing
         view.render(session);
         QCOMPARE(view.grab().toImage(), bars);
         okris::DrawChannelChart(session, 30);

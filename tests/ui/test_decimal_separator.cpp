@@ -21,7 +21,7 @@ int RunWindowExport(const QString& capture) {
     MainWindow window(SetupIn(program_folder.path()));
     window.OpenFiles({QFile::encodeName(capture).toStdString()});
     window.WriteChannelTableCommand();
-    return QString::fromStdString(window.session().display.Text4).endsWith("has been written") ? 0
+    return QString::fromStdString(window.session().display.status_line).endsWith("has been written") ? 0
                                                                                                : 1;
 }
 

@@ -83,8 +83,8 @@ class MainWindowSatnogsTest : public QObject {
             okris::testing::SetupIn(dir_->path(), std::move(dialog), clock));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        text2_ = window_->findChild<QLineEdit*>("Text2");
-        QVERIFY(text2_);
+        record_counter_ = window_->findChild<QLineEdit*>("Text2");
+        QVERIFY(record_counter_);
         // Two KISS records first: the import starts the records over.
         window_->OpenFiles({Write("earlier.kss", KissCapture(50, 2))});
         QCOMPARE(window_->session().store.RecordCount(), 2);
@@ -106,7 +106,7 @@ class MainWindowSatnogsTest : public QObject {
         dialog_->answers.push_back(DialogResultFromPaths({first, second}));
         QStringList line_positions;
         const QObject listening;  // ends the connection with this test
-        connect(text2_, &QLineEdit::textChanged, &listening, [&](const QString& text) {
+        connect(record_counter_, &QLineEdit::textChanged, &listening, [&](const QString& text) {
             if (!text.startsWith('#')) line_positions.push_back(text);
         });
 
@@ -119,7 +119,7 @@ class MainWindowSatnogsTest : public QObject {
         // handled as the file starts, and the first line once it is done.
         QCOMPARE(line_positions, (QStringList{"2", "0", "1", "0"}));
         QVERIFY(window_->findChild<QRadioButton*>("Option1(5)")->isChecked());
-        QVERIFY(text2_->text().endsWith("/ 5"));
+        QVERIFY(record_counter_->text().endsWith("/ 5"));
         auto* value5 = window_->findChild<QLineEdit*>("Text1(5)");
         QVERIFY(value5 && !value5->text().isEmpty());
     }
@@ -199,7 +199,7 @@ class MainWindowSatnogsTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> window_;
     ScriptedFileDialog* dialog_ = nullptr;
-    QLineEdit* text2_ = nullptr;
+    QLineEdit* record_counter_ = nullptr;
 };
 
 OKRIS_UI_TEST_MAIN(MainWindowSatnogsTest)

@@ -49,30 +49,30 @@ class MainWindowSnapshotTest : public QObject {
         services.show_converter_not_found = [this](QWidget* parent) {
             ++messages_;
             QCOMPARE(parent, static_cast<QWidget*>(window_.get()));
-            controls_visible_at_message_ = check1_->isVisible() && command1_->isVisible();
+            controls_visible_at_message_ = chart_style_box_->isVisible() && snapshot_button_->isVisible();
         };
         OpenWindow(std::move(services));
         QWidget* client = window_->ClientArea();
         const QImage with_controls = window_->RenderClientArea();
 
-        QTest::mouseClick(command1_, Qt::LeftButton);
+        QTest::mouseClick(snapshot_button_, Qt::LeftButton);
 
         const QImage bitmap(BitmapPath());
         QVERIFY(!bitmap.isNull());
         QCOMPARE(bitmap.size(), client->size());
         QCOMPARE(messages_, 1);
         QVERIFY(controls_visible_at_message_);
-        QVERIFY(check1_->isVisible());
-        QVERIFY(command1_->isVisible());
-        QCOMPARE(text4_->text(), BitmapPath() + " saved");
+        QVERIFY(chart_style_box_->isVisible());
+        QVERIFY(snapshot_button_->isVisible());
+        QCOMPARE(status_line_->text(), BitmapPath() + " saved");
 
-        check1_->hide();
-        command1_->hide();
+        chart_style_box_->hide();
+        snapshot_button_->hide();
         const QImage without_controls = window_->RenderClientArea();
-        check1_->show();
-        command1_->show();
+        chart_style_box_->show();
+        snapshot_button_->show();
         for (QWidget* control :
-             {static_cast<QWidget*>(check1_), static_cast<QWidget*>(command1_)}) {
+             {static_cast<QWidget*>(chart_style_box_), static_cast<QWidget*>(snapshot_button_)}) {
             QCOMPARE(Region(bitmap, control, client), Region(without_controls, control, client));
             QVERIFY(Region(bitmap, control, client) != Region(with_controls, control, client));
         }
@@ -84,11 +84,11 @@ class MainWindowSnapshotTest : public QObject {
         services.show_converter_not_found = [this](QWidget*) { ++messages_; };
         OpenWindow(std::move(services));
 
-        command1_->click();
+        snapshot_button_->click();
 
         const QString png = dir_->filePath("shot folder/pass 1.2018.png");
-        QCOMPARE(text4_->text(), BitmapPath() + " saved");  // the window did not wait
-        QTRY_COMPARE_WITH_TIMEOUT(text4_->text(), png + " converted and saved",
+        QCOMPARE(status_line_->text(), BitmapPath() + " saved");  // the window did not wait
+        QTRY_COMPARE_WITH_TIMEOUT(status_line_->text(), png + " converted and saved",
                                   kConverterTimeoutMs);
         QCOMPARE(messages_, 0);
         QVERIFY(!QFile::exists(BitmapPath()));
@@ -96,7 +96,7 @@ class MainWindowSnapshotTest : public QObject {
         QCOMPARE(picture.size(), window_->ClientArea()->size());
         // Where the hidden button was, the window's grey shows, and the grey is transparent.
         const QPoint button_centre =
-            command1_->mapTo(window_->ClientArea(), command1_->rect().center());
+            snapshot_button_->mapTo(window_->ClientArea(), snapshot_button_->rect().center());
         QCOMPARE(qAlpha(picture.pixel(button_centre)), 0);
     }
 
@@ -106,9 +106,9 @@ class MainWindowSnapshotTest : public QObject {
         services.locate_converter = [fake] { return fake; };
         OpenWindow(std::move(services));
 
-        command1_->click();
+        snapshot_button_->click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(text4_->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(status_line_->text(),
                                   dir_->filePath("shot folder/pass 1.2018.png") +
                                       " could not be converted: nconvert exited with status 2",
                                   kConverterTimeoutMs);
@@ -122,7 +122,7 @@ class MainWindowSnapshotTest : public QObject {
             dir_->filePath("nconvert"), R"(echo $$ > "${11%.bmp}.pid"; read line; exit 0)");
         services.locate_converter = [fake] { return fake; };
         OpenWindow(std::move(services));
-        command1_->click();
+        snapshot_button_->click();
         QFile pid_file(dir_->filePath("shot folder/pass 1.2018.pid"));
         QTRY_VERIFY_WITH_TIMEOUT(pid_file.size() > 0, kConverterTimeoutMs);
         QVERIFY(pid_file.open(QIODevice::ReadOnly));
@@ -159,21 +159,21 @@ class MainWindowSnapshotTest : public QObject {
         ShowStatus("ready");
         QWidget* client = window_->ClientArea();
 
-        QWidget* expected_focus = mouse_on_s ? static_cast<QWidget*>(command1_) : hscroll1;
+        QWidget* expected_focus = mouse_on_s ? static_cast<QWidget*>(snapshot_button_) : hscroll1;
         if (mouse_on_s) {
-            QTest::mouseClick(command1_, Qt::LeftButton);
+            QTest::mouseClick(snapshot_button_, Qt::LeftButton);
         } else {
             hscroll1->setFocus(Qt::TabFocusReason);
-            command1_->click();
+            snapshot_button_->click();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(text4_->text().contains("could not be converted"),
+        QTRY_VERIFY_WITH_TIMEOUT(status_line_->text().contains("could not be converted"),
                                  kConverterTimeoutMs);
 
         const QImage bitmap(BitmapPath());
         QVERIFY(!bitmap.isNull());
-        const QImage status_in_picture = Region(bitmap, text4_, client);
+        const QImage status_in_picture = Region(bitmap, status_line_, client);
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            const QRgb highlight = text4_->palette().color(group, QPalette::Highlight).rgb();
+            const QRgb highlight = status_line_->palette().color(group, QPalette::Highlight).rgb();
             for (int y = 0; y < status_in_picture.height(); ++y) {
                 for (int x = 0; x < status_in_picture.width(); ++x)
                     QVERIFY2(status_in_picture.pixel(x, y) != highlight, "status text selected");
@@ -181,9 +181,9 @@ class MainWindowSnapshotTest : public QObject {
         }
         // The status line as it was when the picture was taken, drawn again unfocused.
         ShowStatus("ready");
-        QCOMPARE(status_in_picture, Region(window_->RenderClientArea(), text4_, client));
+        QCOMPARE(status_in_picture, Region(window_->RenderClientArea(), status_line_, client));
         QCOMPARE(QApplication::focusWidget(), expected_focus);
-        QVERIFY(!text4_->hasSelectedText());
+        QVERIFY(!status_line_->hasSelectedText());
     }
 
     void commandOneWithoutInputFileOnlySaysSo() {
@@ -192,9 +192,9 @@ class MainWindowSnapshotTest : public QObject {
         OpenWindow(std::move(services));
         window_->session().workspace.InputPath.clear();
 
-        command1_->click();
+        snapshot_button_->click();
 
-        QCOMPARE(text4_->text(), QStringLiteral("no input file"));
+        QCOMPARE(status_line_->text(), QStringLiteral("no input file"));
         QVERIFY(QDir(dir_->filePath("shot folder")).isEmpty());
         QCOMPARE(messages_, 0);
     }
@@ -207,29 +207,29 @@ class MainWindowSnapshotTest : public QObject {
         window_ = std::make_unique<MainWindow>(std::move(setup));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        check1_ = window_->findChild<QCheckBox*>("Check1");
-        command1_ = window_->findChild<QPushButton*>("Command1");
-        text4_ = window_->findChild<QLineEdit*>("Text4");
-        QVERIFY(check1_ && command1_ && text4_);
-        QVERIFY(command1_->isVisible());
+        chart_style_box_ = window_->findChild<QCheckBox*>("Check1");
+        snapshot_button_ = window_->findChild<QPushButton*>("Command1");
+        status_line_ = window_->findChild<QLineEdit*>("Text4");
+        QVERIFY(chart_style_box_ && snapshot_button_ && status_line_);
+        QVERIFY(snapshot_button_->isVisible());
         Session& session = window_->session();
         session.workspace.InputPath = "/captures/pass 1.2018.kss";
         session.workspace.ImagePath = dir_->filePath("shot folder").toStdString() + "/";
     }
 
     void ShowStatus(const std::string& text) {
-        window_->session().display.Text4 = text;
+        window_->session().display.status_line = text;
         window_->ShowDisplayState();
-        QCOMPARE(text4_->text(), QString::fromStdString(text));
+        QCOMPARE(status_line_->text(), QString::fromStdString(text));
     }
 
     QString BitmapPath() const { return dir_->filePath("shot folder/pass 1.2018.bmp"); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<MainWindow> window_;
-    QCheckBox* check1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
+    QCheckBox* chart_style_box_ = nullptr;
+    QPushButton* snapshot_button_ = nullptr;
+    QLineEdit* status_line_ = nullptr;
     int messages_ = 0;
     bool controls_visible_at_message_ = false;
 };

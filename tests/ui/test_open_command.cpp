@@ -103,7 +103,7 @@ class OpenCommandTest : public QObject {
     void tooManyNamesShowsTheMessageAndReadsNothing() {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_)}));
         window_->OpenKissFileCommand();
-        const auto list3 = window_->session().display.List3;
+        const auto list3 = window_->session().display.chosen_files;
 
         dialog_->answers.push_back(DialogResult{DialogResult::Kind::TooManyNames, {}});
         QString shown_text;
@@ -119,7 +119,7 @@ class OpenCommandTest : public QObject {
         QCOMPARE(shown_text, QStringLiteral("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(Records(), 2);
-        QCOMPARE(window_->session().display.List3, list3);
+        QCOMPARE(window_->session().display.chosen_files, list3);
     }
 
     void failedDialogReadsNothing() {

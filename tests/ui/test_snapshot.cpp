@@ -331,7 +331,7 @@ class SnapshotTest : public QObject {
     QString FakeConverter(const QString& script, bool executable = true) const {
         return okris::testing::WriteFakeConverter(dir_->filePath("nconvert"), script, executable);
     }
-    QString Status() const { return QString::fromStdString(session_.display.Text4); }
+    QString Status() const { return QString::fromStdString(session_.display.status_line); }
 
     static void MakeProgram(const QString& path, bool executable) {
         QFile file(path);

@@ -131,7 +131,7 @@ class TextFitTest : public QObject {
         auto* text2 = Find<QLineEdit>(window_.get(), "Text2");
         // After the widest counter, so a tooltip left over from it would show.
         for (const QString& shown : {QStringLiteral("#1000000 / 1000000"), counter}) {
-            window_->session().display.Text2 = shown.toStdString();
+            window_->session().display.record_counter = shown.toStdString();
             window_->ShowDisplayState();
             VerifyShownOrCarried(text2, shown);
         }
