@@ -20,8 +20,8 @@ namespace {
 class KeyHost : public okris::UiHost {
   public:
     explicit KeyHost(bool shift) : shift_(shift) {}
-    std::int16_t QueryKeyState(okris::VirtualKey key) override {
-        return shift_ && key == okris::VirtualKey::Shift ? -32767 : 0;
+    std::int16_t QueryKeyState(okris::ChartKey key) override {
+        return shift_ && key == okris::ChartKey::Shift ? -32767 : 0;
     }
 
   private:

@@ -111,9 +111,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(okris::ProgramIcon());
     const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
     if (!line.ok) {
-        std::fprintf(stderr,
-                     "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...] | --version | "
-                     "--converter-path\n");
+        std::fprintf(
+            stderr,
+            "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...] | --version | "
+            "--converter-path\n");
         return 2;
     }
 

@@ -15,12 +15,12 @@ namespace okris {
 // The table's bytes into a sink, in pieces.
 void WriteChannelTableBytes(const Session& session, ByteSink& sink);
 
-// The table into `path`, replacing it only once complete. Sets Text4 to the path followed by
-// " has been written", or to what went wrong (the earlier file is then unchanged).
+// The table into `path`, replacing it only once complete. Sets the status line to the path followed
+// by " has been written", or to what went wrong (the earlier file is then unchanged).
 bool WriteChannelTableTo(Session& session, const std::string& path);
 
 // "Write CSV File": the table beside the input file (stem + "_beacon.csv"); "no input file" in
-// Text4 when no file was read.
+// the status line when no file was read.
 bool WriteChannelTable(Session& session);
 
 }  // namespace okris

@@ -21,11 +21,12 @@ inline constexpr std::string_view kReportCredit = "(c) OKRIS ground station soft
 // The report's bytes for the display state as it stands.
 std::string TelemetryReportText(const Session& session);
 
-// The report into `path`, replacing it only once complete; Text4 as for the channel table.
+// The report into `path`, replacing it only once complete; the status line as for the channel
+// table.
 bool WriteTelemetryReportTo(Session& session, const std::string& path);
 
-// "Write TLM File": the report beside the input file (stem + ".tlm"); "no input file" in Text4
-// when no file was read.
+// "Write TLM File": the report beside the input file (stem + ".tlm"); "no input file" in the status
+// line when no file was read.
 bool WriteTelemetryReport(Session& session);
 
 }  // namespace okris

@@ -22,14 +22,14 @@ class SnapshotHost {
     virtual ~SnapshotHost() = default;
     // A converter of an earlier snapshot is still running.
     virtual bool ConverterRunning() = 0;
-    // Check1 and Command1 together: hidden while the picture is taken.
+    // The chart-style box and the snapshot button together: hidden while the picture is taken.
     virtual void SetSnapshotControlsVisible(bool visible) = 0;
     virtual void ProcessPendingEvents() = 0;
-    // The client area at full size into the canvas Picture2.
+    // The client area at full size into the hidden canvas.
     virtual void CaptureClientArea() = 0;
     // The canvas as a BMP file, replacing one of that name; false when it was not written.
     virtual bool SaveCanvasAsBitmap(const std::string& path) = 0;
-    // Text4 was set.
+    // The status line was set.
     virtual void ShowStatus() = 0;
     // Starts the converter and returns at once; false when there is no converter to start. After
     // true, `ended` runs once, later, on the window's thread, unless the host is gone by then.
@@ -39,8 +39,8 @@ class SnapshotHost {
     virtual bool FileExists(const std::string& path) = 0;
 };
 
-// Command1's click. With no input file, or while an earlier converter runs, only the status
-// changes; the default pictures folder is made when missing; a bitmap that was not saved is
+// The snapshot button's click. With no input file, or while an earlier converter runs, only the
+// status changes; the default pictures folder is made when missing; a bitmap that was not saved is
 // reported and nothing is started; a converter that is not found leaves the bitmap and the
 // "saved" status in place. Once the converter has ended the status says whether the PNG is
 // there; on failure the bitmap stays.

@@ -55,10 +55,10 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
     chart.series[0].channel = channel;
     chart.series[0].legend_text = OptionCaption(session, channel);
     if (session.display.chart_as_bars) {
-        chart.type = ChartType::Bar2d;
+        chart.type = ChartType::Bars;
         chart.series1_pen_width = kBarPenWidth;
     } else {
-        chart.type = ChartType::Line2d;
+        chart.type = ChartType::Line;
         chart.series1_pen_width = kLinePenWidth;
     }
     ++chart.revision;

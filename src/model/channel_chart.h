@@ -13,12 +13,12 @@
 
 namespace okris {
 
-// One series from `channel`, bars or line as Check1 says, and the time span in Label5. With no
-// records the chart is left empty and Label5 keeps its text. A channel without an option button
-// leaves the chart as it was.
+// One series from `channel`, bars or line as the chart style says, and the chart's time span. With
+// no records the chart is left empty and the time span keeps its text. A channel without an option
+// button leaves the chart as it was.
 void DrawChannelChart(Session& session, ChannelIndex channel);
 // Series 1, 2, 3 from x, y, z in their fixed fill colours, in the style of the last
-// single-channel chart. Label5 is left alone.
+// single-channel chart. The time span is left alone.
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z);
 
 // numerator / denominator (both positive) to the nearest whole number, a half to the even one.

@@ -18,18 +18,17 @@ namespace okris {
 
 enum class ChartKind {
     None,           // nothing charted yet
-    SingleChannel,  // one series, bars or line as Check1 says
+    SingleChannel,  // one series, bars or line as the chart style says
     Triple,         // a magnetometer's X, Y and Z
 };
 
-// The numbers are the chart component's type codes.
-enum class ChartType { Bar2d = 1, Line2d = 3 };
+enum class ChartType { Bars, Line };
 
-enum class LegendLocation { BottomLeft = 5 };
+enum class LegendLocation { BottomLeft };
 
-// Pen widths in twips; 15 twips are one pixel at 96 dpi.
-inline constexpr int kBarPenWidth = 1;
-inline constexpr int kLinePenWidth = 30;
+// Pen widths in points (1/72 inch): a hairline round the bars, a line two pixels wide at 96 dpi.
+inline constexpr double kBarPenWidth = 0.05;
+inline constexpr double kLinePenWidth = 1.5;
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -78,8 +77,8 @@ struct ChartDescription {
     CategoryAxisScale category_axis;
 
     // Set by the single-channel chart only: a triple chart keeps the style of the last one.
-    ChartType type = ChartType::Bar2d;
-    int series1_pen_width = kBarPenWidth;  // twips
+    ChartType type = ChartType::Bars;
+    double series1_pen_width = kBarPenWidth;  // points
 };
 
 }  // namespace okris

@@ -38,12 +38,12 @@ class DecodedFrameLog {
     void Clear();
     std::uint64_t Generation() const { return generation_; }
 
-    // List5: kLogLinesPerFrame lines per frame.
+    // The log list: kLogLinesPerFrame lines per frame.
     std::size_t LogLineCount() const { return entries_.size() * kLogLinesPerFrame; }
     std::string LogLine(std::size_t k) const;
     void AppendLogLine(std::string& out, std::size_t k) const;
 
-    // Text5: one line per frame, "<FrameLength> | <FrameHexText>", without the line end.
+    // The hex dump: one line per frame, "<FrameLength> | <FrameHexText>", without the line end.
     std::size_t HexLineCount() const { return entries_.size(); }
     std::string HexLine(std::size_t k) const;
     void AppendHexLine(std::string& out, std::size_t k) const;

@@ -20,12 +20,12 @@ enum class ValueBoxColour {
 };
 
 struct ChannelControls {
-    std::string caption;    // Option1(i)
-    std::string tooltip;    // Option1(i)
-    bool selected = false;  // Option1(i) on
-    std::string value;      // Text1(i)
+    std::string caption;    // the channel's option button
+    std::string tooltip;    // the option button's tooltip
+    bool selected = false;  // the option button on
+    std::string value;      // the value box
     ValueBoxColour colour = ValueBoxColour::Initial;
-    std::string unit;  // Label2(i)
+    std::string unit;  // the unit label
 };
 
 inline constexpr std::string_view kPwr1TimeCaptionPrefix = "HSKP PWR 1 Timestamp: ";
@@ -41,24 +41,24 @@ struct DisplayState {
     std::string acb1_time_caption = std::string(kAcb1TimeCaptionPrefix);
     std::string pwr2_time_caption = std::string(kPwr2TimeCaptionPrefix);
     std::string acb2_time_caption = std::string(kAcb2TimeCaptionPrefix);
-    std::string chart_time_span;  // time span of the chart
+    std::string chart_time_span;           // time span of the chart
     std::string satellite_identification;  // satellite identification
-    std::string chart_caption;  // caption naming the selected channel
-    std::string record_counter;   // record indicator
-    std::string status_line;   // status line (UTF-8)
+    std::string chart_caption;             // caption naming the selected channel
+    std::string record_counter;            // record indicator
+    std::string status_line;               // status line (UTF-8)
 
     int record_position = 1;
     int first_record_position = 1;
     int last_record_position = 1;  // no records yet: no positions beyond the first to step to
 
-    bool chart_as_bars = true;           // bars (checked) or line
+    bool chart_as_bars = true;            // bars (checked) or line
     bool snapshot_button_visible = true;  // snapshot button
 
     std::vector<std::string> chosen_files;  // chosen files, sorted
 
-    DecodedFrameLog log;  // List5 and Text5
+    DecodedFrameLog log;  // the log list and the hex dump
 
-    ChartDescription chart;  // MSChart1
+    ChartDescription chart;
 };
 
 // Captions, units and tooltips from the channel table onto the channel controls.

@@ -15,7 +15,8 @@ void RefreshRecordIndicator(Session& session) {
         std::clamp<std::int64_t>(count, d.first_record_position, std::numeric_limits<int>::max()));
     // A smaller range pulls the scroll bar back; the indicator names where it ends up.
     d.record_position = std::min(d.record_position, d.last_record_position);
-    d.record_counter = "#" + std::to_string(d.record_position) + " / " + session.store.RecordCountText();
+    d.record_counter =
+        "#" + std::to_string(d.record_position) + " / " + session.store.RecordCountText();
 }
 
 void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
@@ -23,7 +24,8 @@ void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
     session.workspace.SelectedChannel = index;
     if (!IsValidChannel(index)) return;
     ChannelControls& chosen = d.channels[static_cast<std::size_t>(index)];
-    d.chart_caption = chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
+    d.chart_caption =
+        chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
         if (i == index) continue;
         d.channels[static_cast<std::size_t>(i)].colour = ValueBoxColour::NotSelected;
@@ -34,8 +36,8 @@ void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
 
     // Both keys are queried every time: each query also clears that key's "pressed since" bit.
     constexpr std::int16_t kFreshlyPressed = -32767;
-    const std::int16_t shift = host.QueryKeyState(VirtualKey::Shift);
-    const std::int16_t right = host.QueryKeyState(VirtualKey::RightButton);
+    const std::int16_t shift = host.QueryKeyState(ChartKey::Shift);
+    const std::int16_t right = host.QueryKeyState(ChartKey::RightButton);
     if (shift == kFreshlyPressed || right == kFreshlyPressed) {
         const ChannelIndex first = TripleStart(index);
         if (first >= 0) DrawTripleChart(session, first, first + 1, first + 2);
@@ -91,8 +93,8 @@ void ShowCurrentRecord(Session& session) {
 
 void ScrollTo(Session& session, std::int64_t position) {
     DisplayState& d = session.display;
-    d.record_position =
-        static_cast<int>(std::clamp<std::int64_t>(position, d.first_record_position, d.last_record_position));
+    d.record_position = static_cast<int>(
+        std::clamp<std::int64_t>(position, d.first_record_position, d.last_record_position));
     ShowCurrentRecord(session);
 }
 

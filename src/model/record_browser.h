@@ -12,16 +12,17 @@ namespace okris {
 // at 1..1 rather than reversed.
 void RefreshRecordIndicator(Session& session);
 
-// The click handler of Option1(index): caption, colours, indicator, then the chart (a
-// magnetometer triple when Shift or the right button was freshly pressed).
+// The click handler of channel `index`'s option button: caption, colours, indicator, then the chart
+// (a magnetometer triple when Shift or the right button was freshly pressed).
 void SelectChannel(Session& session, ChannelIndex index, UiHost& host);
 
-// A click on Option1(index): the button turns on and the handler runs, also when it was on.
+// A click on channel `index`'s option button: the button turns on and the handler runs, also when
+// it was on.
 void ClickChannelOption(Session& session, ChannelIndex index, UiHost& host);
-// Selecting Option1(index) by code: the handler runs only when the button was not on yet.
+// Selecting that option button by code: the handler runs only when the button was not on yet.
 void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host);
 
-// The change handler of HScroll1: shows the record under the scroll bar.
+// The change handler of the record scroll bar: shows the record under the scroll bar.
 void ShowCurrentRecord(Session& session);
 // Moves the scroll bar (clamped to its range) and shows the record there.
 void ScrollTo(Session& session, std::int64_t position);
@@ -30,7 +31,8 @@ void ScrollTo(Session& session, std::int64_t position);
 // record shows an empty record; one below 1 changes nothing.
 void ShowRecord(Session& session, std::int64_t n);
 
-// Click on Check1 (already in its new state): the single-channel chart of the selected channel.
+// Click on the chart-style box (already in its new state): the single-channel chart of the selected
+// channel.
 void ToggleChartStyle(Session& session, bool bars);
 
 // After each file a reader has read: channel 5 as a click, then by code, then the record.

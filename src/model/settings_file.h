@@ -13,7 +13,7 @@ namespace okris {
 
 struct StartupSettings {
     std::string image_path;               // ImagePath: prefix of the snapshot file name
-    bool snapshot_button_visible = true;  // Command1
+    bool snapshot_button_visible = true;  // SCREENSHOT
     bool okris_only = false;              // OKRIS_ONLY: records from OKRIS beacons only
     std::string kiss_source;              // KISS_SOURCE: the live source used last
     std::string capture_path;             // CAPTURE_PATH: folder of live captures
@@ -46,9 +46,10 @@ struct StartupFolders {
 };
 
 // Start-up: ImagePath becomes the default image folder and a separator, then conf.ini in the
-// program folder (or else the user's) may override it, hide the snapshot button and keep only OKRIS beacons.
-// The conf.ini in force: the program folder's when it can be read, else the user's (with none
-// set, the program folder's all the same). Settings the window remembers are written there too.
+// program folder (or else the user's) may override it, hide the snapshot button and keep only OKRIS
+// beacons. The conf.ini in force: the program folder's when it can be read, else the user's (with
+// none set, the program folder's all the same). Settings the window remembers are written there
+// too.
 std::filesystem::path SettingsFileOf(const StartupFolders& folders);
 
 // Returns every setting read, for the window's own keys.

@@ -5,14 +5,15 @@
 
 namespace okris {
 
-enum class VirtualKey { Shift = 0x10, RightButton = 0x02 };
+// Held while an option button is clicked, either asks for a magnetometer's X, Y and Z chart.
+enum class ChartKey { Shift, RightButton };
 
 class UiHost {
   public:
     virtual ~UiHost() = default;
     // Asynchronous key state: bit 0x8000 down now, bit 0x0001 pressed since the previous query
     // of this key (the query clears it). -32767 means freshly pressed and still down.
-    virtual std::int16_t QueryKeyState(VirtualKey /*key*/) { return 0; }
+    virtual std::int16_t QueryKeyState(ChartKey /*key*/) { return 0; }
 };
 
 }  // namespace okris

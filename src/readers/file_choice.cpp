@@ -90,8 +90,9 @@ bool ChosenFilesBefore(std::string_view a, std::string_view b) {
 ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result) {
     if (result.kind != DialogResult::Kind::Confirmed) return ChooseOutcome::Stop;
     std::vector<std::string> paths = PathsFromDialogNames(result.returned_names);
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return ChosenFilesBefore(a, b); });
+    std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return ChosenFilesBefore(a, b);
+    });
     session.display.chosen_files = std::move(paths);
     return ChooseOutcome::GoOn;
 }

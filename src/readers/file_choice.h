@@ -1,4 +1,4 @@
-// The multi-select open dialog's outcome and the list of chosen files (List3) it leaves.
+// The multi-select open dialog's outcome and the sorted list of chosen files it leaves.
 // The window shows the dialog; everything it decides afterwards lives here.
 #pragma once
 
@@ -35,14 +35,14 @@ DialogResult ConfirmedSelection(const std::vector<std::string>& full_paths);
 // The full paths a returned names text stands for, in the text's order.
 std::vector<std::string> PathsFromDialogNames(std::string_view names);
 
-// List3's order: letters compared without case (ASCII), ties broken by byte order.
+// The chosen files' order: letters compared without case (ASCII), ties broken by byte order.
 bool ChosenFilesBefore(std::string_view a, std::string_view b);
 
 enum class ChooseOutcome { GoOn, Stop };
 
-// Refreshes List3 from a confirmed selection and answers GoOn; too many names, a cancelled or a
-// failed dialog answer Stop (the window shows the message box for too many names). List3
-// changes only on GoOn.
+// Refreshes the chosen files from a confirmed selection and answers GoOn; too many names, a
+// cancelled or a failed dialog answer Stop (the window shows the message box for too many
+// names). The chosen files change only on GoOn.
 ChooseOutcome ChooseInputFiles(Session& session, const DialogResult& result);
 
 }  // namespace okris

@@ -22,10 +22,10 @@ struct CommandSummary {
     std::int64_t UnreadableFiles() const;
 };
 
-// "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, List3, then every
-// chosen file in List3 order, each named in the status line before it is read. A cancelled dialog
-// changes nothing at all. The status line ends as AfterLoadStatusText says. `observer`, when
-// given, hears of each file's progress and end.
+// "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, the chosen files,
+// then every chosen file in their sorted order, each named in the status line before it is read. A
+// cancelled dialog changes nothing at all. The status line ends as AfterLoadStatusText says.
+// `observer`, when given, hears of each file's progress and end.
 CommandSummary OpenKissFiles(Session& session, const DialogResult& result,
                              LoadObserver* observer = nullptr);
 

@@ -44,8 +44,8 @@ void HandleSatnogsLine(Session& session, std::string_view line, ReadSummary& sum
 // Lines handled between two progress calls.
 inline constexpr std::uint64_t kSatnogsProgressLines = 64;
 
-// All lines of an export held in memory, last to first, with the line position in Text2.
-// `progress` hears of every kSatnogsProgressLines lines, counted in lines, and of the end.
+// All lines of an export held in memory, last to first, with the line position in the record
+// counter. `progress` hears of every kSatnogsProgressLines lines, counted in lines, and of the end.
 void ReadSatnogsText(Session& session, std::string_view text, ReadSummary& summary,
                      const ReadProgress& progress = {});
 

@@ -36,8 +36,8 @@ QColor SeriesColour(const ChartDescription& chart, int k) {
 
 // Pen widths are twips. 30 becomes 2 px at 96 dpi; anything under a pixel is a hairline (a
 // cosmetic 1-px pen).
-QPen SeriesPen(const QColor& colour, int twips, int dpi) {
-    const double pixels = twips * dpi / 1440.0;
+QPen SeriesPen(const QColor& colour, double points, int dpi) {
+    const double pixels = points * dpi / 72.0;
     QPen pen(colour, pixels < 1.0 ? 0.0 : pixels);
     pen.setCosmetic(true);
     return pen;
@@ -344,7 +344,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         plot->replot();
         return;
     }
-    const bool bars = shown.type == okris::ChartType::Bar2d;
+    const bool bars = shown.type == okris::ChartType::Bars;
     const auto rows = static_cast<std::size_t>(shown.row_count);
     std::array<std::vector<double>, okris::kMaxChartSeries> bar_values;
     std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
@@ -391,8 +391,8 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
 }
 
 QPen ChartView::Impl::PenOf(int k) const {
-    const int pen_twips = k == 0 ? shown.series1_pen_width : okris::kBarPenWidth;
-    return SeriesPen(SeriesColour(shown, k), pen_twips, view->logicalDpiX());
+    const double pen_points = k == 0 ? shown.series1_pen_width : okris::kBarPenWidth;
+    return SeriesPen(SeriesColour(shown, k), pen_points, view->logicalDpiX());
 }
 
 QString ChartView::Impl::NameOf(int k) const {

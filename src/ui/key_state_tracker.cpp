@@ -6,7 +6,7 @@
 
 namespace okris {
 
-std::int16_t KeyStateTracker::Query(VirtualKey key) {
+std::int16_t KeyStateTracker::Query(ChartKey key) {
     KeyBits& bits = Bits(key);
     const auto state = static_cast<std::uint16_t>((bits.down ? 0x8000u : 0u) |
                                                   (bits.pressed_since_query ? 0x0001u : 0u));

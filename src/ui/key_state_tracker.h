@@ -16,7 +16,7 @@ class KeyStateTracker : public QObject {
 
     // 0x8000 while down, | 0x0001 when pressed since the previous query of this key; the query
     // clears the latter. -32767: freshly pressed and still down.
-    std::int16_t Query(VirtualKey key);
+    std::int16_t Query(ChartKey key);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -29,7 +29,7 @@ class KeyStateTracker : public QObject {
             pressed_since_query = true;
         }
     };
-    KeyBits& Bits(VirtualKey key) { return key == VirtualKey::Shift ? shift_ : right_button_; }
+    KeyBits& Bits(ChartKey key) { return key == ChartKey::Shift ? shift_ : right_button_; }
 
     KeyBits shift_;
     KeyBits right_button_;

@@ -331,7 +331,7 @@ void MainWindow::BuildTabs(QWidget* client) {
 
     log_model_ = new LogListModel(session_.display.log, this);
     log_list_ = Place(new QListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
-                   form::kList5);
+                      form::kList5);
     log_list_->setUniformItemSizes(true);
     log_list_->setModel(log_model_);
     log_list_->setFont(FixedFont());
@@ -355,7 +355,8 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     chart_frame_ = Place(new QGroupBox(client), "Frame1", form::kFrame1);
     chart_frame_->setFont(SansFont(9.75, true));
     chart_ = CreateChartView(chart_frame_);
-    chart_style_box_ = Place(new QCheckBox(QStringLiteral("B"), chart_frame_), "Check1", form::kCheck1);
+    chart_style_box_ =
+        Place(new QCheckBox(QStringLiteral("B"), chart_frame_), "Check1", form::kCheck1);
     chart_style_box_->setFont(SansFont(8.25));
     // Room for the "B" beside the box within the narrow width.
     chart_style_box_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
@@ -363,7 +364,8 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     chart_style_box_->raise();  // over the chart's lower right corner
     connect(chart_style_box_, &QCheckBox::clicked, this, &MainWindow::OnChartStyleClicked);
 
-    snapshot_button_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
+    snapshot_button_ =
+        Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
     connect(snapshot_button_, &QPushButton::clicked, this, &MainWindow::SaveSnapshot);
 
     status_line_ = Place(new QLineEdit(client), "Text4", form::kText4);
@@ -377,7 +379,8 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     record_counter_->setFrame(false);
     record_counter_->setAlignment(Qt::AlignRight);
     record_counter_->setFont(DisplayFont());
-    SetColour(record_counter_, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
+    SetColour(record_counter_, QPalette::Text,
+              QApplication::palette("QMenu").color(QPalette::WindowText));
     SetColour(record_counter_, QPalette::Base, kWindowGrey);
 
     record_scroll_bar_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", form::kHScroll1);
@@ -411,7 +414,8 @@ void MainWindow::SaveSnapshot() {
     if (!command.Runs()) return Refuse(kExportRefusedText);
     SnapshotServices services = snapshot_services_;
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
-    SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr}, std::move(services));
+    SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr},
+                       std::move(services));
 }
 
 void MainWindow::ShowChannels() {
@@ -459,7 +463,8 @@ void MainWindow::ShowDisplayState() {
     UpdateIfChanged(shown_.reception_time, d.reception_time, label(reception_time_label_));
     UpdateIfChanged(shown_.pwr1_time_caption, d.pwr1_time_caption, label(pwr1_time_label_));
     UpdateIfChanged(shown_.chart_time_span, d.chart_time_span, label(chart_time_span_label_));
-    UpdateIfChanged(shown_.satellite_identification, d.satellite_identification, label(identification_label_));
+    UpdateIfChanged(shown_.satellite_identification, d.satellite_identification,
+                    label(identification_label_));
     UpdateIfChanged(shown_.acb1_time_caption, d.acb1_time_caption, label(acb1_time_label_));
     UpdateIfChanged(shown_.acb2_time_caption, d.acb2_time_caption, label(acb2_time_label_));
     UpdateIfChanged(shown_.pwr2_time_caption, d.pwr2_time_caption, label(pwr2_time_label_));
@@ -467,7 +472,8 @@ void MainWindow::ShowDisplayState() {
                     [this](const std::string& t) { chart_frame_->setTitle(FromWindows1252(t)); });
     UpdateIfChanged(shown_.record_counter, d.record_counter, [this](const std::string& t) {
         const QString text = FromWindows1252(t);
-        record_counter_->setFont(NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
+        record_counter_->setFont(
+            NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
         ShowWithTooltipWhenCut(*record_counter_, text);
     });
     // The status line carries paths: UTF-8.
@@ -694,7 +700,7 @@ void MainWindow::SetBusy(bool busy) {
         QGuiApplication::restoreOverrideCursor();
 }
 
-std::int16_t MainWindow::QueryKeyState(VirtualKey key) {
+std::int16_t MainWindow::QueryKeyState(ChartKey key) {
     return key_state_.Query(key);
 }
 

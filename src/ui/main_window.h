@@ -102,7 +102,7 @@ class MainWindow : public QMainWindow, public UiHost {
     virtual void ProcessPendingEvents();
 
     // UiHost
-    std::int16_t QueryKeyState(VirtualKey key) override;
+    std::int16_t QueryKeyState(ChartKey key) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -123,7 +123,9 @@ class MainWindow : public QMainWindow, public UiHost {
     };
     struct ShownState {
         std::array<ShownChannel, kChannelCount> channels;
-        std::string reception_time, pwr1_time_caption, chart_time_span, satellite_identification, acb1_time_caption, acb2_time_caption, pwr2_time_caption, chart_caption, record_counter, status_line;
+        std::string reception_time, pwr1_time_caption, chart_time_span, satellite_identification,
+            acb1_time_caption, acb2_time_caption, pwr2_time_caption, chart_caption, record_counter,
+            status_line;
         int command1_visible = -1;
         std::uint64_t chart_revision = 0;
     };
@@ -162,7 +164,8 @@ class MainWindow : public QMainWindow, public UiHost {
     std::array<ChannelWidgets, kChannelCount> channels_{};
     QButtonGroup* option_group_ = nullptr;
     TabPanel* tabs_ = nullptr;
-    QLabel *reception_time_label_ = nullptr, *pwr1_time_label_ = nullptr, *chart_time_span_label_ = nullptr, *identification_label_ = nullptr,
+    QLabel *reception_time_label_ = nullptr, *pwr1_time_label_ = nullptr,
+           *chart_time_span_label_ = nullptr, *identification_label_ = nullptr,
            *acb1_time_label_ = nullptr, *acb2_time_label_ = nullptr, *pwr2_time_label_ = nullptr;
     QGroupBox* chart_frame_ = nullptr;
     ChartView* chart_ = nullptr;
@@ -177,7 +180,7 @@ class MainWindow : public QMainWindow, public UiHost {
     std::array<QPalette, 3> value_box_palettes_;
 
     std::filesystem::path settings_file_;  // the conf.ini in force
-    StartupSettings live_settings_;  // KISS_SOURCE and CAPTURE_PATH
+    StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
     std::int64_t live_shown_count_ = 0;

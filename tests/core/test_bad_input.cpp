@@ -1,6 +1,6 @@
 // Inputs no good capture holds, through the commands the window runs (open, then "Write CSV File"
 // and "Write TLM File") and through okris-cli. Each row says what is decoded, what the status line
-// Text4 or okris-cli's stderr and exit status say, and what is on disk afterwards.
+// the status line or okris-cli's stderr and exit status say, and what is on disk afterwards.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -141,7 +141,8 @@ std::int64_t LineCount(std::string_view text) {
     return n;
 }
 
-// ---- capture files that open: what is decoded, Text4, and the files beside them ----------------
+// ---- capture files that open: what is decoded, the status line, and the files beside them
+// ----------------
 
 struct ReadableCase {
     const char* name;

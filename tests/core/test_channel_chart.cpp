@@ -106,17 +106,17 @@ TEST_F(ChartFixture, SwitchingToAutomaticLeavesTheDivisionsAlone) {
 // --- Style, legend, colours ----------------------------------------------------------------
 
 struct StyleCase {
-    bool check1;
+    bool bars;
     ChartType type;
-    int pen;
+    double pen;
 };
 
 class ChartStyle : public ChartFixture, public ::testing::WithParamInterface<StyleCase> {};
 
-TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
+TEST_P(ChartStyle, FollowsTheChartStyleAndCarriesOverToTheTripleChart) {
     const StyleCase c = GetParam();
     AddRecords(3);
-    session.display.chart_as_bars = c.check1;
+    session.display.chart_as_bars = c.bars;
     DrawChannelChart(session, 12);
     EXPECT_EQ(chart().type, c.type);
     EXPECT_EQ(chart().series1_pen_width, c.pen);
@@ -124,7 +124,7 @@ TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
     EXPECT_FALSE(chart().series[0].fill.has_value());
 
     const std::string span = session.display.chart_time_span;
-    session.display.chart_as_bars = !c.check1;  // only a single-channel chart reads the box
+    session.display.chart_as_bars = !c.bars;  // only a single-channel chart reads the box
     DrawTripleChart(session, 91, 92, 93);
     EXPECT_EQ(chart().type, c.type);
     EXPECT_EQ(chart().series1_pen_width, c.pen);
@@ -135,9 +135,9 @@ TEST_P(ChartStyle, FollowsCheck1AndCarriesOverToTheTripleChart) {
     EXPECT_EQ(session.display.chart_time_span, span);
 }
 
-INSTANTIATE_TEST_SUITE_P(chart_as_bars, ChartStyle,
-                         ::testing::Values(StyleCase{true, ChartType::Bar2d, 1},
-                                           StyleCase{false, ChartType::Line2d, 30}));
+INSTANTIATE_TEST_SUITE_P(BarsOrLine, ChartStyle,
+                         ::testing::Values(StyleCase{true, ChartType::Bars, kBarPenWidth},
+                                           StyleCase{false, ChartType::Line, kLinePenWidth}));
 
 TEST_F(ChartFixture, LegendShowsTheOptionCaptionWithoutTheUnit) {
     AddRecords(2);
@@ -173,7 +173,7 @@ TEST_F(ChartFixture, Check1ClickAfterTripleChartsTheSelectedChannelInTheNewStyle
     ToggleChartStyle(session, false);
     EXPECT_EQ(chart().kind, ChartKind::SingleChannel);
     EXPECT_EQ(chart().series[0].channel, 34);
-    EXPECT_EQ(chart().type, ChartType::Line2d);
+    EXPECT_EQ(chart().type, ChartType::Line);
     EXPECT_EQ(chart().series1_pen_width, kLinePenWidth);
 }
 
@@ -246,7 +246,8 @@ TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
     for (ChannelIndex channel : {0, 57, 100}) {
         session.display.chart_time_span.clear();
         DrawChannelChart(session, channel);
-        EXPECT_EQ(session.display.chart_time_span, "time span: 2018-09-26 20:22:48 -> 2018-09-27 01:02:03");
+        EXPECT_EQ(session.display.chart_time_span,
+                  "time span: 2018-09-26 20:22:48 -> 2018-09-27 01:02:03");
     }
 }
 
@@ -275,7 +276,7 @@ TEST_F(ChartFixture, NoRecordsAtAllFromSelectionAndCheck1) {
     SelectChannel(session, 5, host);
     ToggleChartStyle(session, false);
     EXPECT_EQ(chart().row_count, 0);
-    EXPECT_EQ(chart().type, ChartType::Line2d);
+    EXPECT_EQ(chart().type, ChartType::Line);
     EXPECT_EQ(session.display.chart_time_span, "");
 }
 

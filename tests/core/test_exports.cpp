@@ -186,7 +186,8 @@ TEST_F(ExportTest, FailedWritesSayWhereAndLeaveNoTrace) {
 TEST_F(ExportTest, MissingFolderIsReported) {
     session.workspace.InputPath = folder / "gone/pass1.kss";
     EXPECT_FALSE(WriteChannelTable(session));
-    EXPECT_NE(session.display.status_line.find(folder / "gone/pass1_beacon.csv"), std::string::npos);
+    EXPECT_NE(session.display.status_line.find(folder / "gone/pass1_beacon.csv"),
+              std::string::npos);
 }
 
 TEST(TableNumber, SameTextAsTheGeneralForm) {

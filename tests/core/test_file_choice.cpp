@@ -1,4 +1,4 @@
-// The open dialog's outcomes and the sorted list of chosen files (List3).
+// The open dialog's outcomes and the sorted list of chosen files.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -61,9 +61,9 @@ TEST_P(OtherCallsignsTest, AreCountedAndLeftOutOnlyOnRequest) {
     }
     Session session;
     session.okris_only = c.okris_only;
-    const CommandSummary read =
-        c.input == Input::Kiss ? OpenKissFiles(session, DialogResultFromPaths({path}))
-                               : OpenSatnogsFiles(session, DialogResultFromPaths({path}));
+    const CommandSummary read = c.input == Input::Kiss
+                                    ? OpenKissFiles(session, DialogResultFromPaths({path}))
+                                    : OpenSatnogsFiles(session, DialogResultFromPaths({path}));
 
     ASSERT_EQ(read.files.size(), 1u);
     EXPECT_EQ(read.files[0].beacons, 5);

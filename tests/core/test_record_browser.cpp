@@ -17,10 +17,10 @@ namespace {
 // Key states handed out in order per key; 0 once a key's script is used up.
 class ScriptedKeys : public UiHost {
   public:
-    std::map<VirtualKey, std::deque<std::int16_t>> script;
-    std::vector<VirtualKey> queries;
+    std::map<ChartKey, std::deque<std::int16_t>> script;
+    std::vector<ChartKey> queries;
 
-    std::int16_t QueryKeyState(VirtualKey key) override {
+    std::int16_t QueryKeyState(ChartKey key) override {
         queries.push_back(key);
         auto& states = script[key];
         if (states.empty()) return 0;
@@ -237,8 +237,8 @@ class KeyStateTest : public RecordBrowserTest, public ::testing::WithParamInterf
 TEST_P(KeyStateTest, ChartFollowsKeyState) {
     const KeyCase& c = GetParam();
     AddRecords(5);
-    keys.script[VirtualKey::Shift] = {c.shift};
-    keys.script[VirtualKey::RightButton] = {c.right};
+    keys.script[ChartKey::Shift] = {c.shift};
+    keys.script[ChartKey::RightButton] = {c.right};
     const auto revision = session.display.chart.revision;
     SelectChannel(session, c.channel, keys);
     EXPECT_EQ(session.display.chart.revision != revision, c.chart_redrawn);
@@ -246,7 +246,7 @@ TEST_P(KeyStateTest, ChartFollowsKeyState) {
     EXPECT_EQ(session.display.record_counter, "#1 / 5");
     EXPECT_FALSE(session.display.chart_caption.empty());
     // Both keys every time, Shift first: each query clears that key's "pressed since" bit.
-    EXPECT_EQ(keys.queries, (std::vector{VirtualKey::Shift, VirtualKey::RightButton}));
+    EXPECT_EQ(keys.queries, (std::vector{ChartKey::Shift, ChartKey::RightButton}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -283,7 +283,7 @@ TEST_F(RecordBrowserTest, CheckBoxRedrawsTheSelectedChannel) {
     AddRecords(3);
     ClickChannelOption(session, 12, keys);
     const auto revision = session.display.chart.revision;
-    keys.script[VirtualKey::Shift] = {-32767};  // the check box never looks at the keys
+    keys.script[ChartKey::Shift] = {-32767};  // the check box never looks at the keys
     ToggleChartStyle(session, false);
     EXPECT_FALSE(session.display.chart_as_bars);
     EXPECT_GT(session.display.chart.revision, revision);

@@ -171,7 +171,7 @@ TEST_F(SatnogsReadTest, HandlesLinesFromTheLastToTheFirst) {
 }
 
 // Progress every kSatnogsProgressLines lines and at the end, with the position of the line about
-// to be handled in Text2.
+// to be handled in the record counter.
 TEST_F(SatnogsReadTest, ReportsProgressInLinesWithTheLinePositionInText2) {
     const std::uint64_t total = 2 * kSatnogsProgressLines + 2;
     std::string text;

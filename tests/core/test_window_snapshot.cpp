@@ -168,7 +168,6 @@ TEST_F(WindowSnapshotTest, EarlierConverterStillRunningOnlySetsStatus) {
         ElementsAre("status snapshot not taken: the previous one is still being converted"));
 }
 
-
 // The default folder in the user's pictures is made when the first snapshot needs it; a folder the
 // user named is not, and neither failure is silent.
 struct ImageFolderCase {

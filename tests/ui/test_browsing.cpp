@@ -121,7 +121,7 @@ class BrowsingTest : public QObject {
         QVERIFY(!window_->session().display.chart_as_bars);
         QVERIFY(window_->session().display.chart.revision > revision);
         QCOMPARE(window_->session().display.chart.kind, ChartKind::SingleChannel);
-        QCOMPARE(window_->session().display.chart.type, ChartType::Line2d);
+        QCOMPARE(window_->session().display.chart.type, ChartType::Line);
     }
 
     // Texts the core holds in Windows-1252 and the UTF-8 status line both arrive intact.

@@ -21,8 +21,9 @@ int RunWindowExport(const QString& capture) {
     MainWindow window(SetupIn(program_folder.path()));
     window.OpenFiles({QFile::encodeName(capture).toStdString()});
     window.WriteChannelTableCommand();
-    return QString::fromStdString(window.session().display.status_line).endsWith("has been written") ? 0
-                                                                                               : 1;
+    return QString::fromStdString(window.session().display.status_line).endsWith("has been written")
+               ? 0
+               : 1;
 }
 
 // The environment of the tests with only LC_ALL naming the locale.

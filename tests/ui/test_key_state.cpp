@@ -28,49 +28,49 @@ class KeyStateTest : public QObject {
     }
 
     void shiftStates() {
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
         QTest::keyPress(target_.get(), Qt::Key_Shift);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{-32767});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{-32767});
         // Still down, but not pressed again since the previous query.
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{-32768});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{-32768});
         QTest::keyRelease(target_.get(), Qt::Key_Shift);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
         // Pressed and released between two queries.
         QTest::keyClick(target_.get(), Qt::Key_Shift);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{1});
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{1});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
     }
 
     void autoRepeatIsNoNewPress() {
         QTest::keyPress(target_.get(), Qt::Key_Shift);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{-32767});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{-32767});
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, QString(), true);
         QApplication::sendEvent(target_.get(), &repeat);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{-32768});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{-32768});
     }
 
     void otherKeysDoNotCount() {
         QTest::keyClick(target_.get(), Qt::Key_A);
         QTest::keyPress(target_.get(), Qt::Key_Control);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{0});
-        QCOMPARE(tracker_->Query(VirtualKey::RightButton), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::RightButton), std::int16_t{0});
         QTest::keyRelease(target_.get(), Qt::Key_Control);
     }
 
     void rightButtonStates() {
         QTest::mousePress(target_.get(), Qt::RightButton);
-        QCOMPARE(tracker_->Query(VirtualKey::RightButton), std::int16_t{-32767});
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::RightButton), std::int16_t{-32767});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
         QTest::mouseRelease(target_.get(), Qt::RightButton);
-        QCOMPARE(tracker_->Query(VirtualKey::RightButton), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::RightButton), std::int16_t{0});
         QTest::mouseClick(target_.get(), Qt::LeftButton);
-        QCOMPARE(tracker_->Query(VirtualKey::RightButton), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey::RightButton), std::int16_t{0});
     }
 
     // Shift pressed while another program had the keyboard shows only on the click itself.
     void shiftSeenOnAClick() {
         QTest::mouseClick(target_.get(), Qt::LeftButton, Qt::ShiftModifier);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{-32767});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{-32767});
     }
 
     void leavingTheProgramReleasesEverything() {
@@ -78,8 +78,8 @@ class KeyStateTest : public QObject {
         QTest::mousePress(target_.get(), Qt::RightButton);
         QEvent deactivate(QEvent::ApplicationDeactivate);
         QApplication::sendEvent(qApp, &deactivate);
-        QCOMPARE(tracker_->Query(VirtualKey::Shift), std::int16_t{1});
-        QCOMPARE(tracker_->Query(VirtualKey::RightButton), std::int16_t{1});
+        QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{1});
+        QCOMPARE(tracker_->Query(ChartKey::RightButton), std::int16_t{1});
     }
 
     // In the window: a fresh Shift press turns a click on a magnetometer axis into its triple.
@@ -118,7 +118,7 @@ class KeyStateTest : public QObject {
             QCOMPARE(window.session().display.chart.kind, ChartKind::SingleChannel);
         }
         if (shift != 0) QTest::keyPress(option, Qt::Key_Shift);
-        if (shift == 2) window.QueryKeyState(VirtualKey::Shift);  // asked since the press
+        if (shift == 2) window.QueryKeyState(ChartKey::Shift);  // asked since the press
         QTest::mouseClick(option, Qt::LeftButton, shift != 0 ? Qt::ShiftModifier : Qt::NoModifier);
         QTest::keyRelease(option, Qt::Key_Shift);
 

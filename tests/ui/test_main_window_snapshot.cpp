@@ -49,7 +49,8 @@ class MainWindowSnapshotTest : public QObject {
         services.show_converter_not_found = [this](QWidget* parent) {
             ++messages_;
             QCOMPARE(parent, static_cast<QWidget*>(window_.get()));
-            controls_visible_at_message_ = chart_style_box_->isVisible() && snapshot_button_->isVisible();
+            controls_visible_at_message_ =
+                chart_style_box_->isVisible() && snapshot_button_->isVisible();
         };
         OpenWindow(std::move(services));
         QWidget* client = window_->ClientArea();

@@ -95,9 +95,8 @@ class StartupFoldersTest : public QObject {
         // Records its arguments and writes the PNG, as the real converter would.
         const QString png = root.filePath("Pictures/OKRIS/pass1.png");
         const QString converter = okris::testing::WriteFakeConverter(
-            root.filePath("nconvert"),
-            QStringLiteral("printf '%s\\n' \"$@\" > '%1'; : > '%2'")
-                .arg(root.filePath("arguments"), png));
+            root.filePath("nconvert"), QStringLiteral("printf '%s\\n' \"$@\" > '%1'; : > '%2'")
+                                           .arg(root.filePath("arguments"), png));
         QVERIFY(!converter.isEmpty());
         setup.snapshot.locate_converter = [converter] { return converter; };
         MainWindow window(std::move(setup));
