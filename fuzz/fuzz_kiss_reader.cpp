@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    okris::Session& session = okris::fuzz::SessionForNextInput();
+    // A fresh session per input, so a finding reproduces from its input alone.
+    okris::Session session;
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
     okris::ReadKissBytes(session, input, summary);

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (length >= okris::kMinSatnogsBeaconLength) ++beacons;
     }
 
-    okris::Session& session = okris::fuzz::SessionForNextInput();
+    // A fresh session per input, so a finding reproduces from its input alone.
+    okris::Session session;
     const std::int64_t before = session.store.RecordCount();
     okris::ReadSummary summary;
     std::vector<std::uint64_t> progress_done;
