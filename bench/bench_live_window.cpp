@@ -1,0 +1,283 @@
+// The window receiving live from a loopback KISS server of its own, over a 100,000-beacon
+// capture already open:
+//   FrameToWindow: one beacon sent, until the record counter and the scroll bar show it, painted.
+//   Sustained: the server paces 2,000 beacons/s for 10 s; whether the window kept up and how its
+//   resident memory moved.
+//
+//   build/bin/bench_live_window [--benchmark_filter=...]
+//   OKRIS_BENCH_BEACONS=10000 OKRIS_BENCH_LIVE_SECONDS=3 build/bin/bench_live_window
+//
+// Runs offscreen; 127.0.0.1 only, every wait bounded.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "../tests/core/live_test_support.h"
+#include "model/beacon_builder.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using okris::MainWindow;
+using okris::test_support::LoopbackKissServer;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultBeacons = 100000;
+constexpr auto kWait = std::chrono::seconds(30);
+
+// Beacons with slowly varying values, as a pass gives them; `first` numbers the first one.
+std::vector<std::uint8_t> WireOf(int first, int beacons) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(beacons) * 300);
+    okris::BeaconContent content;
+    for (int k = first; k < first + beacons; ++k) {
+        content.pwr_time1 = okris::ToBcd(18, 9, 26, 20, k / 60 % 60, k % 60);
+        content.acb_time2 = okris::ToBcd(18, 9, 26, 20, k / 60 % 60, k % 60);
+        for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
+            content.raw[static_cast<std::size_t>(i)] =
+                200 + i + static_cast<std::int64_t>(50 * std::sin(k * 0.01 + i));
+        okris::AppendKissFrame(bytes, okris::BuildBeaconFrame(content));
+    }
+    return bytes;
+}
+
+// One beacon's KISS frame each, sent in turn and over again.
+std::vector<std::vector<std::uint8_t>> FrameRing() {
+    std::vector<std::vector<std::uint8_t>> ring;
+    for (int k = 0; k < 256; ++k) ring.push_back(WireOf(k, 1));
+    return ring;
+}
+
+bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::int64_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            std::int64_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+struct Bench {
+    int beacons = kDefaultBeacons;
+    double seconds = 10;
+    QTemporaryDir dir;
+    std::string capture;
+};
+
+// Runs the event loop until `done` or the generous wait; a short timer keeps it from sleeping
+// past the moment `done` turns true.
+template <typename Done>
+bool PumpUntil(Done done, Clock::duration wait = kWait) {
+    QTimer tick;
+    tick.start(20);
+    const auto until = Clock::now() + wait;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+std::unique_ptr<MainWindow> WindowWithCapture(const Bench& bench) {
+    okris::MainWindowSetup setup;
+    setup.program_folder = QFile::encodeName(bench.dir.path()).toStdString();
+    auto window = std::make_unique<MainWindow>(std::move(setup));
+    window->show();
+    window->OpenFiles({bench.capture});
+    QApplication::processEvents();
+    return window;
+}
+
+std::string CounterText(std::int64_t n) {
+    return "#" + std::to_string(n) + " / " + std::to_string(n);
+}
+
+void BM_FrameToWindow(benchmark::State& state, const Bench& bench) {
+    const auto ring = FrameRing();
+    std::atomic<int> requested{0}, sent{0};
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        while (!stopping) {
+            if (sent < requested) {
+                if (!SendAll(fd, ring[static_cast<std::size_t>(sent % 256)])) return;
+                ++sent;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+    });
+    auto window = WindowWithCapture(bench);
+    const std::int64_t loaded = window->session().store.RecordCount();
+    if (loaded != bench.beacons) return state.SkipWithError("capture not loaded");
+    auto* counter = window->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
+    scroll->setValue(static_cast<int>(loaded));  // on the last record: the view follows
+    if (!window->ConnectKiss(server.source())) return state.SkipWithError("no connection");
+    if (!PumpUntil([&] { return server.clients() == 1; }))
+        return state.SkipWithError("not connected");
+
+    double to_store_ms = 0;
+    for (auto _ : state) {
+        const std::int64_t expected = window->session().store.RecordCount() + 1;
+        const std::string shown = CounterText(expected);
+        const auto start = Clock::now();
+        ++requested;
+        std::optional<Clock::time_point> stored;
+        const bool ok = PumpUntil([&] {
+            if (!stored && window->session().store.RecordCount() >= expected) stored = Clock::now();
+            return counter->text().toStdString() == shown && scroll->value() == expected;
+        });
+        QApplication::processEvents();  // the repaint
+        if (!ok || !stored) return state.SkipWithError("the beacon was not shown");
+        to_store_ms += std::chrono::duration<double, std::milli>(*stored - start).count();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["to_store_ms"] =
+        benchmark::Counter(to_store_ms, benchmark::Counter::kAvgIterations);
+    window->DisconnectKiss();
+}
+
+void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
+    const auto ring = FrameRing();
+    const auto duration = std::chrono::duration<double>(bench.seconds);
+    std::atomic<bool> go{false}, finished{false};
+    std::atomic<std::int64_t> sent{0};
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        while (!go && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto start = Clock::now();
+        std::vector<std::uint8_t> batch;
+        while (!stopping) {
+            const auto elapsed = std::chrono::duration<double>(Clock::now() - start);
+            const bool last = elapsed >= duration;
+            const auto due =
+                static_cast<std::int64_t>((last ? duration : elapsed).count() * per_second);
+            batch.clear();
+            for (std::int64_t k = sent; k < due; ++k) {
+                const auto& frame = ring[static_cast<std::size_t>(k % 256)];
+                batch.insert(batch.end(), frame.begin(), frame.end());
+            }
+            if (!batch.empty() && !SendAll(fd, batch)) break;
+            sent = due;
+            if (last) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        finished = true;
+        okris::test_support::HoldOpen(fd, stopping);
+    });
+    auto window = WindowWithCapture(bench);
+    const std::int64_t loaded = window->session().store.RecordCount();
+    if (loaded != bench.beacons) return state.SkipWithError("capture not loaded");
+    auto* counter = window->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    window->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(static_cast<int>(loaded));
+    if (!window->ConnectKiss(server.source())) return state.SkipWithError("no connection");
+    if (!PumpUntil([&] { return server.clients() == 1; }))
+        return state.SkipWithError("not connected");
+
+    for (auto _ : state) {
+        const std::int64_t rss_start = ResidentBytes();
+        std::int64_t rss_middle = 0, max_lag = 0;
+        const auto start = Clock::now();
+        go = true;
+        PumpUntil(
+            [&] {
+                const std::int64_t lag = sent - (window->session().store.RecordCount() - loaded);
+                max_lag = std::max(max_lag, lag);
+                if (!rss_middle && Clock::now() - start >= duration / 2)
+                    rss_middle = ResidentBytes();
+                return finished.load();
+            },
+            std::chrono::duration_cast<Clock::duration>(duration) + kWait);
+        const double send_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const std::int64_t total = sent;
+        const std::int64_t lag_at_end = total - (window->session().store.RecordCount() - loaded);
+        const std::int64_t rss_end = ResidentBytes();
+        // Then until the window shows the last one.
+        const std::string last = CounterText(loaded + total);
+        const auto drain = Clock::now();
+        const bool shown = PumpUntil([&] { return counter->text().toStdString() == last; });
+        const double shown_after_ms =
+            std::chrono::duration<double, std::milli>(Clock::now() - drain).count();
+        const std::int64_t received = window->session().store.RecordCount() - loaded;
+
+        state.counters["sent"] = static_cast<double>(total);
+        state.counters["received"] = static_cast<double>(received);
+        state.counters["send_s"] = send_seconds;
+        state.counters["sent_per_s"] = static_cast<double>(total) / send_seconds;
+        state.counters["max_lag"] = static_cast<double>(max_lag);
+        state.counters["lag_at_end"] = static_cast<double>(lag_at_end);
+        state.counters["shown_after_ms"] = shown ? shown_after_ms : -1;
+        state.counters["rss_start_MB"] = rss_start / 1e6;
+        state.counters["rss_mid_MB"] = rss_middle / 1e6;
+        state.counters["rss_end_MB"] = rss_end / 1e6;
+        state.counters["bytes_per_record"] =
+            received ? static_cast<double>(rss_end - rss_start) / static_cast<double>(received) : 0;
+        if (!shown) state.SkipWithError("the last beacon was not shown");
+    }
+    window->DisconnectKiss();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Bench bench;
+    if (const int n = qEnvironmentVariableIntValue("OKRIS_BENCH_BEACONS"); n > 0) bench.beacons = n;
+    if (const int s = qEnvironmentVariableIntValue("OKRIS_BENCH_LIVE_SECONDS"); s > 0)
+        bench.seconds = s;
+    const std::string size = std::to_string(bench.beacons / 1000) + "k";
+    const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
+    {
+        QFile file(capture);
+        const std::vector<std::uint8_t> wire = WireOf(0, bench.beacons);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(wire.data()),
+                       static_cast<qint64>(wire.size())) < 0)
+            return 1;
+    }
+    bench.capture = QFile::encodeName(capture).toStdString();
+
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark(("FrameToWindow" + size).c_str(), BM_FrameToWindow, std::cref(bench))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    RegisterBenchmark(("Sustained" + size + "/2000_per_s").c_str(), BM_Sustained, std::cref(bench),
+                      2000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
