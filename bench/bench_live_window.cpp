@@ -122,7 +122,9 @@ std::string CounterText(std::int64_t n) {
     return "#" + std::to_string(n) + " / " + std::to_string(n);
 }
 
-void BM_FrameToWindow(benchmark::State& state, const Bench& bench) {
+// `gap` before each frame: none gives back-to-back frames, which wait for the window's redraw
+// interval; a gap longer than that interval is a frame of a real pass, which shows at once.
+void BM_FrameToWindow(benchmark::State& state, const Bench& bench, std::chrono::milliseconds gap) {
     const auto ring = FrameRing();
     std::atomic<int> requested{0}, sent{0};
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
@@ -147,6 +149,8 @@ void BM_FrameToWindow(benchmark::State& state, const Bench& bench) {
 
     double to_store_ms = 0;
     for (auto _ : state) {
+        const auto quiet_until = Clock::now() + gap;
+        PumpUntil([&] { return Clock::now() >= quiet_until; });
         const std::int64_t expected = window->session().store.RecordCount() + 1;
         const std::string shown = CounterText(expected);
         const auto start = Clock::now();
@@ -267,10 +271,12 @@ int main(int argc, char** argv) {
     bench.capture = QFile::encodeName(capture).toStdString();
 
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark(("FrameToWindow" + size).c_str(), BM_FrameToWindow, std::cref(bench))
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(20);
+    for (const int gap_ms : {0, 300})
+        RegisterBenchmark(("FrameToWindow" + size + "/gap_ms:" + std::to_string(gap_ms)).c_str(),
+                          BM_FrameToWindow, std::cref(bench), std::chrono::milliseconds(gap_ms))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(20);
     RegisterBenchmark(("Sustained" + size + "/2000_per_s").c_str(), BM_Sustained, std::cref(bench),
                       2000)
         ->Unit(benchmark::kMillisecond)

@@ -603,7 +603,12 @@ bool MainWindow::ConnectKiss(const std::string& text) {
                                                                : live_settings_.capture_path;
     LiveRun::Callbacks callbacks;
     callbacks.changed = [this] {
-        if (!live_refresh_->isActive()) live_refresh_->start(250);
+        if (live_refresh_->isActive()) return;
+        // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
+        const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+        const auto due = last_live_refresh_ + kLiveRefreshInterval;
+        live_refresh_->start(now >= due ? std::chrono::milliseconds(0)
+                                        : std::chrono::ceil<std::chrono::milliseconds>(due - now));
     };
     live_ = std::make_unique<LiveRun>(session_, std::move(setup), std::move(callbacks));
     live_shown_count_ = session_.store.RecordCount();
@@ -626,6 +631,7 @@ bool MainWindow::LiveConnected() const {
 
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
+    last_live_refresh_ = clock_ ? clock_() : std::chrono::steady_clock::now();
     const std::int64_t count = session_.store.RecordCount();
     if (count != live_shown_count_) {
         // Following the newest record only when the user was on the last one (or none).

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -183,6 +184,8 @@ class MainWindow : public QMainWindow, public UiHost {
     StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
+    static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
+    std::chrono::steady_clock::time_point last_live_refresh_{};
     std::int64_t live_shown_count_ = 0;
     QAction* connect_action_ = nullptr;
     QAction* disconnect_action_ = nullptr;
