@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -29,6 +28,7 @@
 #include <QUrl>
 
 #include "export/channel_table.h"
+#include "export/setting_update.h"
 #include "export/telemetry_report.h"
 #include "live/live_source.h"
 #include "model/channel_chart.h"
@@ -585,18 +585,12 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     }
     live_.reset();
     live_settings_.kiss_source = text;
-    {
-        // Remembered for the next dialog; conf.ini stays as it was otherwise.
-        const QString path = QFile::decodeName(settings_file_.c_str());
-        QDir().mkpath(QFileInfo(path).absolutePath());  // the user's configuration folder
-        QFile conf(path);
-        std::string before;
-        if (conf.open(QIODevice::ReadOnly)) before = conf.readAll().toStdString();
-        conf.close();
-        const std::string after = WithSetting(before, "KISS_SOURCE", text);
-        if (conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            conf.write(after.data(), static_cast<qint64>(after.size()));
-    }
+    // Remembered for the next dialog; conf.ini stays as it was otherwise.
+    std::string error;
+    settings_note_ =
+        RememberSetting(settings_file_.string(), "KISS_SOURCE", text, error)
+            ? std::string()
+            : "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
     setup.capture_folder = live_settings_.capture_path.empty() ? session_.workspace.ImagePath
@@ -647,7 +641,7 @@ void MainWindow::ShowLiveProgress() {
             DrawTripleChart(session_, chart.series[0].channel, chart.series[1].channel,
                             chart.series[2].channel);
     }
-    session_.display.status_line = live_->StatusText();
+    session_.display.status_line = live_->StatusText() + settings_note_;
     ShowDisplayState();
 }
 

@@ -181,6 +181,7 @@ class MainWindow : public QMainWindow, public UiHost {
     std::array<QPalette, 3> value_box_palettes_;
 
     std::filesystem::path settings_file_;  // the conf.ini in force
+    std::string settings_note_;            // why the live source was not remembered, if so
     StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;

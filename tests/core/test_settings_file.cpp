@@ -224,3 +224,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace okris
+
+#include "capture_test_support.h"
+#include "export/setting_update.h"
+
+namespace okris {
+namespace {
+
+struct RememberCase {
+    std::string name;
+    std::optional<std::string> before;  // unset: no file yet
+    std::string after;
+};
+
+class RememberSettingTest : public testing::TestWithParam<RememberCase> {};
+
+TEST_P(RememberSettingTest, SetsTheKeyAndKeepsEveryOtherLine) {
+    const RememberCase& c = GetParam();
+    test_support::TempFolder folder;
+    const std::string path = folder / "config/okris/conf.ini";
+    if (c.before) {
+        fs::create_directories(fs::path(path).parent_path());
+        test_support::WriteFile(path, *c.before);
+    }
+    std::string error;
+    ASSERT_TRUE(RememberSetting(path, "KISS_SOURCE", "127.0.0.1:8100", error)) << error;
+    EXPECT_EQ(test_support::ReadFile(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RememberSettingTest,
+    testing::Values(
+        RememberCase{"MissingFileAndFolderAreMade", std::nullopt, "KISS_SOURCE=127.0.0.1:8100\n"},
+        RememberCase{"OtherKeysAndLineEndsStay", "IMAGE_PATH = /p/\r\nSCREENSHOT = NO\r\n",
+                     "IMAGE_PATH = /p/\r\nSCREENSHOT = NO\r\nKISS_SOURCE=127.0.0.1:8100\r\n"},
+        RememberCase{"EarlierValueIsReplacedInPlace",
+                     "kiss_source = 10.0.0.1:8001\nOKRIS_ONLY = YES\n",
+                     "KISS_SOURCE=127.0.0.1:8100\nOKRIS_ONLY = YES\n"}),
+    [](const testing::TestParamInfo<RememberCase>& info) { return info.param.name; });
+
+TEST(RememberSetting, FileThatCannotBeReadIsLeftAloneAndTheReasonGiven) {
+    test_support::TempFolder folder;
+    const std::string path = folder / "conf.ini";
+    fs::create_directories(path);  // a folder where the file should be
+    std::string error;
+    EXPECT_FALSE(RememberSetting(path, "KISS_SOURCE", "127.0.0.1:8100", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+}  // namespace
+}  // namespace okris
