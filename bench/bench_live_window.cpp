@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -29,8 +28,8 @@
 #include <vector>
 
 #include "../tests/core/live_test_support.h"
-#include "model/beacon_builder.h"
 #include "ui/main_window.h"
+#include "varying_beacons.h"
 
 namespace {
 
@@ -41,26 +40,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultBeacons = 100000;
 constexpr auto kWait = std::chrono::seconds(30);
 
-// Beacons with slowly varying values, as a pass gives them; `first` numbers the first one.
-std::vector<std::uint8_t> WireOf(int first, int beacons) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(beacons) * 300);
-    okris::BeaconContent content;
-    for (int k = first; k < first + beacons; ++k) {
-        content.pwr_time1 = okris::ToBcd(18, 9, 26, 20, k / 60 % 60, k % 60);
-        content.acb_time2 = okris::ToBcd(18, 9, 26, 20, k / 60 % 60, k % 60);
-        for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
-            content.raw[static_cast<std::size_t>(i)] =
-                200 + i + static_cast<std::int64_t>(50 * std::sin(k * 0.01 + i));
-        okris::AppendKissFrame(bytes, okris::BuildBeaconFrame(content));
-    }
-    return bytes;
-}
-
 // One beacon's KISS frame each, sent in turn and over again.
 std::vector<std::vector<std::uint8_t>> FrameRing() {
     std::vector<std::vector<std::uint8_t>> ring;
-    for (int k = 0; k < 256; ++k) ring.push_back(WireOf(k, 1));
+    for (int k = 0; k < 256; ++k)
+        ring.push_back(okris::bench::VaryingBeacons(k, 1, /*time_frames=*/false));
     return ring;
 }
 
@@ -262,7 +246,8 @@ int main(int argc, char** argv) {
     const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
     {
         QFile file(capture);
-        const std::vector<std::uint8_t> wire = WireOf(0, bench.beacons);
+        const std::vector<std::uint8_t> wire =
+            okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/false);
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(reinterpret_cast<const char*>(wire.data()),
                        static_cast<qint64>(wire.size())) < 0)

@@ -18,13 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "model/beacon_builder.h"
 #include "ui/main_window.h"
+#include "varying_beacons.h"
 
 namespace {
 
@@ -32,30 +31,6 @@ using okris::MainWindow;
 using okris::MainWindowSetup;
 
 constexpr int kDefaultBeacons = 100000;
-
-// Beacons with slowly varying values and a timestamp frame every ten beacons.
-QByteArray CaptureOf(int beacons) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(beacons) * 300);
-    okris::BeaconContent content;
-    for (int k = 0; k < beacons; ++k) {
-        if (k % 10 == 0) {
-            const std::string stamp =
-                "\x09"
-                "2018-09-26 20:" +
-                std::to_string(10 + k / 10 % 50) + ":00";
-            okris::AppendKissFrame(bytes, std::vector<std::uint8_t>(stamp.begin(), stamp.end()));
-        }
-        content.pwr_time1 = okris::ToBcd(18, 9, 26, 20, k % 60, 1);
-        content.acb_time2 = okris::ToBcd(18, 9, 26, 20, k % 60, 4);
-        for (okris::ChannelIndex i = 0; i < okris::kChannelCount; ++i)
-            content.raw[static_cast<std::size_t>(i)] =
-                200 + i + static_cast<std::int64_t>(50 * std::sin(k * 0.01 + i));
-        okris::AppendKissFrame(bytes, okris::BuildBeaconFrame(content));
-    }
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
 
 struct Bench {
     int beacons = kDefaultBeacons;
@@ -187,7 +162,12 @@ int main(int argc, char** argv) {
     const std::string size = std::to_string(bench.beacons / 1000) + "k";
     const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
     QFile file(capture);
-    if (!file.open(QIODevice::WriteOnly) || file.write(CaptureOf(bench.beacons)) < 0) return 1;
+    const std::vector<std::uint8_t> capture_bytes =
+        okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/true);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(capture_bytes.data()),
+                   static_cast<qint64>(capture_bytes.size())) < 0)
+        return 1;
     file.close();
     bench.capture = QFile::encodeName(capture).toStdString();
 
