@@ -44,10 +44,12 @@ bool IsOkrisCallsign(std::string_view callsign) {
 }
 
 void DecodeBeacon(Session& session) {
-    const FrameWorkspace& ws = session.workspace;
-    const FrameCells& cells = ws.FrameBuffer;
+    DecodeBeacon(session, DecodeCallsign(session.workspace.FrameBuffer));
+}
 
-    const std::string source = DecodeCallsign(cells);
+void DecodeBeacon(Session& session, std::string_view source) {
+    const FrameWorkspace& ws = session.workspace;
+
     if (IsOkrisCallsign(source)) {
         const std::string_view name = source == kOkrisACallsign ? " (OKRIS-A)" : " (OKRIS-B)";
         std::string& label = session.display.satellite_identification;

@@ -27,5 +27,7 @@ bool IsOkrisCallsign(std::string_view callsign);
 // Raises RecordCount with a record of the cells; sets the identification and adds the frame's hex
 // line and its 11 log lines. The frame's bytes are kept once, for the record and the log alike.
 void DecodeBeacon(Session& session);
+// The same for a caller that has decoded the source callsign already.
+void DecodeBeacon(Session& session, std::string_view source);
 
 }  // namespace okris

@@ -1,19 +1,22 @@
 #include "readers/beacon_intake.h"
 
+#include <string>
+
 #include "model/beacon_decoder.h"
 
 namespace okris {
 
 void TakeBeaconFrame(Session& session, ReadSummary& summary) {
     ++summary.beacons;
-    if (!IsOkrisCallsign(DecodeCallsign(session.workspace.FrameBuffer))) {
+    const std::string source = DecodeCallsign(session.workspace.FrameBuffer);
+    if (!IsOkrisCallsign(source)) {
         if (session.okris_only) {
             ++summary.foreign_left_out;
             return;
         }
         ++summary.foreign_records;
     }
-    DecodeBeacon(session);
+    DecodeBeacon(session, source);
 }
 
 }  // namespace okris
