@@ -10,7 +10,7 @@ FrameArchive::Position FrameArchive::Append(std::span<const std::uint8_t> bytes)
     if (blocks_.empty() || last_capacity_ - used_in_last_ < n || used_in_last_ > 0xFFFFFFFFu) {
         // A frame longer than a block gets a block of its own.
         last_capacity_ = std::max(kBlockBytes, n);
-        blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(last_capacity_));
+        blocks_.push_back(AllocateHugePageBlock(last_capacity_));
         used_in_last_ = 0;
     }
     const Position at = (static_cast<Position>(blocks_.size() - 1) << 32) | used_in_last_;

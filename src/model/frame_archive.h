@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "model/huge_page_block.h"
+
 namespace okris {
 
 class FrameArchive {
@@ -27,7 +29,7 @@ class FrameArchive {
 
   private:
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::vector<HugePageBlock> blocks_;
     std::size_t used_in_last_ = 0, last_capacity_ = 0;
     std::uint64_t bytes_ = 0;
 };
