@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <future>
+#include <memory>
 #include <system_error>
 
 #include "export/atomic_file_writer.h"
@@ -14,33 +15,48 @@ namespace okris {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-// Rows per block: a block's text (about 1 KB a row) is formatted apart and written whole.
+// Rows per block: a block's text (about 800 bytes a row) is formatted apart and written whole.
 constexpr std::int64_t kRowsPerBlock = 4096;
+// Room a row may need: the time, every number with its ';', the line end.
+constexpr std::size_t kMaxRowChars =
+    CaptureStamp::kMaxLength + 1 + kChannelCount * (kMaxTableNumberChars + 1) + kLineEnd.size();
 
-// Rows first..last (1-based, inclusive) as the table's text, into `text` (emptied first; its
-// capacity is kept, so later blocks reuse the memory).
-void FormatRows(const Session& session, std::int64_t first, std::int64_t last, std::string& text) {
-    text.clear();
-    if (first > last) return;
-    text.reserve(static_cast<std::size_t>(last - first + 1) * 1200);
-    const char separator = session.decimal_separator;
-    std::array<double, kChannelCount> values;
-    for (std::int64_t n = first; n <= last; ++n) {
-        session.store.Values(n, values);
-        text += session.store.CaptureTime(n);
-        text += ';';
-        for (const double value : values) {
-            AppendTableNumber(text, value, separator);
-            text += ';';
+// The text of one block of rows, and what its formatting remembers from block to block.
+class RowBlock {
+  public:
+    explicit RowBlock(char separator)
+        : chars_(std::make_unique_for_overwrite<char[]>(kRowsPerBlock * kMaxRowChars)),
+          numbers_(kChannelCount, separator) {}
+
+    // Rows first..last (1-based, inclusive) of the store as the block's text.
+    void Format(const RecordStore& store, std::int64_t first, std::int64_t last) {
+        char* out = chars_.get();
+        std::array<double, kChannelCount> values;
+        for (std::int64_t n = first; n <= last; ++n) {
+            store.Values(n, values);
+            const std::string_view time = store.CaptureTime(n);
+            out = std::copy(time.begin(), time.end(), out);
+            *out++ = ';';
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                out = numbers_.Write(out, c, values[c]);
+                *out++ = ';';
+            }
+            out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
         }
-        text += kLineEnd;
+        size_ = static_cast<std::size_t>(out - chars_.get());
     }
-}
+    std::string_view Text() const { return {chars_.get(), size_}; }
+
+  private:
+    std::unique_ptr<char[]> chars_;
+    std::size_t size_ = 0;
+    TableNumberTexts numbers_;
+};
 
 // Rows formatted on another thread, or on demand here when no thread can be started.
-std::future<void> FormatLater(const Session& session, std::int64_t first, std::int64_t last,
-                              std::string& text) {
-    auto work = [&session, first, last, &text] { FormatRows(session, first, last, text); };
+std::future<void> FormatLater(const RecordStore& store, std::int64_t first, std::int64_t last,
+                              RowBlock& block) {
+    auto work = [&store, first, last, &block] { block.Format(store, first, last); };
     try {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
@@ -62,17 +78,18 @@ void WriteChannelTableBytes(const Session& session, ByteSink& sink) {
     // Two blocks at a time on two cores: the next one on a worker while this thread formats its
     // own; both are written in row order. The store is only read meanwhile.
     const std::int64_t count = session.store.RecordCount();
-    std::string mine, theirs;
+    if (count == 0) return;
+    RowBlock mine(session.decimal_separator), theirs(session.decimal_separator);
     for (std::int64_t first = 1; first <= count; first += 2 * kRowsPerBlock) {
         const std::int64_t mid = std::min(first + kRowsPerBlock, count + 1);
         const std::int64_t end = std::min(first + 2 * kRowsPerBlock, count + 1);
         std::future<void> second;
-        if (mid < end) second = FormatLater(session, mid, end - 1, theirs);
-        FormatRows(session, first, mid - 1, mine);
-        sink.Write(mine);
+        if (mid < end) second = FormatLater(session.store, mid, end - 1, theirs);
+        mine.Format(session.store, first, mid - 1);
+        sink.Write(mine.Text());
         if (second.valid()) {
             second.get();
-            sink.Write(theirs);
+            sink.Write(theirs.Text());
         }
     }
 }

@@ -14,12 +14,17 @@ void ReplaceDot(char* first, char* last, char separator) {
 
 }  // namespace
 
+char* WriteGeneral(char* out, double value, char separator) {
+    auto [end, ec] =
+        std::to_chars(out, out + kMaxGeneralChars, value, std::chars_format::general, 15);
+    if (ec != std::errc{}) return out;
+    ReplaceDot(out, end, separator);
+    return end;
+}
+
 void AppendGeneral(std::string& out, double value, char separator) {
-    char buf[40];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (ec != std::errc{}) return;
-    ReplaceDot(buf, end, separator);
-    out.append(buf, end);
+    char buf[kMaxGeneralChars];
+    out.append(buf, WriteGeneral(buf, value, separator));
 }
 
 std::string FormatGeneral(double value, char separator) {

@@ -1,6 +1,7 @@
 // The two forms in which values are shown and exported.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string FormatGeneral(double value, char separator);
 
 // Appends without allocating a temporary; the exports call this in their inner loop.
 void AppendGeneral(std::string& out, double value, char separator);
+// The general form at `out`, which has room for kMaxGeneralChars; returns the text's end.
+inline constexpr std::size_t kMaxGeneralChars = 23;  // "-1.23456789012345e-308"
+char* WriteGeneral(char* out, double value, char separator);
 void AppendFixed(std::string& out, double value, char separator);
 
 inline std::string FormatValue(ChannelIndex i, double value, char separator) {

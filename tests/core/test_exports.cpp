@@ -2,6 +2,7 @@
 // golden file of each for the sample capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -190,7 +191,9 @@ TEST_F(ExportTest, MissingFolderIsReported) {
               std::string::npos);
 }
 
-TEST(TableNumber, SameTextAsTheGeneralForm) {
+// Values where a shortcut could go wrong: signed zeros, limits of the exact paths, scaled raw
+// fields, and any bit pattern at all.
+std::vector<double> TableNumberCases() {
     std::vector<double> values = {0.0,
                                   -0.0,
                                   1.0,
@@ -233,12 +236,41 @@ TEST(TableNumber, SameTextAsTheGeneralForm) {
         std::memcpy(&any, &bits, sizeof any);
         values.push_back(any);
     }
+    // Neighbours that differ in their low bits only, yet not in 15 digits.
+    for (int k = 0; k < 4096; ++k) values.push_back(1.0 + std::ldexp(k, -40));
+    return values;
+}
+
+TEST(TableNumber, SameTextAsTheGeneralForm) {
+    const std::vector<double> values = TableNumberCases();
     for (const char separator : {'.', ','}) {
         for (const double v : values) {
             std::string fast, general;
             AppendTableNumber(fast, v, separator);
             AppendGeneral(general, v, separator);
             ASSERT_EQ(fast, general) << std::hexfloat << v;
+        }
+    }
+}
+
+TEST(TableNumber, RememberedTextsAreAlwaysTheTextsOfTheirOwnValues) {
+    // Each value several times, shuffled over a few columns: texts are found again, and slots are
+    // taken over by other values (there are far more values than slots).
+    std::vector<double> values = {0.0, -0.0, 0.0, -0.0};
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<double> cases = TableNumberCases();
+        values.insert(values.end(), cases.begin(), cases.end());
+    }
+    std::shuffle(values.begin() + 4, values.end(), std::mt19937_64(11));
+    constexpr std::size_t kColumns = 3;
+    for (const char separator : {'.', ','}) {
+        TableNumberTexts texts(kColumns, separator);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            char out[kMaxTableNumberChars];
+            const std::string remembered(out, texts.Write(out, k % kColumns, values[k]));
+            std::string general;
+            AppendGeneral(general, values[k], separator);
+            ASSERT_EQ(remembered, general) << "value " << k << ": " << std::hexfloat << values[k];
         }
     }
 }
