@@ -7,10 +7,10 @@
 // Runs offscreen; the process figures start okris-decoder itself.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListView>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -36,6 +36,7 @@ struct Bench {
     int beacons = kDefaultBeacons;
     QTemporaryDir dir;
     std::string capture;
+    std::string one_beacon;  // a capture of a single beacon
     QString decoder = QStringLiteral(OKRIS_BIN_DIR "/okris-decoder");
 };
 
@@ -55,6 +56,16 @@ std::unique_ptr<MainWindow> ShownWindow(const Bench& bench) {
 // Lets the window handle what the event left pending: the repaint above all.
 void Settle() {
     QApplication::processEvents();
+}
+
+// The file's name, or "" when it could not be written.
+std::string WriteCapture(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        return {};
+    return QFile::encodeName(path).toStdString();
 }
 
 QRadioButton* Option(MainWindow& w, int i) {
@@ -124,7 +135,7 @@ void BM_LogTab(benchmark::State& state, const Bench& bench, int page) {
     window->OpenFiles({bench.capture});
     Settle();
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
-    auto* list = window->findChild<QListView*>(QStringLiteral("List5"));
+    auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("List5"));
     auto* hex = window->findChild<QAbstractScrollArea*>(QStringLiteral("Text5"));
     for (auto _ : state) {
         tabs->setCurrentIndex(0);
@@ -134,6 +145,39 @@ void BM_LogTab(benchmark::State& state, const Bench& bench, int page) {
             list->scrollToBottom();
         else
             hex->verticalScrollBar()->setValue(hex->verticalScrollBar()->maximum());
+        Settle();
+    }
+}
+
+// The first time the log list is brought to the front after a load: the view meets all its lines
+// at once.
+void BM_LogListFirstShown(benchmark::State& state, const Bench& bench) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = ShownWindow(bench);
+        window->OpenFiles({bench.capture});
+        Settle();
+        auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+        auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("List5"));
+        state.ResumeTiming();
+        tabs->setCurrentIndex(2);
+        list->scrollToBottom();
+        Settle();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
+// One more beacon read while the log list is in front and at its end, as during a live pass.
+void BM_LogListGrowth(benchmark::State& state, const Bench& bench) {
+    auto window = ShownWindow(bench);
+    window->OpenFiles({bench.capture});
+    window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
+    window->findChild<QAbstractItemView*>(QStringLiteral("List5"))->scrollToBottom();
+    Settle();
+    for (auto _ : state) {
+        window->OpenFiles({bench.one_beacon});
         Settle();
     }
 }
@@ -160,16 +204,11 @@ int main(int argc, char** argv) {
     Bench bench;
     if (const int n = qEnvironmentVariableIntValue("OKRIS_BENCH_BEACONS"); n > 0) bench.beacons = n;
     const std::string size = std::to_string(bench.beacons / 1000) + "k";
-    const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
-    QFile file(capture);
-    const std::vector<std::uint8_t> capture_bytes =
-        okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/true);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(capture_bytes.data()),
-                   static_cast<qint64>(capture_bytes.size())) < 0)
-        return 1;
-    file.close();
-    bench.capture = QFile::encodeName(capture).toStdString();
+    bench.capture = WriteCapture(bench.dir.filePath(QStringLiteral("pass.kss")),
+                                 okris::bench::VaryingBeacons(0, bench.beacons, true));
+    bench.one_beacon = WriteCapture(bench.dir.filePath(QStringLiteral("one.kss")),
+                                    okris::bench::VaryingBeacons(bench.beacons, 1, true));
+    if (bench.capture.empty() || bench.one_beacon.empty()) return 1;
 
     using benchmark::RegisterBenchmark;
     const auto ms = benchmark::kMillisecond;
@@ -193,6 +232,13 @@ int main(int argc, char** argv) {
         ->Unit(ms)
         ->UseRealTime();
     RegisterBenchmark(("LogListTab" + size).c_str(), BM_LogTab, std::cref(bench), 2)
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark(("LogListFirstShown" + size).c_str(), BM_LogListFirstShown, std::cref(bench))
+        ->Unit(ms)
+        ->UseRealTime()
+        ->Iterations(3);
+    RegisterBenchmark(("LogListGrowth" + size).c_str(), BM_LogListGrowth, std::cref(bench))
         ->Unit(ms)
         ->UseRealTime();
     RegisterBenchmark(("HexDumpTab" + size).c_str(), BM_LogTab, std::cref(bench), 3)

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -43,6 +42,7 @@
 #include "ui/form_layout.h"
 #include "ui/hex_dump_view.h"
 #include "ui/log_list_model.h"
+#include "ui/log_list_view.h"
 #include "ui/startup_folders.h"
 #include "ui/tab_panel.h"
 #include "ui/text_fit.h"
@@ -330,9 +330,8 @@ void MainWindow::BuildTabs(QWidget* client) {
     acb2_time_label_ = BoldLabel(board2, "Label8", form::kLabel8);
 
     log_model_ = new LogListModel(session_.display.log, this);
-    log_list_ = Place(new QListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
+    log_list_ = Place(new LogListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
                       form::kList5);
-    log_list_->setUniformItemSizes(true);
     log_list_->setModel(log_model_);
     log_list_->setFont(FixedFont());
     log_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -27,7 +27,6 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -41,6 +40,7 @@ class ChartView;
 class HexDumpView;
 class LiveRun;
 class LogListModel;
+class LogListView;
 class TabPanel;
 
 struct MainWindowSetup {
@@ -175,7 +175,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QLineEdit* status_line_ = nullptr;
     QLineEdit* record_counter_ = nullptr;
     QScrollBar* record_scroll_bar_ = nullptr;
-    QListView* log_list_ = nullptr;
+    LogListView* log_list_ = nullptr;
     LogListModel* log_model_ = nullptr;
     HexDumpView* hex_dump_ = nullptr;
     std::array<QPalette, 3> value_box_palettes_;

@@ -1,7 +1,7 @@
 // List5 and Text5 read the decoder's log on demand; what they show is the core's lines.
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QClipboard>
-#include <QListView>
 #include <QScrollBar>
 #include <QTabWidget>
 
@@ -19,7 +19,7 @@ class LogViewsTest : public QObject {
         window_ = std::make_unique<MainWindow>(SetupIn(dir_.path()));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        list_ = Find<QListView>(window_.get(), "List5");
+        list_ = Find<QAbstractItemView>(window_.get(), "List5");
         hex_ = Find<HexDumpView>(window_.get(), "Text5");
         QVERIFY(list_ && hex_);
         // Checks every row insertion and every data() answer of the list's model as it happens.
@@ -218,6 +218,50 @@ class LogViewsTest : public QObject {
             QCOMPARE(list_->verticalScrollBar()->value(), list_->verticalScrollBar()->maximum());
     }
 
+    // A click picks the line under the pointer wherever the list is scrolled to.
+    void logListClickSelectsTheLineUnderThePointer_data() {
+        QTest::addColumn<int>("scroll");        // -1: the end
+        QTest::addColumn<int>("line_in_view");  // -1: the last whole line in view
+        QTest::newRow("top, first line") << 0 << 0;
+        QTest::newRow("top, fourth line") << 0 << 3;
+        QTest::newRow("middle, last line") << 150 << -1;
+        QTest::newRow("end, first line") << -1 << 0;
+        QTest::newRow("end, last line") << -1 << -1;
+    }
+    void logListClickSelectsTheLineUnderThePointer() {
+        QFETCH(int, scroll);
+        QFETCH(int, line_in_view);
+        Load(30);
+        Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(2);
+        QScrollBar* bar = list_->verticalScrollBar();
+        bar->setValue(scroll < 0 ? bar->maximum() : scroll);
+        const int first = bar->value();
+        const int row_height = list_->visualRect(list_->model()->index(first, 0)).height();
+        QCOMPARE(list_->visualRect(list_->model()->index(first, 0)).top(), 0);
+        const int in_view =
+            line_in_view < 0 ? list_->viewport()->height() / row_height - 1 : line_in_view;
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(20, in_view * row_height + row_height / 2));
+        QCOMPARE(list_->currentIndex().row(), first + in_view);
+        QCOMPARE(list_->selectionModel()->selectedIndexes(),
+                 QModelIndexList{list_->model()->index(first + in_view, 0)});
+        QCOMPARE(bar->value(), first);  // a whole line in view: nothing scrolls
+    }
+
+    // New lines extend the list without moving what the user looks at or has picked.
+    void logListKeepsItsPlaceWhileLinesAreAdded() {
+        Load(30);
+        Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(2);
+        QScrollBar* bar = list_->verticalScrollBar();
+        list_->setCurrentIndex(list_->model()->index(52, 0));
+        bar->setValue(50);
+        const int maximum = bar->maximum();
+        Load(2);
+        QCOMPARE(bar->maximum(), maximum + 22);
+        QCOMPARE(bar->value(), 50);
+        QCOMPARE(list_->currentIndex().row(), 52);
+    }
+
   private:
     void Load(int beacons) {
         const QString path = dir_.filePath(QStringLiteral("f%1.kss").arg(++files_));
@@ -229,7 +273,7 @@ class LogViewsTest : public QObject {
     int files_ = 0;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<QAbstractItemModelTester> model_tester_;
-    QListView* list_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
     HexDumpView* hex_ = nullptr;
 };
 

@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -13,6 +12,7 @@
 
 #include "ui/about_box.h"
 #include "ui/form_layout.h"
+#include "ui/log_list_view.h"
 #include "ui_test_support.h"
 
 using namespace okris;
@@ -148,7 +148,8 @@ class MainWindowLayoutTest : public QObject {
             tabs_->setCurrentIndex(e.page);
             QCOMPARE(QRect(control->mapTo(tabs_, QPoint(0, 0)), control->size()), e.rect);
         }
-        QVERIFY(Find<QListView>(window_.get(), "List5")->uniformItemSizes());
+        // The list that finds its lines by arithmetic, not one that lays out every line.
+        QVERIFY(qobject_cast<LogListView*>(Find<QWidget>(window_.get(), "List5")));
         QVERIFY(Find<QLabel>(window_.get(), "Label4")->font().bold());
     }
 

@@ -1,10 +1,10 @@
 // The SatNOGS import as the window offers it: behind the disabled menu item and by dropping files.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QListView>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -166,7 +166,7 @@ class MainWindowSatnogsTest : public QObject {
 
     // The log list and the hex dump held the KISS frames; they now list the imported ones alone.
     void importStartsTheLogListAndHexDumpOver() {
-        auto* list5 = window_->findChild<QListView*>("List5");
+        auto* list5 = window_->findChild<QAbstractItemView*>("List5");
         auto* text5 = window_->findChild<HexDumpView*>("Text5");
         QVERIFY(list5 && text5);
         QCOMPARE(list5->model()->rowCount(), 22);
