@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace okris {
 
@@ -25,6 +26,17 @@ int LogListView::FirstRow() const {
 
 int LogListView::FullRows() const {
     return std::max(1, viewport()->height() / row_height_);
+}
+
+namespace {
+constexpr std::int64_t kFarPixels = std::int64_t{1} << 30;
+int Pixels(std::int64_t pixels) {
+    return static_cast<int>(std::clamp(pixels, -kFarPixels, kFarPixels));
+}
+}  // namespace
+
+int LogListView::RowTop(int row) const {
+    return Pixels(std::int64_t{row - FirstRow()} * row_height_);
 }
 
 void LogListView::MeasureRowHeight() {
@@ -127,7 +139,7 @@ int LogListView::horizontalOffset() const {
 }
 
 int LogListView::verticalOffset() const {
-    return FirstRow() * row_height_;
+    return Pixels(std::int64_t{FirstRow()} * row_height_);
 }
 
 void LogListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {

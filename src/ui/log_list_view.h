@@ -38,7 +38,9 @@ class LogListView : public QAbstractItemView {
     int FirstRow() const;
     // Lines that fit in the viewport whole (at least 1).
     int FullRows() const;
-    int RowTop(int row) const { return (row - FirstRow()) * row_height_; }
+    // Far from the view the pixel offset would pass int's range (ten million beacons are 110
+    // million lines); it is held a little beyond the viewport's reach instead.
+    int RowTop(int row) const;
     void MeasureRowHeight();
     // Widens the content to the widest line in view; it never narrows until the model resets.
     void WidenToLinesInView();

@@ -1,15 +1,29 @@
 // List5 and Text5 read the decoder's log on demand; what they show is the core's lines.
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QClipboard>
 #include <QScrollBar>
 #include <QTabWidget>
 
 #include "ui/hex_dump_view.h"
+#include "ui/log_list_view.h"
 #include "ui_test_support.h"
 
 using namespace okris;
 using namespace okris::testing;
+
+// A model of as many lines as a view can be asked to list, each its own number.
+class ManyLines : public QAbstractListModel {
+  public:
+    static constexpr int kRows = 200'000'000;
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : kRows;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(QString::number(index.row())) : QVariant();
+    }
+};
 
 class LogViewsTest : public QObject {
     Q_OBJECT
@@ -260,6 +274,24 @@ class LogViewsTest : public QObject {
         QCOMPARE(bar->maximum(), maximum + 22);
         QCOMPARE(bar->value(), 50);
         QCOMPARE(list_->currentIndex().row(), 52);
+    }
+
+    // Ten years of both satellites are about 110 million lines; far-off lines must stay above
+    // the view, not wrap round into it.
+    void logListReachesTheLastOfTwoHundredMillionLines() {
+        ManyLines model;
+        LogListView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.scrollToBottom();
+        const QModelIndex last = model.index(ManyLines::kRows - 1, 0);
+        QVERIFY(view.viewport()->rect().contains(view.visualRect(last)));
+        QVERIFY(view.visualRect(model.index(0, 0)).bottom() < 0);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view.visualRect(last).center());
+        QCOMPARE(view.currentIndex(), last);
     }
 
   private:
