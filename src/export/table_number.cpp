@@ -49,11 +49,6 @@ char* WriteTableNumber(char* out, double value, char separator) {
     return WriteGeneral(out, value, separator);
 }
 
-void AppendTableNumber(std::string& out, double value, char separator) {
-    char text[kMaxTableNumberChars];
-    out.append(text, WriteTableNumber(text, value, separator));
-}
-
 TableNumberTexts::TableNumberTexts(std::size_t columns, char separator)
     : slots_(columns << kSlotBits), separator_(separator) {
     // Every slot starts as the text of +0, so a lookup needs no "empty" test.

@@ -1,12 +1,11 @@
-// Numbers of the channel table, in the general form (as AppendGeneral writes them) but faster for
+// Numbers of the channel table, in the general form (as WriteGeneral writes them) but faster for
 // the values telemetry holds most: whole numbers and multiples of 1/256 (the temperatures) are
-// written exactly from integers; every other value goes through AppendGeneral.
+// written exactly from integers; every other value goes through WriteGeneral.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "model/display_forms.h"
@@ -18,7 +17,6 @@ inline constexpr std::size_t kMaxTableNumberChars = kMaxGeneralChars;
 
 // Writes the text of `value` at `out`, which has room for kMaxTableNumberChars; returns its end.
 char* WriteTableNumber(char* out, double value, char separator);
-void AppendTableNumber(std::string& out, double value, char separator);
 
 // The texts of a table's columns, remembered: a column of telemetry holds few distinct values (a
 // field of 8 or 16 bits that moves slowly), so most numbers are copied from an earlier row rather

@@ -245,10 +245,9 @@ TEST(TableNumber, SameTextAsTheGeneralForm) {
     const std::vector<double> values = TableNumberCases();
     for (const char separator : {'.', ','}) {
         for (const double v : values) {
-            std::string fast, general;
-            AppendTableNumber(fast, v, separator);
-            AppendGeneral(general, v, separator);
-            ASSERT_EQ(fast, general) << std::hexfloat << v;
+            char text[kMaxTableNumberChars];
+            const std::string fast(text, WriteTableNumber(text, v, separator));
+            ASSERT_EQ(fast, FormatGeneral(v, separator)) << std::hexfloat << v;
         }
     }
 }
@@ -268,9 +267,8 @@ TEST(TableNumber, RememberedTextsAreAlwaysTheTextsOfTheirOwnValues) {
         for (std::size_t k = 0; k < values.size(); ++k) {
             char out[kMaxTableNumberChars];
             const std::string remembered(out, texts.Write(out, k % kColumns, values[k]));
-            std::string general;
-            AppendGeneral(general, values[k], separator);
-            ASSERT_EQ(remembered, general) << "value " << k << ": " << std::hexfloat << values[k];
+            ASSERT_EQ(remembered, FormatGeneral(values[k], separator))
+                << "value " << k << ": " << std::hexfloat << values[k];
         }
     }
 }
