@@ -208,9 +208,7 @@ bool WriteExport(okris::Session& session, const std::string& path, ToFile to_fil
 
 std::string SatelliteOf(const okris::Session& session) {
     const std::string callsign = okris::DecodeCallsign(session.workspace.FrameBuffer);
-    if (callsign == okris::kOkrisACallsign) return callsign + " (OKRIS-A)";
-    if (callsign == okris::kOkrisBCallsign) return callsign + " (OKRIS-B)";
-    return callsign;
+    return callsign + std::string(okris::SatelliteSuffix(callsign));
 }
 
 // Receives until SIGINT/SIGTERM or --stop-after; false when the capture could not be written.
@@ -245,9 +243,9 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
     okris::LiveRun* run_ptr = nullptr;
     okris::LiveRun::Callbacks callbacks;
     callbacks.beacon = [&](std::int64_t n) {
-        const okris::TelemetryRecord& record = session.store[n];
+        const std::string received_at(session.store.CaptureTime(n));
         std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n", static_cast<long long>(n),
-                     SatelliteOf(session).c_str(), record.CaptureTime.str().c_str());
+                     SatelliteOf(session).c_str(), received_at.c_str());
         ++received;
         if (options.stop_after && received >= *options.stop_after) QCoreApplication::quit();
     };
@@ -260,22 +258,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
             const int state = static_cast<int>(c.CurrentState());
             if (state == shown_states[k]) continue;
             shown_states[k] = state;
-            const std::string name = c.Source().Text();
-            switch (c.CurrentState()) {
-                case okris::KissConnection::State::Connecting:
-                    std::fprintf(stderr, "okris-cli: connecting to %s\n", name.c_str());
-                    break;
-                case okris::KissConnection::State::Connected:
-                    std::fprintf(stderr, "okris-cli: connected to %s\n", name.c_str());
-                    break;
-                case okris::KissConnection::State::Retrying:
-                    std::fprintf(stderr, "okris-cli: %s: retrying in %d s (%s)\n", name.c_str(),
-                                 c.RetryInSeconds(), c.Reason().c_str());
-                    break;
-                case okris::KissConnection::State::Disconnected:
-                    std::fprintf(stderr, "okris-cli: disconnected from %s\n", name.c_str());
-                    break;
-            }
+            std::fprintf(stderr, "okris-cli: %s\n", okris::ConnectionStateText(c).c_str());
         }
         const std::string& error = run_ptr->Capture().Error();
         if (error != shown_capture_error) {

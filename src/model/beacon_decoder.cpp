@@ -43,6 +43,12 @@ bool IsOkrisCallsign(std::string_view callsign) {
     return callsign == kOkrisACallsign || callsign == kOkrisBCallsign;
 }
 
+std::string_view SatelliteSuffix(std::string_view callsign) {
+    if (callsign == kOkrisACallsign) return " (OKRIS-A)";
+    if (callsign == kOkrisBCallsign) return " (OKRIS-B)";
+    return {};
+}
+
 void DecodeBeacon(Session& session) {
     DecodeBeacon(session, DecodeCallsign(session.workspace.FrameBuffer));
 }
@@ -51,10 +57,9 @@ void DecodeBeacon(Session& session, std::string_view source) {
     const FrameWorkspace& ws = session.workspace;
 
     if (IsOkrisCallsign(source)) {
-        const std::string_view name = source == kOkrisACallsign ? " (OKRIS-A)" : " (OKRIS-B)";
         std::string& label = session.display.satellite_identification;
         label.assign(source);
-        label.append(name);
+        label.append(SatelliteSuffix(source));
     }
 
     FrameArchive& archive = session.store.Archive();

@@ -23,6 +23,8 @@ std::string DecodeCallsign(const FrameCells& cells);
 
 // Whether a source callsign is OKRIS-A's or OKRIS-B's.
 bool IsOkrisCallsign(std::string_view callsign);
+// What the identification adds to an OKRIS callsign: " (OKRIS-A)" or " (OKRIS-B)"; else nothing.
+std::string_view SatelliteSuffix(std::string_view callsign);
 
 // Raises RecordCount with a record of the cells; sets the identification and adds the frame's hex
 // line and its 11 log lines. The frame's bytes are kept once, for the record and the log alike.

@@ -60,26 +60,27 @@ bool LiveRun::Connected() const {
     return false;
 }
 
+std::string ConnectionStateText(const KissConnection& connection) {
+    const std::string name = connection.Source().Text();
+    switch (connection.CurrentState()) {
+        case KissConnection::State::Connecting:
+            return "connecting to " + name;
+        case KissConnection::State::Connected:
+            return "connected to " + name;
+        case KissConnection::State::Retrying:
+            return name + ": retrying in " + std::to_string(connection.RetryInSeconds()) + " s (" +
+                   connection.Reason() + ")";
+        case KissConnection::State::Disconnected:
+            return "disconnected from " + name;
+    }
+    return name;
+}
+
 std::string LiveRun::StatusText() const {
     std::string text;
     for (const auto& c : connections_) {
         if (!text.empty()) text += "; ";
-        const std::string name = c->Source().Text();
-        switch (c->CurrentState()) {
-            case KissConnection::State::Connecting:
-                text += "connecting to " + name;
-                break;
-            case KissConnection::State::Connected:
-                text += "connected to " + name;
-                break;
-            case KissConnection::State::Retrying:
-                text += name + ": retrying in " + std::to_string(c->RetryInSeconds()) + " s (" +
-                        c->Reason() + ")";
-                break;
-            case KissConnection::State::Disconnected:
-                text += "disconnected from " + name;
-                break;
-        }
+        text += ConnectionStateText(*c);
     }
     const LiveCounts n = reception_.Counts();
     text += " (" + std::to_string(n.frames) + " frames, " + std::to_string(n.beacons) + " beacons";

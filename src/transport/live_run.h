@@ -58,6 +58,10 @@ class LiveRun : public QObject {
     bool running_ = false;
 };
 
+// What one source is doing: "connecting to <source>", "connected to <source>", "<source>: retrying
+// in N s (<reason>)" or "disconnected from <source>".
+std::string ConnectionStateText(const KissConnection& connection);
+
 // The capture path for a start now (or at `clock`'s time) in `folder`.
 std::string LiveCapturePath(const std::string& folder, const LiveClock& clock);
 
