@@ -81,6 +81,15 @@ void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIn
     ++chart.revision;
 }
 
+void RedrawChart(Session& session) {
+    const ChartDescription& chart = session.display.chart;
+    if (chart.kind == ChartKind::SingleChannel)
+        DrawChannelChart(session, session.workspace.SelectedChannel);
+    else if (chart.kind == ChartKind::Triple)
+        DrawTripleChart(session, chart.series[0].channel, chart.series[1].channel,
+                        chart.series[2].channel);
+}
+
 double ChartValue(const RecordStore& store, const ChartDescription& chart, std::int64_t row,
                   int series) {
     if (row > chart.row_count || !store.Holds(row) || series < 1 || series > chart.series_count)

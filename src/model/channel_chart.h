@@ -20,6 +20,9 @@ void DrawChannelChart(Session& session, ChannelIndex channel);
 // Series 1, 2, 3 from x, y, z in their fixed fill colours, in the style of the last
 // single-channel chart. The time span is left alone.
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z);
+// The chart that is drawn, again over every record the store now holds (live records arrived).
+// No chart stays no chart.
+void RedrawChart(Session& session);
 
 // numerator / denominator (both positive) to the nearest whole number, a half to the even one.
 std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);

@@ -176,7 +176,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
                                Qt::MSWindowsFixedSizeDialogHint),
       file_dialog_(std::move(setup.file_dialog)),
       snapshot_services_(std::move(setup.snapshot)),
-      clock_(std::move(setup.clock)) {
+      clock_(setup.clock ? std::move(setup.clock)
+                         : [] { return std::chrono::steady_clock::now(); }) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
 
@@ -250,8 +251,7 @@ void MainWindow::BuildMenus() {
     csv->setEnabled(false);
     file->addAction(csv);
     connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
-    connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
-                                 &MainWindow::ConnectKissCommand);
+    add_action(file, "MnuConnectKiss", "Connect to KISS TNC...", &MainWindow::ConnectKissCommand);
     disconnect_action_ =
         add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
     disconnect_action_->setEnabled(false);
@@ -598,7 +598,7 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     callbacks.changed = [this] {
         if (live_refresh_->isActive()) return;
         // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
-        const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+        const auto now = clock_();
         const auto due = last_live_refresh_ + kLiveRefreshInterval;
         live_refresh_->start(now >= due ? std::chrono::milliseconds(0)
                                         : std::chrono::ceil<std::chrono::milliseconds>(due - now));
@@ -624,7 +624,7 @@ bool MainWindow::LiveConnected() const {
 
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
-    last_live_refresh_ = clock_ ? clock_() : std::chrono::steady_clock::now();
+    last_live_refresh_ = clock_();
     const std::int64_t count = session_.store.RecordCount();
     if (count != live_shown_count_) {
         // Following the newest record only when the user was on the last one (or none).
@@ -633,12 +633,7 @@ void MainWindow::ShowLiveProgress() {
         live_shown_count_ = count;
         RefreshRecordIndicator(session_);
         if (on_last) ScrollTo(session_, count);
-        const ChartDescription& chart = session_.display.chart;
-        if (chart.kind == ChartKind::SingleChannel)
-            DrawChannelChart(session_, session_.workspace.SelectedChannel);
-        else if (chart.kind == ChartKind::Triple)
-            DrawTripleChart(session_, chart.series[0].channel, chart.series[1].channel,
-                            chart.series[2].channel);
+        RedrawChart(session_);
     }
     session_.display.status_line = live_->StatusText() + settings_note_;
     ShowDisplayState();

@@ -89,10 +89,6 @@ class MainWindow : public QMainWindow, public UiHost {
     // Info: one modeless About box, brought to the front when it is already open.
     void ShowAboutBox();
 
-    // A load, an import or an export is running: the other commands are locked meanwhile
-    // (menu items and the snapshot button disabled, drops and direct calls refused).
-    bool CommandRunning() const { return command_running_; }
-
     // Brings every control in line with the display state.
     void ShowDisplayState();
     // The client area as drawn now, at full size: no title, frame or menu bar.
@@ -188,7 +184,6 @@ class MainWindow : public QMainWindow, public UiHost {
     static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
     std::chrono::steady_clock::time_point last_live_refresh_{};
     std::int64_t live_shown_count_ = 0;
-    QAction* connect_action_ = nullptr;
     QAction* disconnect_action_ = nullptr;
 
     QPointer<AboutBox> about_box_;

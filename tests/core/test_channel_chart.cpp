@@ -291,6 +291,30 @@ TEST_F(ChartFixture, ChannelWithoutAnOptionButtonLeavesTheChart) {
     EXPECT_EQ(chart().series[0].channel, 5);
 }
 
+// --- Redrawn after records arrived ---------------------------------------------------------
+
+TEST_F(ChartFixture, RedrawKeepsTheChartAndCoversTheNewRecords) {
+    AddRecords(3);
+    RedrawChart(session);
+    EXPECT_EQ(chart().kind, ChartKind::None);  // nothing drawn yet: nothing to redraw
+
+    session.workspace.SelectedChannel = 5;
+    DrawChannelChart(session, 5);
+    AddRecords(2);
+    RedrawChart(session);
+    EXPECT_EQ(chart().kind, ChartKind::SingleChannel);
+    EXPECT_EQ(chart().series[0].channel, 5);
+    EXPECT_EQ(chart().row_count, 5);
+
+    DrawTripleChart(session, 33, 34, 35);
+    AddRecords(4);
+    RedrawChart(session);
+    EXPECT_EQ(chart().kind, ChartKind::Triple);
+    EXPECT_EQ(chart().row_count, 9);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(chart().series[k].channel, static_cast<ChannelIndex>(33 + k));
+}
+
 // --- Hover text ------------------------------------------------------------------------------
 
 TEST_F(ChartFixture, PointTextNamesRecordTimeValuesAndUnits) {
