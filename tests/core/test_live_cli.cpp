@@ -108,6 +108,24 @@ TEST_F(LiveCliTest, ServerClosingMidFrameThenRestartingContinuesTheSameCapture) 
     EXPECT_EQ(TableOfCapture(), live_table);
 }
 
+TEST_F(LiveCliTest, StopAfterCountsBeaconsTheOkrisFilterLeftOut) {
+    // The foreign beacon is the first of the three: it counts, but makes no record.
+    const Bytes stream = Kiss({Beacon(1, 270, "DL0XYZ"), Beacon(2), Beacon(3), Beacon(4)});
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 8);
+        HoldOpen(fd, stopping);
+    });
+    CliProcess cli(Args({"--kiss", server.source(), "--okris-only", "--stop-after", "3", "--csv",
+                         folder / "live.csv"}),
+                   folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("live: 3 frames, 3 beacons"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("(1 left out), 2 records"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("(6 frames written, 0 lost)"), std::string::npos) << cli.Stderr();
+    const std::string live_table = ReadFile(folder / "live.csv");
+    EXPECT_EQ(std::count(live_table.begin(), live_table.end(), '\n'), 3);
+}
+
 TEST_F(LiveCliTest, SilentSourceDoesNotHoldUpASecondSource) {
     LoopbackKissServer silent(HoldOpen);
     const Bytes stream = [] {
