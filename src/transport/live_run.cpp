@@ -19,6 +19,9 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
       capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
       reception_(session, &capture_, setup.clock),
       callbacks_(std::move(callbacks)) {
+    sync_timer_.setSingleShot(true);
+    sync_timer_.setInterval(LiveCaptureWriter::kSyncInterval);
+    connect(&sync_timer_, &QTimer::timeout, this, &LiveRun::SyncCapture);
     reception_.SetBeaconLimit(setup.beacon_limit);
     reception_.SetBeaconHandler([this](std::int64_t n) {
         if (callbacks_.beacon) callbacks_.beacon(n);
@@ -28,6 +31,7 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
         KissConnection::Callbacks c;
         c.bytes = [this, id](std::span<const std::uint8_t> bytes) {
             reception_.Push(id, bytes);
+            if (capture_.Unsynced() && !sync_timer_.isActive()) sync_timer_.start();
             if (callbacks_.changed) callbacks_.changed();
         };
         c.stream_ended = [this, id] { reception_.EndOfStream(id); };
@@ -52,6 +56,12 @@ void LiveRun::Start() {
 void LiveRun::Stop() {
     running_ = false;
     for (auto& c : connections_) c->Stop();
+    SyncCapture();
+}
+
+void LiveRun::SyncCapture() {
+    sync_timer_.stop();
+    if (!capture_.Sync() && callbacks_.changed) callbacks_.changed();
 }
 
 bool LiveRun::Connected() const {

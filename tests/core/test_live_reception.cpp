@@ -268,6 +268,18 @@ TEST(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
     EXPECT_EQ(session.store.RecordCount(), 2);
 }
 
+TEST(LiveCaptureWriterTest, SyncLeavesNothingUnsyncedEvenRightAfterTheLastSync) {
+    TempFolder folder;
+    LiveCaptureWriter capture(folder / "t.kss");
+    EXPECT_FALSE(capture.Unsynced());
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_TRUE(capture.Append(Beacon(k)));
+        EXPECT_TRUE(capture.Unsynced());
+        EXPECT_TRUE(capture.Sync());
+        EXPECT_FALSE(capture.Unsynced()) << "sync " << k;
+    }
+}
+
 TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
     EXPECT_EQ(LiveCaptureFileName(1714566896), "okris-live-20240501-123456.kss");
     EXPECT_EQ(LiveCaptureFileName(0), "okris-live-19700101-000000.kss");
