@@ -56,7 +56,6 @@ class LiveReception {
 
     // Totals over all sources; oversize_dropped includes a frame being skipped right now.
     LiveCounts Counts() const;
-    const ReadSummary& Summary() const { return summary_; }
 
   private:
     struct Source {

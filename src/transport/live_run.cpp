@@ -15,7 +15,6 @@ std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
 LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent)
     : QObject(parent),
       session_(session),
-      clock_(setup.clock),
       capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
       reception_(session, &capture_, setup.clock),
       callbacks_(std::move(callbacks)) {
@@ -62,12 +61,6 @@ void LiveRun::Stop() {
 void LiveRun::SyncCapture() {
     sync_timer_.stop();
     if (!capture_.Sync() && callbacks_.changed) callbacks_.changed();
-}
-
-bool LiveRun::Connected() const {
-    for (const auto& c : connections_)
-        if (c->CurrentState() == KissConnection::State::Connected) return true;
-    return false;
 }
 
 std::string ConnectionStateText(const KissConnection& connection) {

@@ -39,7 +39,6 @@ class LiveRun : public QObject {
     void Start();
     // Disconnects every source and makes the capture durable.
     void Stop();
-    bool Connected() const;  // at least one source is up
     bool Running() const { return running_; }
 
     const std::string& CapturePath() const { return capture_.Path(); }
@@ -54,7 +53,6 @@ class LiveRun : public QObject {
     void SyncCapture();
 
     Session& session_;
-    LiveClock clock_;
     LiveCaptureWriter capture_;
     LiveReception reception_;
     Callbacks callbacks_;
