@@ -23,10 +23,7 @@ void LiveReception::Push(int source, std::span<const std::uint8_t> bytes) {
 
 void LiveReception::EndOfStream(int source) {
     Source& s = sources_.at(static_cast<std::size_t>(source));
-    if (s.deframer.Dropping())
-        ++s.oversize_dropped_before_reset;
-    else if (s.deframer.PendingLength() != 0)
-        ++s.partial_dropped;
+    if (!s.deframer.Dropping() && s.deframer.PendingLength() != 0) ++s.partial_dropped;
     s.deframer.Reset();
 }
 
@@ -62,8 +59,7 @@ LiveCounts LiveReception::Counts() const {
     counts.foreign_left_out = summary_.foreign_left_out;
     for (const Source& s : sources_) {
         counts.partial_dropped += s.partial_dropped;
-        counts.oversize_dropped += s.oversize_dropped_before_reset +
-                                   s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
+        counts.oversize_dropped += s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
     }
     return counts;
 }

@@ -61,7 +61,6 @@ class LiveReception {
     struct Source {
         KissDeframer deframer{kLiveMaxFrameLength};
         std::int64_t partial_dropped = 0;
-        std::int64_t oversize_dropped_before_reset = 0;
     };
     void HandleFrame(int source, std::span<const std::uint8_t> frame);
 

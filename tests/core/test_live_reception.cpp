@@ -234,6 +234,19 @@ TEST(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
     ExpectSameRecords(session.store, ReadBack(path).store);
 }
 
+TEST(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversize) {
+    Session session;
+    LiveReception live(session, nullptr, Clock());
+    const int source = live.AddSource();
+    live.Push(source, Bytes(kLiveMaxFrameLength + 10, 0x41));
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    live.EndOfStream(source);
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    EXPECT_EQ(live.Counts().partial_dropped, 0);
+    EXPECT_EQ(session.store.RecordCount(), 1);
+}
+
 TEST(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
     TempFolder folder;
     const std::string path = (folder.path() / "gone" / "t.kss").string();
