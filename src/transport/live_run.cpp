@@ -5,10 +5,7 @@
 namespace okris {
 
 std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
-    const auto now = clock ? clock() : std::chrono::system_clock::now();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    const std::string name = LiveCaptureFileName(static_cast<std::uint64_t>(seconds));
+    const std::string name = LiveCaptureFileName(LiveUnixSeconds(clock));
     return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
 }
 
