@@ -13,6 +13,17 @@
 using namespace okris;
 using namespace okris::testing;
 
+namespace {
+
+// Beacons `first` to `first + count - 1` as a KISS stream.
+std::vector<std::uint8_t> BeaconStream(int first, int count) {
+    std::vector<std::vector<std::uint8_t>> beacons;
+    for (int k = first; k < first + count; ++k) beacons.push_back(test_support::Beacon(k));
+    return test_support::Kiss(beacons);
+}
+
+}  // namespace
+
 class LiveWindowTest : public QObject {
     Q_OBJECT
 
@@ -30,12 +41,7 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
               ("CAPTURE_PATH=" + captures + "\n").toUtf8());
 
     std::atomic<bool> second_batch{false};
-    auto batch = [](int first) {
-        std::vector<std::uint8_t> bytes;
-        for (int k = first; k < first + 3; ++k) AppendKissFrame(bytes, test_support::Beacon(k));
-        return bytes;
-    };
-    const std::vector<std::uint8_t> first = batch(1), second = batch(4);
+    const std::vector<std::uint8_t> first = BeaconStream(1, 3), second = BeaconStream(4, 3);
     test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         test_support::SendInRandomPieces(fd, first, 1);
         while (!second_batch && !stopping)
@@ -93,12 +99,7 @@ void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
 
 void LiveWindowTest::CaptureIsSyncedAfterTheLastFrameAndWhenStopped() {
     QTemporaryDir dir;
-    auto batch = [](int first) {
-        std::vector<std::uint8_t> bytes;
-        for (int k = first; k < first + 20; ++k) AppendKissFrame(bytes, test_support::Beacon(k));
-        return bytes;
-    };
-    const std::vector<std::uint8_t> first = batch(1), second = batch(21);
+    const std::vector<std::uint8_t> first = BeaconStream(1, 20), second = BeaconStream(21, 20);
     std::atomic<bool> second_batch{false};
     test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         test_support::SendInRandomPieces(fd, first, 3, 300);
