@@ -237,7 +237,6 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
         QCoreApplication::quit();
     });
 
-    std::int64_t received = 0;
     std::vector<int> shown_states;
     std::string shown_capture_error;
     okris::LiveRun* run_ptr = nullptr;
@@ -246,11 +245,15 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
         const std::string received_at(session.store.CaptureTime(n));
         std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n", static_cast<long long>(n),
                      SatelliteOf(session).c_str(), received_at.c_str());
-        ++received;
-        if (options.stop_after && received >= *options.stop_after) QCoreApplication::quit();
+    };
+    // The reception's own count, which takes in the beacons --okris-only leaves out: it stops
+    // taking frames at the same number.
+    const auto stop_reached = [&] {
+        return options.stop_after && run_ptr->Counts().beacons >= *options.stop_after;
     };
     callbacks.changed = [&] {
         if (!run_ptr) return;
+        if (stop_reached()) QCoreApplication::quit();
         const auto& connections = run_ptr->Connections();
         shown_states.resize(connections.size(), -1);
         for (std::size_t k = 0; k < connections.size(); ++k) {
@@ -279,7 +282,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
     run_ptr = &run;
     std::fprintf(stderr, "okris-cli: recording to %s\n", run.CapturePath().c_str());
     run.Start();
-    if (!options.stop_after || received < *options.stop_after) QCoreApplication::exec();
+    if (!stop_reached()) QCoreApplication::exec();
     run.Stop();
     run_ptr = nullptr;
 

@@ -30,7 +30,7 @@ std::string LiveCaptureFileName(std::uint64_t unix_seconds) {
 LiveCaptureWriter::LiveCaptureWriter(std::string path) : path_(std::move(path)) {}
 
 LiveCaptureWriter::~LiveCaptureWriter() {
-    Flush();
+    Sync();
 }
 
 void LiveCaptureWriter::Fail(std::string what) {
@@ -79,9 +79,13 @@ bool LiveCaptureWriter::Append(std::span<const std::uint8_t> frame) {
 bool LiveCaptureWriter::Flush() {
     if (!file_ || !unsynced_) return error_.empty();
     // A disk sync costs milliseconds: at most twice a second, or a fast source would outrun it.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_sync_ < kSyncInterval) return true;
-    last_sync_ = now;
+    if (std::chrono::steady_clock::now() - last_sync_ < kSyncInterval) return true;
+    return Sync();
+}
+
+bool LiveCaptureWriter::Sync() {
+    if (!file_ || !unsynced_) return error_.empty();
+    last_sync_ = std::chrono::steady_clock::now();
     unsynced_ = false;
 #ifdef OKRIS_HAVE_FDATASYNC
     if (::fdatasync(::fileno(file_.get())) != 0 && errno != EINVAL) {

@@ -1,7 +1,8 @@
 // The live capture file: every received frame in KISS framing, each handed to the operating
 // system as soon as it is written, so that a crash of the program loses at most the frame being
-// written and the file always reads back as a capture. Flush() also asks the disk to keep what was
-// written, at most every kSyncInterval (a power cut loses at most that much).
+// written and the file always reads back as a capture. Asking the disk to keep what was written is
+// throttled to every kSyncInterval (Flush()); the owner calls Sync() when bytes stayed unsynced
+// that long and at the end (the destructor does too), so a power cut loses at most that much.
 //
 // A frame that cannot be written is reported through Error(); the file is cut back to its last
 // complete frame and the next frame tries again (a folder that comes back, a disk with room).
@@ -32,8 +33,12 @@ class LiveCaptureWriter {
 
     // Appends one unstuffed frame (type byte first). False when it could not be written.
     bool Append(std::span<const std::uint8_t> frame);
-    // Makes what was appended durable; false (and Error()) when that failed.
+    // Sync() unless the last sync was less than kSyncInterval ago.
     bool Flush();
+    // Makes what was appended durable now; false (and Error()) when that failed.
+    bool Sync();
+    // Frames were appended since the last sync.
+    bool Unsynced() const { return unsynced_; }
 
     const std::string& Path() const { return path_; }
     // Why the last frame could not be written; empty while writing works.

@@ -4,10 +4,14 @@
 
 namespace okris {
 
-LiveReception::LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock)
-    : session_(session), capture_(capture), clock_(std::move(clock)) {
-    if (!clock_) clock_ = [] { return std::chrono::system_clock::now(); };
+std::uint64_t LiveUnixSeconds(const LiveClock& clock) {
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
 }
+
+LiveReception::LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock)
+    : session_(session), capture_(capture), clock_(std::move(clock)) {}
 
 int LiveReception::AddSource() {
     sources_.emplace_back();
@@ -23,10 +27,7 @@ void LiveReception::Push(int source, std::span<const std::uint8_t> bytes) {
 
 void LiveReception::EndOfStream(int source) {
     Source& s = sources_.at(static_cast<std::size_t>(source));
-    if (s.deframer.Dropping())
-        ++s.oversize_dropped_before_reset;
-    else if (s.deframer.PendingLength() != 0)
-        ++s.partial_dropped;
+    if (!s.deframer.Dropping() && s.deframer.PendingLength() != 0) ++s.partial_dropped;
     s.deframer.Reset();
 }
 
@@ -34,9 +35,7 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
     if (beacon_limit_ >= 0 && summary_.beacons >= beacon_limit_) return;
     const bool is_time_frame = frame[0] == kTimestampFrameType;
     if (!is_time_frame && time_frame_from_ != source) {
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(clock_().time_since_epoch()).count();
-        const std::string text = UtcTimeText(static_cast<std::uint64_t>(seconds));
+        const std::string text = UtcTimeText(LiveUnixSeconds(clock_));
         time_frame_.assign(1, kTimestampFrameType);
         time_frame_.insert(time_frame_.end(), text.begin(), text.end());
         if (capture_) capture_->Append(time_frame_);
@@ -62,8 +61,7 @@ LiveCounts LiveReception::Counts() const {
     counts.foreign_left_out = summary_.foreign_left_out;
     for (const Source& s : sources_) {
         counts.partial_dropped += s.partial_dropped;
-        counts.oversize_dropped += s.oversize_dropped_before_reset +
-                                   s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
+        counts.oversize_dropped += s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
     }
     return counts;
 }

@@ -25,6 +25,9 @@ inline constexpr std::size_t kLiveMaxFrameLength = std::size_t{1} << 20;
 
 using LiveClock = std::function<std::chrono::system_clock::time_point()>;
 
+// Seconds since 1970 (UTC) by `clock`, or by the system clock when it is empty.
+std::uint64_t LiveUnixSeconds(const LiveClock& clock);
+
 struct LiveCounts {
     std::int64_t frames = 0;            // frames received (time frames of the sources included)
     std::int64_t beacons = 0;           // beacon frames, left out ones included
@@ -39,7 +42,8 @@ class LiveReception {
     // Called after each new record with its number.
     using BeaconHandler = std::function<void(std::int64_t record_number)>;
 
-    // `capture` may be null (nothing recorded); `clock` gives the arrival time.
+    // `capture` may be null (nothing recorded); `clock` gives the arrival time (empty: the system
+    // clock).
     LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock);
 
     // A new source; its id is passed to Push and EndOfStream.
@@ -56,13 +60,11 @@ class LiveReception {
 
     // Totals over all sources; oversize_dropped includes a frame being skipped right now.
     LiveCounts Counts() const;
-    const ReadSummary& Summary() const { return summary_; }
 
   private:
     struct Source {
         KissDeframer deframer{kLiveMaxFrameLength};
         std::int64_t partial_dropped = 0;
-        std::int64_t oversize_dropped_before_reset = 0;
     };
     void HandleFrame(int source, std::span<const std::uint8_t> frame);
 

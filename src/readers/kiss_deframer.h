@@ -50,8 +50,10 @@ class KissDeframer {
     template <typename OnFrame>
     void Push(std::span<const std::uint8_t> bytes, OnFrame&& on_frame);
 
-    // Forgets the frame in progress (a stream that ends or restarts).
+    // Forgets the frame in progress (a stream that ends or restarts); one over the cap counts as
+    // dropped.
     void Reset() {
+        if (dropping_) ++dropped_;
         used_ = 0;
         after_fesc_ = false;
         dropping_ = false;

@@ -30,21 +30,23 @@ void KissConnection::Start() {
 void KissConnection::Stop() {
     stopped_ = true;
     retry_timer_.stop();
-    if (device_) {
-        OnReadable();  // what already arrived is not thrown away
-        device_->disconnect(this);
-        device_->close();
-        device_.reset();
-        if (state_ == State::Connected && callbacks_.stream_ended) callbacks_.stream_ended();
-    }
+    if (device_) CloseDevice();  // freed here: Stop is not called from the device's signals
     SetState(State::Disconnected);
+}
+
+std::unique_ptr<QIODevice> KissConnection::CloseDevice() {
+    OnReadable();  // what already arrived is not thrown away
+    device_->disconnect(this);
+    device_->close();
+    std::unique_ptr<QIODevice> device = std::move(device_);
+    if (state_ == State::Connected && callbacks_.stream_ended) callbacks_.stream_ended();
+    return device;
 }
 
 int KissConnection::RetryInSeconds() const {
     if (!retry_timer_.isActive()) return 0;
-    const auto left = retry_deadline_ - std::chrono::steady_clock::now();
-    return static_cast<int>(std::max<std::int64_t>(
-        0, (std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 999) / 1000));
+    const std::int64_t left_ms = retry_timer_.remainingTimeAsDuration().count();
+    return static_cast<int>(std::max<std::int64_t>(0, (left_ms + 999) / 1000));
 }
 
 void KissConnection::SetState(State state) {
@@ -105,16 +107,10 @@ void KissConnection::OnReadable() {
 
 void KissConnection::OnLost(const QString& reason) {
     if (!device_ || stopped_) return;
-    OnReadable();
-    const bool was_connected = state_ == State::Connected;
-    device_->disconnect(this);
-    device_->close();
     // Deleted later: this may run inside one of the device's own signals.
-    device_.release()->deleteLater();
-    if (was_connected && callbacks_.stream_ended) callbacks_.stream_ended();
+    CloseDevice().release()->deleteLater();
     reason_ = reason.toStdString();
     retry_timer_.start(next_delay_);
-    retry_deadline_ = std::chrono::steady_clock::now() + next_delay_;
     next_delay_ = std::min(next_delay_ * 2, kLongestRetryDelay);
     SetState(State::Retrying);
 }

@@ -50,6 +50,9 @@ class KissConnection : public QObject {
     void OnConnected();
     void OnReadable();
     void OnLost(const QString& reason);
+    // Hands on what already arrived, closes the device and ends the stream if it was up; the
+    // device is given back for the caller to free.
+    std::unique_ptr<QIODevice> CloseDevice();
     void SetState(State state);
 
     LiveSource source_;
@@ -59,7 +62,6 @@ class KissConnection : public QObject {
     std::unique_ptr<QIODevice> device_;
     QTimer retry_timer_;
     std::chrono::milliseconds next_delay_ = kFirstRetryDelay;
-    std::chrono::steady_clock::time_point retry_deadline_;
     bool stopped_ = true;
 };
 

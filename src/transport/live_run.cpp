@@ -5,20 +5,19 @@
 namespace okris {
 
 std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
-    const auto now = clock ? clock() : std::chrono::system_clock::now();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    const std::string name = LiveCaptureFileName(static_cast<std::uint64_t>(seconds));
+    const std::string name = LiveCaptureFileName(LiveUnixSeconds(clock));
     return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
 }
 
 LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent)
     : QObject(parent),
       session_(session),
-      clock_(setup.clock),
       capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
       reception_(session, &capture_, setup.clock),
       callbacks_(std::move(callbacks)) {
+    sync_timer_.setSingleShot(true);
+    sync_timer_.setInterval(LiveCaptureWriter::kSyncInterval);
+    connect(&sync_timer_, &QTimer::timeout, this, &LiveRun::SyncCapture);
     reception_.SetBeaconLimit(setup.beacon_limit);
     reception_.SetBeaconHandler([this](std::int64_t n) {
         if (callbacks_.beacon) callbacks_.beacon(n);
@@ -28,6 +27,7 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
         KissConnection::Callbacks c;
         c.bytes = [this, id](std::span<const std::uint8_t> bytes) {
             reception_.Push(id, bytes);
+            if (capture_.Unsynced() && !sync_timer_.isActive()) sync_timer_.start();
             if (callbacks_.changed) callbacks_.changed();
         };
         c.stream_ended = [this, id] { reception_.EndOfStream(id); };
@@ -52,12 +52,12 @@ void LiveRun::Start() {
 void LiveRun::Stop() {
     running_ = false;
     for (auto& c : connections_) c->Stop();
+    SyncCapture();
 }
 
-bool LiveRun::Connected() const {
-    for (const auto& c : connections_)
-        if (c->CurrentState() == KissConnection::State::Connected) return true;
-    return false;
+void LiveRun::SyncCapture() {
+    sync_timer_.stop();
+    if (!capture_.Sync() && callbacks_.changed) callbacks_.changed();
 }
 
 std::string ConnectionStateText(const KissConnection& connection) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -36,8 +37,8 @@ class LiveRun : public QObject {
 
     // Sets InputPath to the capture file and connects every source.
     void Start();
+    // Disconnects every source and makes the capture durable.
     void Stop();
-    bool Connected() const;  // at least one source is up
     bool Running() const { return running_; }
 
     const std::string& CapturePath() const { return capture_.Path(); }
@@ -49,12 +50,15 @@ class LiveRun : public QObject {
     std::string StatusText() const;
 
   private:
+    void SyncCapture();
+
     Session& session_;
-    LiveClock clock_;
     LiveCaptureWriter capture_;
     LiveReception reception_;
     Callbacks callbacks_;
     std::vector<std::unique_ptr<KissConnection>> connections_;
+    // Syncs frames that the capture's throttle left unsynced once no more came for a while.
+    QTimer sync_timer_;
     bool running_ = false;
 };
 

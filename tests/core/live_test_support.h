@@ -1,5 +1,5 @@
-// Loopback KISS servers and a running okris-cli for the live reception suites: 127.0.0.1 only,
-// every wait bounded.
+// Streams cut into random pieces, loopback KISS servers and a running okris-cli for the live
+// reception suites: 127.0.0.1 only, every wait bounded.
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "capture_test_support.h"
@@ -29,18 +30,39 @@ namespace okris::test_support {
 
 inline constexpr auto kGenerousWait = std::chrono::seconds(30);
 
+// Hands `bytes` to `fn` in order, in pieces of random length (1 to max_piece) that `seed` chooses.
+// `fn` may return false to stop; the result is false then.
+template <typename Fn>
+bool ForEachRandomPiece(std::span<const std::uint8_t> bytes, unsigned seed, std::size_t max_piece,
+                        Fn&& fn) {
+    std::mt19937 random(seed);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto piece =
+            bytes.subspan(at, std::min<std::size_t>(bytes.size() - at, 1 + random() % max_piece));
+        if constexpr (std::is_void_v<decltype(fn(piece))>)
+            fn(piece);
+        else if (!fn(piece))
+            return false;
+        at += piece.size();
+    }
+    return true;
+}
+
+inline bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 // Sends all bytes in pieces of random length (1 to max_piece).
 inline bool SendInRandomPieces(int fd, std::span<const std::uint8_t> bytes, unsigned seed,
                                std::size_t max_piece = 600) {
-    std::mt19937 random(seed);
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % max_piece);
-        const ssize_t sent = ::send(fd, bytes.data() + at, n, MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        at += static_cast<std::size_t>(sent);
-    }
-    return true;
+    return ForEachRandomPiece(bytes, seed, max_piece, [fd](std::span<const std::uint8_t> piece) {
+        return SendAll(fd, piece);
+    });
 }
 
 // A KISS TCP server on 127.0.0.1: each accepted client is handed to `serve` on the server's

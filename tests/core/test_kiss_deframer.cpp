@@ -111,5 +111,16 @@ TEST(KissDeframer, ResetForgetsTheFrameInProgress) {
     EXPECT_EQ(PushAll(deframer, {{0xDC, 0x03, 0xC0}}), (std::vector<Bytes>{{0xDC, 0x03}}));
 }
 
+TEST(KissDeframer, ResetWhileDroppingCountsTheDroppedFrameOnce) {
+    KissDeframer deframer(4);
+    PushAll(deframer, {{0xC0, 1, 2, 3, 4, 5, 6}});
+    ASSERT_TRUE(deframer.Dropping());
+    deframer.Reset();
+    EXPECT_FALSE(deframer.Dropping());
+    EXPECT_EQ(deframer.DroppedFrameCount(), 1);
+    EXPECT_EQ(PushAll(deframer, {{7, 0xC0}}), (std::vector<Bytes>{{7}}));
+    EXPECT_EQ(deframer.DroppedFrameCount(), 1);
+}
+
 }  // namespace
 }  // namespace okris

@@ -10,6 +10,7 @@
 
 #include "live_test_support.h"
 #include "model/beacon_builder.h"
+#include "model/file_bytes.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -80,12 +81,10 @@ TEST_F(LiveCliTest, StreamSplitAtRandomGivesTheTableOfItsCapture) {
 
 TEST_F(LiveCliTest, ServerClosingMidFrameThenRestartingContinuesTheSameCapture) {
     const std::vector<Bytes> beacons = Beacons(10);
-    Bytes first, second;
-    for (int k = 0; k < 5; ++k) AppendKissFrame(first, beacons[k]);
-    Bytes cut;
-    AppendKissFrame(cut, Beacon(99));
+    Bytes first = Kiss(std::vector<Bytes>(beacons.begin(), beacons.begin() + 5));
+    const Bytes second = Kiss(std::vector<Bytes>(beacons.begin() + 5, beacons.end()));
+    const Bytes cut = Kiss({Beacon(99)});
     first.insert(first.end(), cut.begin(), cut.begin() + 150);  // closed in the middle of it
-    for (int k = 5; k < 10; ++k) AppendKissFrame(second, beacons[k]);
 
     auto server = std::make_unique<LoopbackKissServer>(
         [&](int fd, const std::atomic<bool>&) { SendInRandomPieces(fd, first, 5); });
@@ -108,13 +107,27 @@ TEST_F(LiveCliTest, ServerClosingMidFrameThenRestartingContinuesTheSameCapture) 
     EXPECT_EQ(TableOfCapture(), live_table);
 }
 
+TEST_F(LiveCliTest, StopAfterCountsBeaconsTheOkrisFilterLeftOut) {
+    // The foreign beacon is the first of the three: it counts, but makes no record.
+    const Bytes stream = Kiss({Beacon(1, 270, "DL0XYZ"), Beacon(2), Beacon(3), Beacon(4)});
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 8);
+        HoldOpen(fd, stopping);
+    });
+    CliProcess cli(Args({"--kiss", server.source(), "--okris-only", "--stop-after", "3", "--csv",
+                         folder / "live.csv"}),
+                   folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("live: 3 frames, 3 beacons"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("(1 left out), 2 records"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("(6 frames written, 0 lost)"), std::string::npos) << cli.Stderr();
+    const std::string live_table = ReadFile(folder / "live.csv");
+    EXPECT_EQ(std::count(live_table.begin(), live_table.end(), '\n'), 3);
+}
+
 TEST_F(LiveCliTest, SilentSourceDoesNotHoldUpASecondSource) {
     LoopbackKissServer silent(HoldOpen);
-    const Bytes stream = [] {
-        Bytes s;
-        for (const Bytes& b : Beacons(3)) AppendKissFrame(s, b);
-        return s;
-    }();
+    const Bytes stream = Kiss(Beacons(3));
     LoopbackKissServer talking([&](int fd, const std::atomic<bool>& stopping) {
         SendInRandomPieces(fd, stream, 7);
         HoldOpen(fd, stopping);
@@ -156,9 +169,7 @@ TEST_F(LiveCliTest, RefusedConnectionIsRetriedWithGrowingDelays) {
 
 TEST_F(LiveCliTest, FastServerIsFollowedToTheLastBeacon) {
     // About 10 MB as fast as the loopback takes it.
-    const std::vector<Bytes> beacons = Beacons(64);
-    Bytes block;
-    for (const Bytes& b : beacons) AppendKissFrame(block, b);
+    const Bytes block = Kiss(Beacons(64));
     const int repeats = static_cast<int>(10'000'000 / block.size());
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         for (int r = 0; r < repeats && !stopping; ++r)
@@ -171,9 +182,8 @@ TEST_F(LiveCliTest, FastServerIsFollowedToTheLastBeacon) {
                    folder / "stderr.txt");
     ASSERT_EQ(cli.Wait(), 0) << cli.Stderr().substr(0, 2000);
     EXPECT_NE(cli.Stderr().find(" " + std::to_string(total) + " records"), std::string::npos);
-    std::ifstream capture(CapturePath(), std::ios::binary);
-    Bytes bytes{std::istreambuf_iterator<char>(capture), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(SplitKissFrames(bytes).size(), static_cast<std::size_t>(2 * total));
+    EXPECT_EQ(SplitKissFrames(ReadWholeFile(CapturePath()).bytes).size(),
+              static_cast<std::size_t>(2 * total));
 }
 
 struct BadSourceCase {
@@ -202,17 +212,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, LiveCliBadSourceTest,
 
 TEST_F(LiveCliTest, SigkillMidStreamLeavesEveryFullyReceivedFrameUncorrupted) {
     const std::vector<Bytes> beacons = Beacons(3000);
-    Bytes stream;
-    for (const Bytes& b : beacons) AppendKissFrame(stream, b);
+    const Bytes stream = Kiss(beacons);
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
-        std::mt19937 random(9);
-        for (std::size_t at = 0; at < stream.size() && !stopping;) {
-            const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 900);
-            if (::send(fd, stream.data() + at, n, MSG_NOSIGNAL) <= 0) return;
-            at += n;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        HoldOpen(fd, stopping);
+        const bool sent =
+            ForEachRandomPiece(stream, 9, 900, [&](std::span<const std::uint8_t> piece) {
+                if (stopping || !SendAll(fd, piece)) return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                return true;
+            });
+        if (sent) HoldOpen(fd, stopping);
     });
     CliProcess cli(Args({"--kiss", server.source()}), folder / "stderr.txt");
     ASSERT_TRUE(cli.WaitForStderr("record 200:")) << cli.Stderr().substr(0, 2000);
@@ -220,10 +228,8 @@ TEST_F(LiveCliTest, SigkillMidStreamLeavesEveryFullyReceivedFrameUncorrupted) {
     cli.Wait();
     EXPECT_TRUE(cli.KilledBy(SIGKILL));
 
-    std::ifstream capture(CapturePath(), std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(capture), std::istreambuf_iterator<char>()};
     // Time frame, beacon, time frame, beacon... each beacon the next one sent, none cut.
-    const std::vector<Bytes> frames = SplitKissFrames(bytes);
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(CapturePath()).bytes);
     ASSERT_GE(frames.size(), 400u);
     for (std::size_t k = 0; k < frames.size(); ++k) {
         if (k % 2 == 0) {
@@ -246,14 +252,10 @@ TEST_F(LiveCliTest, SerialTncThroughAPseudoTerminal) {
         Args({"--kiss", device + "@19200", "--stop-after", "4", "--csv", folder / "live.csv"}),
         folder / "stderr.txt");
     ASSERT_TRUE(cli.WaitForStderr("connected to " + device + "@19200")) << cli.Stderr();
-    Bytes stream;
-    for (const Bytes& b : Beacons(4)) AppendKissFrame(stream, b);
-    std::mt19937 random(4);
-    for (std::size_t at = 0; at < stream.size();) {
-        const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 100);
-        ASSERT_GT(::write(master, stream.data() + at, n), 0);
-        at += n;
-    }
+    ASSERT_TRUE(
+        ForEachRandomPiece(Kiss(Beacons(4)), 4, 100, [&](std::span<const std::uint8_t> piece) {
+            return ::write(master, piece.data(), piece.size()) > 0;
+        }));
     EXPECT_EQ(cli.Wait(), 0) << cli.Stderr();
     ::close(master);
     EXPECT_EQ(TableOfCapture(), ReadFile(folder / "live.csv"));

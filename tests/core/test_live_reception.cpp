@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "capture_test_support.h"
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
+#include "live_test_support.h"
 #include "model/beacon_builder.h"
+#include "model/file_bytes.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -30,22 +31,8 @@ class SteppingClock {
     std::int64_t ticks_ = 0;
 };
 
-Bytes AsBytes(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
-
 LiveClock Clock() {
     return [clock = std::make_shared<SteppingClock>()] { return (*clock)(); };
-}
-
-void PushInRandomPieces(LiveReception& live, int source, const Bytes& stream, unsigned seed) {
-    std::mt19937 random(seed);
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 700);
-        live.Push(source, std::span(stream).subspan(at, n));
-        at += n;
-    }
 }
 
 void ExpectSameRecords(const RecordStore& live, const RecordStore& file) {
@@ -63,11 +50,21 @@ void ExpectSameRecords(const RecordStore& live, const RecordStore& file) {
     }
 }
 
-Session ReadBack(const std::string& path) {
+// A capture at `path` in a folder of its own, and the session live frames are decoded into.
+class LiveReceptionTest : public testing::Test {
+  protected:
+    // The records of the capture read as a file.
+    Session ReadBack() const {
+        Session file;
+        ReadKissFile(file, path);
+        return file;
+    }
+    std::vector<Bytes> CapturedFrames() const { return SplitKissFrames(ReadWholeFile(path).bytes); }
+
+    TempFolder folder;
+    const std::string path = folder / "t.kss";
     Session session;
-    ReadKissFile(session, path);
-    return session;
-}
+};
 
 // A pass as a software modem hands it out: beacons of both satellites, short frames, junk
 // between frames, a frame with every byte that needs escaping, time frames of the source's own.
@@ -97,54 +94,48 @@ Bytes MixedStream(unsigned seed) {
     return stream;
 }
 
-class LivePassTest : public testing::TestWithParam<unsigned> {};
+class LivePassTest : public LiveReceptionTest, public testing::WithParamInterface<unsigned> {};
 
 TEST_P(LivePassTest, RecordsEqualThoseOfItsCaptureReadAfterwards) {
-    TempFolder folder;
-    const std::string path = folder / "okris-live.kss";
-    Session session;
     {
         LiveCaptureWriter capture(path);
         LiveReception live(session, &capture, Clock());
         const int source = live.AddSource();
-        PushInRandomPieces(live, source, MixedStream(GetParam()), GetParam() * 7 + 1);
+        ForEachRandomPiece(MixedStream(GetParam()), GetParam() * 7 + 1, 700,
+                           [&](std::span<const std::uint8_t> piece) { live.Push(source, piece); });
         EXPECT_TRUE(capture.Error().empty()) << capture.Error();
         EXPECT_GT(live.Counts().beacons, 20);
         EXPECT_EQ(live.Counts().beacons, session.store.RecordCount());
     }
-    const Session file = ReadBack(path);
-    ExpectSameRecords(session.store, file.store);
+    ExpectSameRecords(session.store, ReadBack().store);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LivePassTest, testing::Values(1u, 2u, 3u, 4u, 5u));
 
-TEST(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords) {
-    TempFolder folder;
-    const std::string path = folder / "two.kss";
-    Session session;
+TEST_F(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords) {
     {
         LiveCaptureWriter capture(path);
         LiveReception live(session, &capture, Clock());
         const int a = live.AddSource(), b = live.AddSource();
         const Bytes sa = MixedStream(11), sb = MixedStream(12);
+        std::vector<std::span<const std::uint8_t>> pa, pb;
+        ForEachRandomPiece(sa, 5, 300, [&](std::span<const std::uint8_t> p) { pa.push_back(p); });
+        ForEachRandomPiece(sb, 6, 300, [&](std::span<const std::uint8_t> p) { pb.push_back(p); });
+        // Each source's pieces in order, the two sources' taken in random turns.
         std::mt19937 random(5);
         std::size_t ia = 0, ib = 0;
-        while (ia < sa.size() || ib < sb.size()) {
-            const bool take_a = ib == sb.size() || (ia < sa.size() && random() % 2);
-            const Bytes& s = take_a ? sa : sb;
-            std::size_t& i = take_a ? ia : ib;
-            const std::size_t n = std::min<std::size_t>(s.size() - i, 1 + random() % 300);
-            live.Push(take_a ? a : b, std::span(s).subspan(i, n));
-            i += n;
+        while (ia < pa.size() || ib < pb.size()) {
+            const bool take_a = ib == pb.size() || (ia < pa.size() && random() % 2);
+            if (take_a)
+                live.Push(a, pa[ia++]);
+            else
+                live.Push(b, pb[ib++]);
         }
     }
-    ExpectSameRecords(session.store, ReadBack(path).store);
+    ExpectSameRecords(session.store, ReadBack().store);
 }
 
-TEST(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
-    TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
     {
         LiveCaptureWriter capture(path);
         LiveReception live(session, &capture, Clock());
@@ -153,14 +144,13 @@ TEST(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
     ASSERT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2024-05-01 12:34:56");
     EXPECT_EQ(session.store[2].CaptureTime.view(), "2024-05-01 12:34:58");
-    EXPECT_EQ(SplitKissFrames(AsBytes(ReadFile(path))),
+    EXPECT_EQ(CapturedFrames(),
               (std::vector<Bytes>{TimeFrame("2024-05-01 12:34:56"), Beacon(1),
                                   TimeFrame("2024-05-01 12:34:57"), Bytes{0x00, 0x01},
                                   TimeFrame("2024-05-01 12:34:58"), Beacon(2)}));
 }
 
-TEST(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced) {
-    Session session;
+TEST_F(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced) {
     session.okris_only = true;
     std::vector<std::int64_t> announced;
     LiveReception live(session, nullptr, Clock());
@@ -174,10 +164,7 @@ TEST(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced) {
     EXPECT_EQ(live.Counts().foreign_records, 0);
 }
 
-TEST(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {
-    TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {
     // The binary form as well: it is recorded untouched and read as the file reader reads it.
     const Bytes binary_time{9, 0x00, 0x00, 0x01, 0x8F, 0x33, 0x0E, 0x3C, 0x00};
     const std::vector<Bytes> frames{TimeFrame("2022-02-02 22:22:22 extra"), Beacon(1), binary_time,
@@ -189,18 +176,15 @@ TEST(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded)
     }
     ASSERT_EQ(session.store.RecordCount(), 3);
     EXPECT_EQ(session.store[1].CaptureTime.view(), "2022-02-02 22:22:22");
-    const std::vector<Bytes> written = SplitKissFrames(AsBytes(ReadFile(path)));
+    const std::vector<Bytes> written = CapturedFrames();
     ASSERT_EQ(written.size(), 6u);
     EXPECT_EQ(std::vector<Bytes>(written.begin(), written.begin() + 4),
               std::vector<Bytes>(frames.begin(), frames.begin() + 4));
     EXPECT_EQ(written[4], TimeFrame("2024-05-01 12:34:56"));  // Beacon(3) had no time frame
-    ExpectSameRecords(session.store, ReadBack(path).store);
+    ExpectSameRecords(session.store, ReadBack().store);
 }
 
-TEST(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFrame) {
-    TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFrame) {
     LiveCaptureWriter capture(path);
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
@@ -213,13 +197,10 @@ TEST(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFra
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
     ASSERT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(MarkerOf(session.store[1]), 9);
-    EXPECT_EQ(SplitKissFrames(AsBytes(ReadFile(path))).size(), 2u);  // time frame and beacon
+    EXPECT_EQ(CapturedFrames().size(), 2u);  // time frame and beacon
 }
 
-TEST(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
-    TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
     LiveCaptureWriter capture(path);
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
@@ -231,14 +212,24 @@ TEST(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
     EXPECT_EQ(live.Counts().partial_dropped, 1);
     ASSERT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(MarkerOf(session.store[1]), 2);
-    ExpectSameRecords(session.store, ReadBack(path).store);
+    ExpectSameRecords(session.store, ReadBack().store);
 }
 
-TEST(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
-    TempFolder folder;
-    const std::string path = (folder.path() / "gone" / "t.kss").string();
-    Session session;
-    LiveCaptureWriter capture(path);
+TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversize) {
+    LiveReception live(session, nullptr, Clock());
+    const int source = live.AddSource();
+    live.Push(source, Bytes(kLiveMaxFrameLength + 10, 0x41));
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    live.EndOfStream(source);
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_EQ(live.Counts().oversize_dropped, 1);
+    EXPECT_EQ(live.Counts().partial_dropped, 0);
+    EXPECT_EQ(session.store.RecordCount(), 1);
+}
+
+TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
+    const std::string gone_path = (folder.path() / "gone" / "t.kss").string();
+    LiveCaptureWriter capture(gone_path);
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     live.Push(source, Kiss({Beacon(1)}));
@@ -250,22 +241,31 @@ TEST(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordi
     live.Push(source, Kiss({Beacon(2)}));
     EXPECT_TRUE(capture.Error().empty());
     EXPECT_EQ(session.store.RecordCount(), 2);
-    const Session file = ReadBack(path);
+    Session file;
+    ReadKissFile(file, gone_path);
     ASSERT_EQ(file.store.RecordCount(), 1);
     EXPECT_EQ(MarkerOf(file.store[1]), 2);
 }
 
-TEST(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
-    TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
     for (int run = 1; run <= 2; ++run) {
         LiveCaptureWriter capture(path);
         LiveReception live(session, &capture, Clock());
         live.Push(live.AddSource(), Kiss({Beacon(run)}));
     }
-    ExpectSameRecords(session.store, ReadBack(path).store);
+    ExpectSameRecords(session.store, ReadBack().store);
     EXPECT_EQ(session.store.RecordCount(), 2);
+}
+
+TEST_F(LiveReceptionTest, CaptureSyncLeavesNothingUnsyncedEvenRightAfterTheLastSync) {
+    LiveCaptureWriter capture(path);
+    EXPECT_FALSE(capture.Unsynced());
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_TRUE(capture.Append(Beacon(k)));
+        EXPECT_TRUE(capture.Unsynced());
+        EXPECT_TRUE(capture.Sync());
+        EXPECT_FALSE(capture.Unsynced()) << "sync " << k;
+    }
 }
 
 TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
@@ -273,28 +273,16 @@ TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
     EXPECT_EQ(LiveCaptureFileName(0), "okris-live-19700101-000000.kss");
 }
 
-}  // namespace
-}  // namespace okris
-
-namespace okris {
-namespace {
-
-TEST(LiveReceptionLimitTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
-    test_support::TempFolder folder;
-    const std::string path = folder / "t.kss";
-    Session session;
+TEST_F(LiveReceptionTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
     {
         LiveCaptureWriter capture(path);
         LiveReception live(session, &capture, {});
         live.SetBeaconLimit(2);
-        using test_support::Beacon;
-        live.Push(live.AddSource(), test_support::Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
         EXPECT_EQ(live.Counts().beacons, 2);
     }
     EXPECT_EQ(session.store.RecordCount(), 2);
-    const std::string written = test_support::ReadFile(path);
-    EXPECT_EQ(SplitKissFrames(std::vector<std::uint8_t>(written.begin(), written.end())).size(),
-              4u);
+    EXPECT_EQ(CapturedFrames().size(), 4u);
 }
 
 }  // namespace

@@ -1,15 +1,28 @@
 // The window receiving live from a loopback KISS server: records arrive, the view follows the
-// newest one only when the user was on the last, and the capture lands in CAPTURE_PATH.
+// newest one only when the user was on the last, and the capture lands in CAPTURE_PATH; the capture
+// is made durable after the last frame of a burst and when the run stops.
 #include <QAction>
 #include <QLineEdit>
 #include <QScrollBar>
 
 #include "../core/live_test_support.h"
+#include "transport/live_run.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
 using namespace okris;
 using namespace okris::testing;
+
+namespace {
+
+// Beacons `first` to `first + count - 1` as a KISS stream.
+std::vector<std::uint8_t> BeaconStream(int first, int count) {
+    std::vector<std::vector<std::uint8_t>> beacons;
+    for (int k = first; k < first + count; ++k) beacons.push_back(test_support::Beacon(k));
+    return test_support::Kiss(beacons);
+}
+
+}  // namespace
 
 class LiveWindowTest : public QObject {
     Q_OBJECT
@@ -17,6 +30,7 @@ class LiveWindowTest : public QObject {
   private slots:
     void NewRecordsAreFollowedOnlyFromTheLastRecord();
     void BadSourceIsNamedAndNothingStarts();
+    void CaptureIsSyncedAfterTheLastFrameAndWhenStopped();
 };
 
 void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
@@ -27,12 +41,7 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
               ("CAPTURE_PATH=" + captures + "\n").toUtf8());
 
     std::atomic<bool> second_batch{false};
-    auto batch = [](int first) {
-        std::vector<std::uint8_t> bytes;
-        for (int k = first; k < first + 3; ++k) AppendKissFrame(bytes, test_support::Beacon(k));
-        return bytes;
-    };
-    const std::vector<std::uint8_t> first = batch(1), second = batch(4);
+    const std::vector<std::uint8_t> first = BeaconStream(1, 3), second = BeaconStream(4, 3);
     test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         test_support::SendInRandomPieces(fd, first, 1);
         while (!second_batch && !stopping)
@@ -86,6 +95,34 @@ void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
                 .contains(QStringLiteral("is not a KISS source")));
     QVERIFY(!window.findChild<QAction*>(QStringLiteral("MnuDisconnect"))->isEnabled());
     QVERIFY(QDir(dir.path()).entryList({QStringLiteral("okris-live-*")}).isEmpty());
+}
+
+void LiveWindowTest::CaptureIsSyncedAfterTheLastFrameAndWhenStopped() {
+    QTemporaryDir dir;
+    const std::vector<std::uint8_t> first = BeaconStream(1, 20), second = BeaconStream(21, 20);
+    std::atomic<bool> second_batch{false};
+    test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        test_support::SendInRandomPieces(fd, first, 3, 300);
+        while (!second_batch && !stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test_support::SendInRandomPieces(fd, second, 4, 300);
+        test_support::HoldOpen(fd, stopping);
+    });
+    Session session;
+    LiveRunSetup setup;
+    setup.sources = {*ParseLiveSource(server.source()).source};
+    setup.capture_folder = dir.path().toStdString();
+    LiveRun run(session, std::move(setup), {});
+    run.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{20}, 30000);
+    // Nothing more comes: what the sync throttle held back is synced all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(!run.Capture().Unsynced(), 30000);
+
+    second_batch = true;
+    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{40}, 30000);
+    run.Stop();
+    QVERIFY(!run.Capture().Unsynced());
+    QCOMPARE(run.Capture().FramesWritten(), std::int64_t{80});
 }
 
 OKRIS_UI_TEST_MAIN(LiveWindowTest)
