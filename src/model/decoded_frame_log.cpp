@@ -1,8 +1,6 @@
 #include "model/decoded_frame_log.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "model/byte_fields.h"
 #include "model/frame_workspace.h"

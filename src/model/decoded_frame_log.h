@@ -4,12 +4,10 @@
 // the window can show any line in constant time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "model/beacon_cells.h"
 #include "model/chunked_vector.h"
