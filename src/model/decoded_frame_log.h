@@ -27,8 +27,9 @@ class DecodedFrameLog {
         bool csv_prefix;                  // the hex text starts with "00 00 " (SatNOGS input)
     };
 
-    // Records one decoded frame whose bytes `archive` holds.
-    void Append(const std::shared_ptr<const FrameArchive>& archive, const Entry& entry);
+    // Records one decoded frame whose bytes `archive` holds. Taken as the store holds it, so a
+    // beacon makes no temporary share; the log takes one only of an archive new to it.
+    void Append(const std::shared_ptr<FrameArchive>& archive, const Entry& entry);
 
     std::size_t FrameCount() const { return entries_.size(); }
 
