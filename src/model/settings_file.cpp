@@ -1,6 +1,7 @@
 #include "model/settings_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/byte_order_mark.h"
 #include "model/file_bytes.h"
@@ -23,13 +24,23 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
+struct SettingLine {
+    std::string_view key, value;
+};
+
+// The key and value of a setting line; none for empty, comment and "="-less lines.
+std::optional<SettingLine> ParseSettingLine(std::string_view line) {
     // Only the raw first character marks a comment: " #x=1" is an unknown key instead.
-    if (line.empty() || line.front() == '#') return;
+    if (line.empty() || line.front() == '#') return std::nullopt;
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) return;
-    const std::string_view key = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    if (equals == std::string_view::npos) return std::nullopt;
+    return SettingLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
+    const std::optional<SettingLine> setting = ParseSettingLine(line);
+    if (!setting) return;
+    const auto [key, value] = *setting;
     if (EqualsIgnoringCase(key, "IMAGE_PATH"))
         settings.image_path.assign(value);
     else if (EqualsIgnoringCase(key, "SCREENSHOT"))
@@ -43,10 +54,8 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
 }
 
 bool IsSettingOf(std::string_view line, std::string_view key) {
-    if (line.empty() || line.front() == '#') return false;
-    const auto equals = line.find('=');
-    return equals != std::string_view::npos &&
-           EqualsIgnoringCase(Trim(line.substr(0, equals)), key);
+    const std::optional<SettingLine> setting = ParseSettingLine(line);
+    return setting && EqualsIgnoringCase(setting->key, key);
 }
 
 std::string AsFolderPrefix(const std::filesystem::path& folder) {
