@@ -111,35 +111,32 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
-std::filesystem::path SettingsFileOf(const StartupFolders& folders) {
-    std::filesystem::path beside = folders.program_folder / "conf.ini";
-    if (folders.user_config_file.empty()) return beside;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(beside.c_str(), "rb"),
-                                                               &std::fclose);
-    return file ? beside : folders.user_config_file;
-}
-
-StartupSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
+LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
     const bool use_pictures = !folders.program_folder_writable && !folders.pictures_folder.empty();
     const std::string default_image_path =
         AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
-    StartupSettings settings;
+    LoadedSettings loaded;
+    StartupSettings& settings = loaded.settings;
     settings.image_path = default_image_path;
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
-    ApplySettingsFile(SettingsFileOf(folders), settings);
+    loaded.file = folders.program_folder / "conf.ini";
+    if (!ApplySettingsFile(loaded.file, settings) && !folders.user_config_file.empty()) {
+        loaded.file = folders.user_config_file;
+        ApplySettingsFile(loaded.file, settings);
+    }
     session.workspace.ImagePath = settings.image_path;
     // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
     session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
     session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
-    return settings;
+    return loaded;
 }
 
 StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
     StartupFolders folders;
     folders.program_folder = program_folder;
-    return LoadStartupSettings(session, folders);
+    return LoadStartupSettings(session, folders).settings;
 }
 
 }  // namespace okris
