@@ -133,10 +133,4 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     return loaded;
 }
 
-StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
-    StartupFolders folders;
-    folders.program_folder = program_folder;
-    return LoadStartupSettings(session, folders).settings;
-}
-
 }  // namespace okris

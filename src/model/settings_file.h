@@ -55,7 +55,5 @@ struct LoadedSettings {
 // beacons. The conf.ini in force: the program folder's when it can be read, else the user's (with
 // none set, the program folder's all the same).
 LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
-// A portable copy: everything in `program_folder`.
-StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
 
 }  // namespace okris

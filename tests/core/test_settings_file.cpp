@@ -17,6 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A portable copy: conf.ini and the default image folder both in `folder`.
+StartupFolders PortableCopyIn(const fs::path& folder) {
+    StartupFolders folders;
+    folders.program_folder = folder;
+    return folders;
+}
+
 constexpr std::string_view kProgramFolderImagePath = "<program folder>/";
 
 struct SettingsCase {
@@ -49,7 +56,7 @@ TEST_P(SettingsFileTest, StartupAppliesConfIni) {
     const SettingsCase& c = GetParam();
     if (c.conf_ini) WriteConfIni(*c.conf_ini);
     Session session;
-    LoadStartupSettings(session, folder_);
+    LoadStartupSettings(session, PortableCopyIn(folder_));
 
     const std::string expected_path =
         c.image_path == kProgramFolderImagePath ? folder_.string() + "/" : c.image_path;
@@ -182,9 +189,10 @@ TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
     fs::remove_all(folder);
     fs::create_directories(folder / "conf.ini");
     Session session;
-    LoadStartupSettings(session, folder);
+    const LoadedSettings loaded = LoadStartupSettings(session, PortableCopyIn(folder));
     EXPECT_EQ(session.workspace.ImagePath, folder.string() + "/");
     EXPECT_TRUE(session.display.snapshot_button_visible);
+    EXPECT_EQ(loaded.file, folder / "conf.ini");  // no user's conf.ini to fall back on
     fs::remove_all(folder);
 }
 
