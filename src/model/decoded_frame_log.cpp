@@ -1,8 +1,6 @@
 #include "model/decoded_frame_log.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "model/byte_fields.h"
 #include "model/frame_workspace.h"
@@ -23,8 +21,7 @@ std::size_t DecimalLength(std::int64_t v) {
 
 }  // namespace
 
-void DecodedFrameLog::Append(const std::shared_ptr<const FrameArchive>& archive,
-                             const Entry& entry) {
+void DecodedFrameLog::Append(const std::shared_ptr<FrameArchive>& archive, const Entry& entry) {
     if (archive_ != archive) archive_ = archive;
     entries_.push_back(entry);
 }

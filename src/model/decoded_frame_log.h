@@ -4,12 +4,10 @@
 // the window can show any line in constant time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "model/beacon_cells.h"
 #include "model/chunked_vector.h"
@@ -29,8 +27,9 @@ class DecodedFrameLog {
         bool csv_prefix;                  // the hex text starts with "00 00 " (SatNOGS input)
     };
 
-    // Records one decoded frame whose bytes `archive` holds.
-    void Append(const std::shared_ptr<const FrameArchive>& archive, const Entry& entry);
+    // Records one decoded frame whose bytes `archive` holds. Taken as the store holds it, so a
+    // beacon makes no temporary share; the log takes one only of an archive new to it.
+    void Append(const std::shared_ptr<FrameArchive>& archive, const Entry& entry);
 
     std::size_t FrameCount() const { return entries_.size(); }
 

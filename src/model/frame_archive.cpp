@@ -16,7 +16,6 @@ FrameArchive::Position FrameArchive::Append(std::span<const std::uint8_t> bytes)
     const Position at = (static_cast<Position>(blocks_.size() - 1) << 32) | used_in_last_;
     if (n > 0) std::memcpy(blocks_.back().get() + used_in_last_, bytes.data(), n);
     used_in_last_ += n;
-    bytes_ += n;
     return at;
 }
 

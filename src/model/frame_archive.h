@@ -25,13 +25,10 @@ class FrameArchive {
     // `at` moved by `delta` bytes inside the same piece.
     static Position Offset(Position at, std::uint32_t delta) { return at + delta; }
 
-    std::uint64_t ByteCount() const { return bytes_; }
-
   private:
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
     std::vector<HugePageBlock> blocks_;
     std::size_t used_in_last_ = 0, last_capacity_ = 0;
-    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace okris

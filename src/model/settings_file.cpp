@@ -1,6 +1,7 @@
 #include "model/settings_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/byte_order_mark.h"
 #include "model/file_bytes.h"
@@ -23,13 +24,23 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
-void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
+struct SettingLine {
+    std::string_view key, value;
+};
+
+// The key and value of a setting line; none for empty, comment and "="-less lines.
+std::optional<SettingLine> ParseSettingLine(std::string_view line) {
     // Only the raw first character marks a comment: " #x=1" is an unknown key instead.
-    if (line.empty() || line.front() == '#') return;
+    if (line.empty() || line.front() == '#') return std::nullopt;
     const auto equals = line.find('=');
-    if (equals == std::string_view::npos) return;
-    const std::string_view key = Trim(line.substr(0, equals));
-    const std::string_view value = Trim(line.substr(equals + 1));
+    if (equals == std::string_view::npos) return std::nullopt;
+    return SettingLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
+    const std::optional<SettingLine> setting = ParseSettingLine(line);
+    if (!setting) return;
+    const auto [key, value] = *setting;
     if (EqualsIgnoringCase(key, "IMAGE_PATH"))
         settings.image_path.assign(value);
     else if (EqualsIgnoringCase(key, "SCREENSHOT"))
@@ -43,10 +54,8 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
 }
 
 bool IsSettingOf(std::string_view line, std::string_view key) {
-    if (line.empty() || line.front() == '#') return false;
-    const auto equals = line.find('=');
-    return equals != std::string_view::npos &&
-           EqualsIgnoringCase(Trim(line.substr(0, equals)), key);
+    const std::optional<SettingLine> setting = ParseSettingLine(line);
+    return setting && EqualsIgnoringCase(setting->key, key);
 }
 
 std::string AsFolderPrefix(const std::filesystem::path& folder) {
@@ -102,35 +111,26 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
-std::filesystem::path SettingsFileOf(const StartupFolders& folders) {
-    std::filesystem::path beside = folders.program_folder / "conf.ini";
-    if (folders.user_config_file.empty()) return beside;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(beside.c_str(), "rb"),
-                                                               &std::fclose);
-    return file ? beside : folders.user_config_file;
-}
-
-StartupSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
+LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
     const bool use_pictures = !folders.program_folder_writable && !folders.pictures_folder.empty();
     const std::string default_image_path =
         AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
-    StartupSettings settings;
+    LoadedSettings loaded;
+    StartupSettings& settings = loaded.settings;
     settings.image_path = default_image_path;
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
-    ApplySettingsFile(SettingsFileOf(folders), settings);
+    loaded.file = folders.program_folder / "conf.ini";
+    if (!ApplySettingsFile(loaded.file, settings) && !folders.user_config_file.empty()) {
+        loaded.file = folders.user_config_file;
+        ApplySettingsFile(loaded.file, settings);
+    }
     session.workspace.ImagePath = settings.image_path;
     // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
     session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
     session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
-    return settings;
-}
-
-StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder) {
-    StartupFolders folders;
-    folders.program_folder = program_folder;
-    return LoadStartupSettings(session, folders);
+    return loaded;
 }
 
 }  // namespace okris

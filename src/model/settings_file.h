@@ -45,16 +45,15 @@ struct StartupFolders {
     std::filesystem::path pictures_folder;
 };
 
+struct LoadedSettings {
+    StartupSettings settings;    // every setting read, for the window's own keys
+    std::filesystem::path file;  // the conf.ini in force: settings the window remembers go there
+};
+
 // Start-up: ImagePath becomes the default image folder and a separator, then conf.ini in the
 // program folder (or else the user's) may override it, hide the snapshot button and keep only OKRIS
 // beacons. The conf.ini in force: the program folder's when it can be read, else the user's (with
-// none set, the program folder's all the same). Settings the window remembers are written there
-// too.
-std::filesystem::path SettingsFileOf(const StartupFolders& folders);
-
-// Returns every setting read, for the window's own keys.
-StartupSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
-// A portable copy: everything in `program_folder`.
-StartupSettings LoadStartupSettings(Session& session, const std::filesystem::path& program_folder);
+// none set, the program folder's all the same).
+LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
 
 }  // namespace okris

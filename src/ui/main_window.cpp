@@ -209,8 +209,9 @@ MainWindow::MainWindow(MainWindowSetup setup)
         folders.program_folder = setup.program_folder;
     else
         folders = FindStartupFolders(QCoreApplication::applicationDirPath());
-    live_settings_ = LoadStartupSettings(session_, folders);
-    settings_file_ = SettingsFileOf(folders);
+    LoadedSettings loaded = LoadStartupSettings(session_, folders);
+    live_settings_ = std::move(loaded.settings);
+    settings_file_ = std::move(loaded.file);
     live_refresh_ = new QTimer(this);
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);

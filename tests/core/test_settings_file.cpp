@@ -17,6 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A portable copy: conf.ini and the default image folder both in `folder`.
+StartupFolders PortableCopyIn(const fs::path& folder) {
+    StartupFolders folders;
+    folders.program_folder = folder;
+    return folders;
+}
+
 constexpr std::string_view kProgramFolderImagePath = "<program folder>/";
 
 struct SettingsCase {
@@ -49,7 +56,7 @@ TEST_P(SettingsFileTest, StartupAppliesConfIni) {
     const SettingsCase& c = GetParam();
     if (c.conf_ini) WriteConfIni(*c.conf_ini);
     Session session;
-    LoadStartupSettings(session, folder_);
+    LoadStartupSettings(session, PortableCopyIn(folder_));
 
     const std::string expected_path =
         c.image_path == kProgramFolderImagePath ? folder_.string() + "/" : c.image_path;
@@ -111,6 +118,7 @@ struct FoldersCase {
     std::string image_path;  // "<program>/" or "<pictures>/" for the defaults
     bool button_visible;
     bool create_image_folder;
+    std::string settings_file;  // "<program>" or "<user>": where remembered settings go
 };
 
 class StartupFoldersTest : public ::testing::TestWithParam<FoldersCase> {
@@ -141,7 +149,7 @@ TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
         std::ofstream(folders.user_config_file, std::ios::binary) << *c.user_conf_ini;
 
     Session session;
-    LoadStartupSettings(session, folders);
+    const LoadedSettings loaded = LoadStartupSettings(session, folders);
 
     std::string expected = c.image_path;
     if (expected == "<program>/") expected = folders.program_folder.string() + "/";
@@ -149,27 +157,30 @@ TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
     EXPECT_EQ(session.workspace.ImagePath, expected);
     EXPECT_EQ(session.display.snapshot_button_visible, c.button_visible);
     EXPECT_EQ(session.workspace.CreateImageFolder, c.create_image_folder);
+    EXPECT_EQ(loaded.file, c.settings_file == "<program>" ? folders.program_folder / "conf.ini"
+                                                          : folders.user_config_file);
     // Start-up itself makes no folder; the first snapshot does.
     EXPECT_FALSE(fs::exists(root_ / "Pictures"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ConfIni, StartupFoldersTest,
-    ::testing::Values(FoldersCase{"PortableConfIniWinsOverTheUsers", "SCREENSHOT=NO\n",
-                                  "IMAGE_PATH=/user/\n", true, true, "<program>/", false, false},
-                      FoldersCase{"UsersConfIniWhenNoneBesideTheProgram", std::nullopt,
-                                  "IMAGE_PATH=/user/\nSCREENSHOT=NO\n", true, true, "/user/", false,
-                                  false},
-                      FoldersCase{"NeitherConfIni", std::nullopt, std::nullopt, true, true,
-                                  "<program>/", true, false},
-                      FoldersCase{"UnwritableProgramFolderPicturesFolder", std::nullopt,
-                                  std::nullopt, false, true, "<pictures>/", true, true},
-                      FoldersCase{"UnwritablePortableCopyPicturesFolder", "SCREENSHOT=YES\n",
-                                  std::nullopt, false, true, "<pictures>/", true, true},
-                      FoldersCase{"ImagePathOfTheUserWinsOverPictures", std::nullopt,
-                                  "IMAGE_PATH=/user/\n", false, true, "/user/", true, false},
-                      FoldersCase{"NoPicturesFolderKeepsTheProgramFolder", std::nullopt,
-                                  std::nullopt, false, false, "<program>/", true, false}),
+    ::testing::Values(
+        FoldersCase{"PortableConfIniWinsOverTheUsers", "SCREENSHOT=NO\n", "IMAGE_PATH=/user/\n",
+                    true, true, "<program>/", false, false, "<program>"},
+        FoldersCase{"UsersConfIniWhenNoneBesideTheProgram", std::nullopt,
+                    "IMAGE_PATH=/user/\nSCREENSHOT=NO\n", true, true, "/user/", false, false,
+                    "<user>"},
+        FoldersCase{"NeitherConfIni", std::nullopt, std::nullopt, true, true, "<program>/", true,
+                    false, "<user>"},
+        FoldersCase{"UnwritableProgramFolderPicturesFolder", std::nullopt, std::nullopt, false,
+                    true, "<pictures>/", true, true, "<user>"},
+        FoldersCase{"UnwritablePortableCopyPicturesFolder", "SCREENSHOT=YES\n", std::nullopt, false,
+                    true, "<pictures>/", true, true, "<program>"},
+        FoldersCase{"ImagePathOfTheUserWinsOverPictures", std::nullopt, "IMAGE_PATH=/user/\n",
+                    false, true, "/user/", true, false, "<user>"},
+        FoldersCase{"NoPicturesFolderKeepsTheProgramFolder", std::nullopt, std::nullopt, false,
+                    false, "<program>/", true, false, "<user>"}),
     [](const ::testing::TestParamInfo<FoldersCase>& info) { return info.param.name; });
 
 TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
@@ -178,10 +189,30 @@ TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
     fs::remove_all(folder);
     fs::create_directories(folder / "conf.ini");
     Session session;
-    LoadStartupSettings(session, folder);
+    const LoadedSettings loaded = LoadStartupSettings(session, PortableCopyIn(folder));
     EXPECT_EQ(session.workspace.ImagePath, folder.string() + "/");
     EXPECT_TRUE(session.display.snapshot_button_visible);
+    EXPECT_EQ(loaded.file, folder / "conf.ini");  // no user's conf.ini to fall back on
     fs::remove_all(folder);
+}
+
+// A folder beside the program cannot be read as conf.ini, so the user's is read and remembered
+// settings go there rather than failing against the folder.
+TEST(SettingsFile, ConfIniFolderBesideTheProgramGivesWayToTheUsers) {
+    const fs::path root =
+        fs::temp_directory_path() / ("okris_settings_folder_user_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "bin" / "conf.ini");
+    fs::create_directories(root / "config");
+    std::ofstream(root / "config" / "conf.ini", std::ios::binary) << "SCREENSHOT=NO\n";
+    StartupFolders folders;
+    folders.program_folder = root / "bin";
+    folders.user_config_file = root / "config" / "conf.ini";
+    Session session;
+    const LoadedSettings loaded = LoadStartupSettings(session, folders);
+    EXPECT_FALSE(session.display.snapshot_button_visible);
+    EXPECT_EQ(loaded.file, folders.user_config_file);
+    fs::remove_all(root);
 }
 
 }  // namespace
