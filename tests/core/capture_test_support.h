@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "model/byte_fields.h"
 #include "model/session.h"
 #include "readers/load_observer.h"
 
@@ -129,6 +130,16 @@ inline BeaconContent WithRaw(std::initializer_list<std::pair<ChannelIndex, std::
     BeaconContent content;
     for (const auto& [channel, raw] : fields) content.raw[static_cast<std::size_t>(channel)] = raw;
     return content;
+}
+
+// A SatNOGS export line ("time|HEX", no line end) for a KISS beacon frame: the frame without its
+// type byte, in upper-case hex.
+inline std::string SatnogsExportLine(std::string_view time,
+                                     const std::vector<std::uint8_t>& kiss_frame) {
+    std::string line(time);
+    line += '|';
+    for (std::size_t k = 1; k < kiss_frame.size(); ++k) AppendHexByte2(line, kiss_frame[k]);
+    return line;
 }
 
 inline double MarkerOf(const TelemetryRecord& record) {
