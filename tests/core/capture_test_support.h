@@ -117,14 +117,6 @@ inline std::vector<std::uint8_t> Beacon(std::int64_t marker, std::size_t length 
     return BuildBeaconFrame(content);
 }
 
-// Appends a record of the beacon `content` describes, received at `capture_time`: the store
-// then hands back ValueOfRawField of each raw field.
-inline void AppendRecord(RecordStore& store, std::string_view capture_time,
-                         const BeaconContent& content = {}) {
-    const std::vector<std::uint8_t> frame = BuildBeaconFrame(content);
-    store.Append(capture_time, BeaconCells(frame.data() + kBeaconFirstCell));
-}
-
 // A beacon whose raw fields are all zero but these.
 inline BeaconContent WithRaw(std::initializer_list<std::pair<ChannelIndex, std::int64_t>> fields) {
     BeaconContent content;
