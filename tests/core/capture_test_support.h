@@ -66,22 +66,19 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
 class RecordingObserver : public LoadObserver {
   public:
     struct Pause {
-        std::string record_counter, status_line, InputPath;
+        std::string status_line;
         std::int64_t RecordCount;
         bool value_boxes_empty;
         std::size_t file_index, file_count;
         std::string path;
-        std::uint64_t done, total;
     };
     explicit RecordingObserver(const Session& session) : session_(session) {}
 
     void Reading(const LoadStep& step) override {
         bool empty = true;
         for (const ChannelControls& c : session_.display.channels) empty = empty && c.value.empty();
-        pauses.push_back({session_.display.record_counter, session_.display.status_line,
-                          session_.workspace.InputPath, session_.store.RecordCount(), empty,
-                          step.file_index, step.file_count, std::string(step.path), step.done,
-                          step.total});
+        pauses.push_back({session_.display.status_line, session_.store.RecordCount(), empty,
+                          step.file_index, step.file_count, std::string(step.path)});
     }
     void FileRead(const ReadSummary& file) override {
         files_read.push_back({file.path, session_.store.RecordCount()});
