@@ -165,10 +165,9 @@ TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
 }
 
 TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
-    AppendRecord(
-        session.store, "",
-        test_support::WithRaw(
-            {{30, -7}, {91, -7}, {5, RawFieldFor(5, 3.14159)}, {58, 4294967295}}));
+    AppendRecord(session.store, "",
+                 test_support::WithRaw(
+                     {{30, -7}, {91, -7}, {5, RawFieldFor(5, 3.14159)}, {58, 4294967295}}));
     session.decimal_separator = ',';
     ShowRecord(session, 1);
     EXPECT_EQ(Channel(30).value, "-7");
