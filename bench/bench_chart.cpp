@@ -40,9 +40,7 @@ okris::Session& SessionWith(std::int64_t records) {
             for (int c = 0; c < okris::kChannelCount; ++c)
                 content.raw[static_cast<std::size_t>(c)] =
                     okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
-            const std::vector<std::uint8_t> frame = okris::BuildBeaconFrame(content);
-            slot->store.Append("2018-09-26 20:22:48",
-                               okris::BeaconCells(frame.data() + okris::kBeaconFirstCell));
+            okris::AppendRecord(slot->store, "2018-09-26 20:22:48", content);
         }
     }
     return *slot;

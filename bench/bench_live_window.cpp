@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -30,6 +29,7 @@
 #include "../tests/core/live_test_support.h"
 #include "ui/main_window.h"
 #include "varying_beacons.h"
+#include "window_bench_support.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ using okris::MainWindow;
 using okris::test_support::LoopbackKissServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultBeacons = 100000;
 constexpr auto kWait = std::chrono::seconds(30);
 
 // One beacon's KISS frame each, sent in turn and over again.
@@ -72,7 +71,7 @@ std::int64_t ResidentBytes() {
 }
 
 struct Bench {
-    int beacons = kDefaultBeacons;
+    int beacons = okris::bench::CaptureBeacons();
     double seconds = 10;
     QTemporaryDir dir;
     std::string capture;
@@ -93,10 +92,7 @@ bool PumpUntil(Done done, Clock::duration wait = kWait) {
 }
 
 std::unique_ptr<MainWindow> WindowWithCapture(const Bench& bench) {
-    okris::MainWindowSetup setup;
-    setup.program_folder = QFile::encodeName(bench.dir.path()).toStdString();
-    auto window = std::make_unique<MainWindow>(std::move(setup));
-    window->show();
+    auto window = okris::bench::ShownWindow(bench.dir.path());
     window->OpenFiles({bench.capture});
     QApplication::processEvents();
     return window;
@@ -239,21 +235,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    if (const int n = qEnvironmentVariableIntValue("OKRIS_BENCH_BEACONS"); n > 0) bench.beacons = n;
     if (const int s = qEnvironmentVariableIntValue("OKRIS_BENCH_LIVE_SECONDS"); s > 0)
         bench.seconds = s;
     const std::string size = std::to_string(bench.beacons / 1000) + "k";
-    const QString capture = bench.dir.filePath(QStringLiteral("pass.kss"));
-    {
-        QFile file(capture);
-        const std::vector<std::uint8_t> wire =
-            okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/false);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(wire.data()),
-                       static_cast<qint64>(wire.size())) < 0)
-            return 1;
-    }
-    bench.capture = QFile::encodeName(capture).toStdString();
+    bench.capture = okris::bench::WriteCapture(
+        bench.dir.filePath(QStringLiteral("pass.kss")),
+        okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/false));
+    if (bench.capture.empty()) return 1;
 
     using benchmark::RegisterBenchmark;
     for (const int gap_ms : {0, 300})

@@ -24,48 +24,29 @@
 
 #include "ui/main_window.h"
 #include "varying_beacons.h"
+#include "window_bench_support.h"
 
 namespace {
 
 using okris::MainWindow;
-using okris::MainWindowSetup;
-
-constexpr int kDefaultBeacons = 100000;
+using okris::bench::SetupIn;
+using okris::bench::WriteCapture;
 
 struct Bench {
-    int beacons = kDefaultBeacons;
+    int beacons = okris::bench::CaptureBeacons();
     QTemporaryDir dir;
     std::string capture;
     std::string one_beacon;  // a capture of a single beacon
     QString decoder = QStringLiteral(OKRIS_BIN_DIR "/okris-decoder");
 };
 
-MainWindowSetup SetupIn(const Bench& bench) {
-    MainWindowSetup setup;
-    setup.program_folder = QFile::encodeName(bench.dir.path()).toStdString();
-    return setup;
-}
-
 std::unique_ptr<MainWindow> ShownWindow(const Bench& bench) {
-    auto window = std::make_unique<MainWindow>(SetupIn(bench));
-    window->show();
-    QApplication::processEvents();
-    return window;
+    return okris::bench::ShownWindow(bench.dir.path());
 }
 
 // Lets the window handle what the event left pending: the repaint above all.
 void Settle() {
     QApplication::processEvents();
-}
-
-// The file's name, or "" when it could not be written.
-std::string WriteCapture(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-        return {};
-    return QFile::encodeName(path).toStdString();
 }
 
 QRadioButton* Option(MainWindow& w, int i) {
@@ -74,7 +55,7 @@ QRadioButton* Option(MainWindow& w, int i) {
 
 void BM_StartupToFirstPaint(benchmark::State& state, const Bench& bench) {
     for (auto _ : state) {
-        MainWindow window(SetupIn(bench));
+        MainWindow window(SetupIn(bench.dir.path()));
         window.show();
         window.ClientArea()->repaint();
         benchmark::DoNotOptimize(window.isVisible());
@@ -202,7 +183,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    if (const int n = qEnvironmentVariableIntValue("OKRIS_BENCH_BEACONS"); n > 0) bench.beacons = n;
     const std::string size = std::to_string(bench.beacons / 1000) + "k";
     bench.capture = WriteCapture(bench.dir.filePath(QStringLiteral("pass.kss")),
                                  okris::bench::VaryingBeacons(0, bench.beacons, true));

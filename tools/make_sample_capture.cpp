@@ -17,6 +17,7 @@
 
 #include "model/beacon_builder.h"
 #include "model/beacon_decoder.h"
+#include "model/byte_fields.h"
 #include "model/channel_catalogue.h"
 
 namespace {
@@ -123,15 +124,10 @@ class CaptureWriter {
     }
     void DataFrame(const std::vector<std::uint8_t>& frame, Clock::time_point received) {
         if (!satnogs_) return AppendKissFrame(bytes_, frame);
-        const std::string line = TextOf(received) + "|";
+        std::string line = TextOf(received) + "|";
+        for (std::size_t k = 1; k < frame.size(); ++k) AppendHexByte2(line, frame[k]);
+        line += "\r\n";
         bytes_.insert(bytes_.end(), line.begin(), line.end());
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        for (std::size_t k = 1; k < frame.size(); ++k) {
-            bytes_.push_back(static_cast<std::uint8_t>(kDigits[frame[k] >> 4]));
-            bytes_.push_back(static_cast<std::uint8_t>(kDigits[frame[k] & 0x0F]));
-        }
-        bytes_.push_back('\r');
-        bytes_.push_back('\n');
     }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 

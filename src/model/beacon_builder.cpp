@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/beacon_decoder.h"
+#include "model/record_store.h"
 
 namespace okris {
 
@@ -56,6 +57,11 @@ std::vector<std::uint8_t> BuildBeaconFrame(const BeaconContent& c) {
     std::copy(c.error_log.begin(), c.error_log.end(), frame.begin() + kErrorLogFirstCell);
     frame.resize(c.frame_length);
     return frame;
+}
+
+void AppendRecord(RecordStore& store, std::string_view capture_time, const BeaconContent& content) {
+    const std::vector<std::uint8_t> frame = BuildBeaconFrame(content);
+    store.Append(capture_time, BeaconCells(frame.data() + kBeaconFirstCell));
 }
 
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame) {

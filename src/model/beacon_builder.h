@@ -12,6 +12,8 @@
 
 namespace okris {
 
+class RecordStore;
+
 using BcdTime = std::array<std::uint8_t, 6>;
 
 // Two-digit year, month, day, hour, minute, second as BCD bytes.
@@ -33,6 +35,11 @@ double ValueOfRawField(ChannelIndex channel, std::int64_t raw);
 
 // The unstuffed frame, type byte first.
 std::vector<std::uint8_t> BuildBeaconFrame(const BeaconContent& content);
+
+// Appends the record of the beacon `content` describes, received at `capture_time`: the store
+// then hands back ValueOfRawField of each raw field.
+void AppendRecord(RecordStore& store, std::string_view capture_time,
+                  const BeaconContent& content = {});
 
 // KISS byte stuffing and framing: FEND, escaped bytes, FEND.
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "model/byte_fields.h"
 #include "model/session.h"
 #include "readers/load_observer.h"
 
@@ -65,22 +66,19 @@ inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
 class RecordingObserver : public LoadObserver {
   public:
     struct Pause {
-        std::string record_counter, status_line, InputPath;
+        std::string status_line;
         std::int64_t RecordCount;
         bool value_boxes_empty;
         std::size_t file_index, file_count;
         std::string path;
-        std::uint64_t done, total;
     };
     explicit RecordingObserver(const Session& session) : session_(session) {}
 
     void Reading(const LoadStep& step) override {
         bool empty = true;
         for (const ChannelControls& c : session_.display.channels) empty = empty && c.value.empty();
-        pauses.push_back({session_.display.record_counter, session_.display.status_line,
-                          session_.workspace.InputPath, session_.store.RecordCount(), empty,
-                          step.file_index, step.file_count, std::string(step.path), step.done,
-                          step.total});
+        pauses.push_back({session_.display.status_line, session_.store.RecordCount(), empty,
+                          step.file_index, step.file_count, std::string(step.path)});
     }
     void FileRead(const ReadSummary& file) override {
         files_read.push_back({file.path, session_.store.RecordCount()});
@@ -116,19 +114,21 @@ inline std::vector<std::uint8_t> Beacon(std::int64_t marker, std::size_t length 
     return BuildBeaconFrame(content);
 }
 
-// Appends a record of the beacon `content` describes, received at `capture_time`: the store
-// then hands back ValueOfRawField of each raw field.
-inline void AppendRecord(RecordStore& store, std::string_view capture_time,
-                         const BeaconContent& content = {}) {
-    const std::vector<std::uint8_t> frame = BuildBeaconFrame(content);
-    store.Append(capture_time, BeaconCells(frame.data() + kBeaconFirstCell));
-}
-
 // A beacon whose raw fields are all zero but these.
 inline BeaconContent WithRaw(std::initializer_list<std::pair<ChannelIndex, std::int64_t>> fields) {
     BeaconContent content;
     for (const auto& [channel, raw] : fields) content.raw[static_cast<std::size_t>(channel)] = raw;
     return content;
+}
+
+// A SatNOGS export line ("time|HEX", no line end) for a KISS beacon frame: the frame without its
+// type byte, in upper-case hex.
+inline std::string SatnogsExportLine(std::string_view time,
+                                     const std::vector<std::uint8_t>& kiss_frame) {
+    std::string line(time);
+    line += '|';
+    for (std::size_t k = 1; k < kiss_frame.size(); ++k) AppendHexByte2(line, kiss_frame[k]);
+    return line;
 }
 
 inline double MarkerOf(const TelemetryRecord& record) {

@@ -78,14 +78,6 @@ std::string RandomBytes(std::size_t n, std::uint32_t seed) {
     return out;
 }
 
-// A SatNOGS line for a KISS beacon frame: the frame without its type byte, in hex.
-std::string SatnogsLine(std::string_view time, const Bytes& kiss_frame) {
-    std::string line(time);
-    line += '|';
-    for (std::size_t k = 1; k < kiss_frame.size(); ++k) AppendHexByte2(line, kiss_frame[k]);
-    return line;
-}
-
 // Where the marker channel's byte sits in a SatNOGS line (the first of its two digits).
 std::size_t MarkerDigitsAt() {
     return 20 + 2 * static_cast<std::size_t>(ChannelAt(40).field.first_cell - 1);
@@ -266,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"SatnogsOddLengthHex", true, "odd.csv",
                      [] {
                          // 539 digits make 270 bytes, the last from one digit; 75 make 38.
-                         std::string beacon = SatnogsLine(kTime, Beacon(3, 271));
+                         std::string beacon = SatnogsExportLine(kTime, Beacon(3, 271));
                          beacon.pop_back();
-                         std::string short_line = SatnogsLine(kTime, Beacon(4, 270));
+                         std::string short_line = SatnogsExportLine(kTime, Beacon(4, 270));
                          short_line.resize(20 + 75);
                          return beacon + "\r\n" + short_line + "\r\n";
                      },
@@ -279,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         ReadableCase{"SatnogsNonHexCharacters", true, "nonhex.csv",
                      [] {
-                         std::string line = SatnogsLine(kTime, Beacon(0xAB));
+                         std::string line = SatnogsExportLine(kTime, Beacon(0xAB));
                          line.replace(MarkerDigitsAt(), 2, "7z");
                          line.replace(60, 4, "g-?!");
                          return line + "\r\n";
@@ -287,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Fixed(1, 0, 1), [](const Session& s) { EXPECT_EQ(MarkerOf(s.store[1]), 7); }},
         ReadableCase{"SatnogsLineOf10000Characters", true, "long.csv",
                      [] {
-                         std::string line = SatnogsLine(kTime, Beacon(9));
+                         std::string line = SatnogsExportLine(kTime, Beacon(9));
                          line.resize(10000, 'A');
                          return line + "\r\n";
                      },
@@ -298,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         ReadableCase{"SatnogsNulBytes", true, "nul.csv",
                      [] {
-                         std::string line = SatnogsLine(kTime, Beacon(6));
+                         std::string line = SatnogsExportLine(kTime, Beacon(6));
                          line[4] = '\0';
                          line[400] = '\0';
                          return line + "\r\n" + std::string(30, '\0') + "\r\n";
@@ -315,8 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadableCase{"SatnogsResavedWithByteOrderMark", true, "bom.csv",
                      [] {
                          // Spreadsheets saving "CSV UTF-8" put a byte-order mark first.
-                         return "\xEF\xBB\xBF" + SatnogsLine(kTime, Beacon(1)) + "\r\n" +
-                                SatnogsLine(kTime, Beacon(2)) + "\r\n";
+                         return "\xEF\xBB\xBF" + SatnogsExportLine(kTime, Beacon(1)) + "\r\n" +
+                                SatnogsExportLine(kTime, Beacon(2)) + "\r\n";
                      },
                      Fixed(2, 0, 2),
                      [](const Session& s) {

@@ -24,7 +24,7 @@ class ChartFixture : public ::testing::Test {
             for (ChannelIndex c = 0; c < kChannelCount; ++c)
                 if (ChannelAt(c).field.width != FieldWidth::UInt8)
                     content.raw[static_cast<std::size_t>(c)] = n % 32 * 1000 + c;
-            test_support::AppendRecord(session.store, CaptureTimeOf(n), content);
+            AppendRecord(session.store, CaptureTimeOf(n), content);
         }
     }
     static std::string CaptureTimeOf(std::int64_t n) {
@@ -220,7 +220,7 @@ struct LabelCase {
 class RowLabels : public ChartFixture, public ::testing::WithParamInterface<LabelCase> {};
 
 TEST_P(RowLabels, AreCharacters12To19OfTheCaptureTime) {
-    test_support::AppendRecord(session.store, GetParam().capture_time);
+    AppendRecord(session.store, GetParam().capture_time);
     EXPECT_EQ(RowLabel(session.store, 1), GetParam().label);
 }
 
@@ -240,9 +240,9 @@ TEST_F(ChartFixture, RowLabelOutsideTheStoreIsEmpty) {
 // --- Time span -------------------------------------------------------------------------------
 
 TEST_F(ChartFixture, TimeSpanRunsFromTheFirstToTheLastRecord) {
-    test_support::AppendRecord(session.store, "2018-09-26 20:22:48");
-    test_support::AppendRecord(session.store, "");
-    test_support::AppendRecord(session.store, "2018-09-27 01:02:03");
+    AppendRecord(session.store, "2018-09-26 20:22:48");
+    AppendRecord(session.store, "");
+    AppendRecord(session.store, "2018-09-27 01:02:03");
     for (ChannelIndex channel : {0, 57, 100}) {
         session.display.chart_time_span.clear();
         DrawChannelChart(session, channel);

@@ -16,16 +16,6 @@ namespace {
 using namespace test_support;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string SatnogsLine(const Bytes& kiss_frame) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string line = "2019-08-11 09:41:34|";
-    for (std::size_t k = 1; k < kiss_frame.size(); ++k) {  // no type byte in an export
-        line.push_back(kDigits[kiss_frame[k] >> 4]);
-        line.push_back(kDigits[kiss_frame[k] & 15]);
-    }
-    return line + "\n";
-}
-
 // Markers 1 to 5, in this order: OKRIS-A, another satellite, OKRIS-B, a near miss, OKRIS-A.
 const std::vector<Bytes> kMixedBeacons = {Beacon(1, 270, "QT7KVA"), Beacon(2, 270, "DL0ABC"),
                                           Beacon(3, 270, "QT7KVB"), Beacon(4, 270, "QT7KVC"),
@@ -56,7 +46,8 @@ TEST_P(OtherCallsignsTest, AreCountedAndLeftOutOnlyOnRequest) {
     } else {
         path = folder / "mixed.csv";
         std::string text;
-        for (const Bytes& b : kMixedBeacons) text += SatnogsLine(b);
+        for (const Bytes& b : kMixedBeacons)
+            text += SatnogsExportLine("2019-08-11 09:41:34", b) + "\n";
         WriteFile(path, text);
     }
     Session session;

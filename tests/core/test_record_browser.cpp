@@ -45,7 +45,7 @@ class RecordBrowserTest : public ::testing::Test {
                     ChannelAt(i).field.width == FieldWidth::UInt8
                         ? n
                         : RawFieldFor(i, static_cast<double>(n) + 0.01);
-            test_support::AppendRecord(session.store, "t" + std::to_string(n), content);
+            AppendRecord(session.store, "t" + std::to_string(n), content);
         }
     }
     const ChannelControls& Channel(ChannelIndex i) const {
@@ -165,10 +165,9 @@ TEST_F(RecordBrowserTest, IndicatorNamesThePositionTheScrollBarIsHeldAt) {
 }
 
 TEST_F(RecordBrowserTest, DisplayFormsAndDecimalSeparator) {
-    test_support::AppendRecord(
-        session.store, "",
-        test_support::WithRaw(
-            {{30, -7}, {91, -7}, {5, RawFieldFor(5, 3.14159)}, {58, 4294967295}}));
+    AppendRecord(session.store, "",
+                 test_support::WithRaw(
+                     {{30, -7}, {91, -7}, {5, RawFieldFor(5, 3.14159)}, {58, 4294967295}}));
     session.decimal_separator = ',';
     ShowRecord(session, 1);
     EXPECT_EQ(Channel(30).value, "-7");
@@ -183,7 +182,7 @@ TEST_F(RecordBrowserTest, TimestampLabels) {
     content.pwr_time2 = ToBcd(18, 9, 26, 20, 22, 50);
     content.acb_time1 = ToBcd(18, 9, 26, 20, 22, 52);
     content.acb_time2 = ToBcd(18, 9, 26, 20, 22, 54);
-    test_support::AppendRecord(session.store, "2018-09-26 20:23:00", content);
+    AppendRecord(session.store, "2018-09-26 20:23:00", content);
     ShowRecord(session, 1);
     EXPECT_EQ(session.display.reception_time, "2018-09-26 20:23:00");
     EXPECT_EQ(session.display.pwr1_time_caption, "HSKP PWR 1 Timestamp: 2018-09-26 20:22:48");

@@ -143,11 +143,8 @@ TEST(RecordStoreValues, SatnogsRecordsDecodeFromTheirOwnBytes) {
     const auto frames = RandomBeacons(200, 23);
     Session session;
     ReadSummary summary;
-    for (const auto& frame : frames) {
-        std::string line = "2018-09-26 20:22:48|";
-        for (std::size_t k = 1; k < frame.size(); ++k) AppendHexByte2(line, frame[k]);
-        HandleSatnogsLine(session, line, summary);
-    }
+    for (const auto& frame : frames)
+        HandleSatnogsLine(session, SatnogsExportLine("2018-09-26 20:22:48", frame), summary);
     ASSERT_EQ(session.store.RecordCount(), 200);
     for (std::int64_t n = 1; n <= 200; ++n)
         for (ChannelIndex c = 0; c < kChannelCount; ++c)

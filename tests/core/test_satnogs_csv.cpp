@@ -17,19 +17,9 @@ namespace {
 using namespace test_support;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string Hex(const Bytes& bytes, std::size_t from = 0) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t k = from; k < bytes.size(); ++k) {
-        out.push_back(kDigits[bytes[k] >> 4]);
-        out.push_back(kDigits[bytes[k] & 15]);
-    }
-    return out;
-}
-
 // An export line holding a beacon frame (as the KISS reader would see it, minus the type byte).
 std::string BeaconLine(std::string_view time, std::int64_t marker, std::size_t ax25_length = 269) {
-    return std::string(time) + "|" + Hex(Beacon(marker, ax25_length + 1), 1);
+    return SatnogsExportLine(time, Beacon(marker, ax25_length + 1));
 }
 
 // ---- lines and fields -------------------------------------------------------------------------
@@ -312,8 +302,7 @@ TEST_F(OpenSatnogsFilesTest, ConfirmedImportClearsWhatDescribedTheOldRecords) {
     ASSERT_EQ(session.display.log.FrameCount(), 2u);
     ASSERT_EQ(session.display.satellite_identification, "QT7KVA (OKRIS-A)");
     // A frame of another satellite: decoded, but it names no OKRIS satellite.
-    const std::string other =
-        std::string("2021-01-01 00:00:03|") + Hex(Beacon(3, 270, "N6CP  "), 1);
+    const std::string other = SatnogsExportLine("2021-01-01 00:00:03", Beacon(3, 270, "N6CP  "));
     WriteFile(folder / "export.csv", other + "\n");
 
     OpenSatnogsFiles(session, DialogResultFromPaths({folder / "export.csv"}));

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "capture_test_support.h"
 #include "export/window_snapshot.h"
 
 namespace okris {
@@ -190,20 +189,14 @@ class ImageFolderTest : public testing::TestWithParam<ImageFolderCase> {
         }
     };
 
-    void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() /
-                ("okris_image_folder_" + std::to_string(::getpid()) + "_" + GetParam().name);
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "Pictures");
-    }
-    void TearDown() override { std::filesystem::remove_all(root_); }
+    void SetUp() override { std::filesystem::create_directories(root_.path() / "Pictures"); }
 
-    std::filesystem::path root_;
+    test_support::TempFolder root_;
 };
 
 TEST_P(ImageFolderTest, SnapshotMakesOnlyTheDefaultFolder) {
     const ImageFolderCase& c = GetParam();
-    const std::filesystem::path folder = root_ / "Pictures" / "OKRIS";
+    const std::filesystem::path folder = root_.path() / "Pictures" / "OKRIS";
     if (c.file_in_the_way) std::ofstream(folder) << "x";
     Session session;
     session.workspace.InputPath = "/captures/pass1.kss";

@@ -108,12 +108,12 @@ class TestChartView : public QObject {
             for (int c = 0; c < okris::kChannelCount; ++c)
                 content.raw[static_cast<std::size_t>(c)] =
                     okris::RawFieldFor(c, flat ? flat_value : 10.0 + 8.0 * std::sin(n * 0.3 + c));
-            const std::vector<std::uint8_t> frame = okris::BuildBeaconFrame(content);
-            session.store.Append(QStringLiteral("2018-09-26 00:%1:%2")
-                                     .arg(n / 60 % 60, 2, 10, QChar('0'))
-                                     .arg(n % 60, 2, 10, QChar('0'))
-                                     .toStdString(),
-                                 okris::BeaconCells(frame.data() + okris::kBeaconFirstCell));
+            okris::AppendRecord(session.store,
+                                QStringLiteral("2018-09-26 00:%1:%2")
+                                    .arg(n / 60 % 60, 2, 10, QChar('0'))
+                                    .arg(n % 60, 2, 10, QChar('0'))
+                                    .toStdString(),
+                                content);
         }
     }
 

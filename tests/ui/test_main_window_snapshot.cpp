@@ -21,8 +21,7 @@ using namespace okris;
 namespace {
 
 const QString kConverter = QStringLiteral(OKRIS_BIN_DIR "/nconvert");
-// A bound for a stuck converter, not a guess at how long a good one takes.
-constexpr int kConverterTimeoutMs = 30000;
+using testing::kConverterTimeoutMs;
 
 QImage Region(const QImage& image, const QWidget* control, const QWidget* client) {
     return image.copy(QRect(control->mapTo(client, QPoint(0, 0)), control->size()))
@@ -118,9 +117,8 @@ class MainWindowSnapshotTest : public QObject {
 
     void windowClosedWhileTheConverterRunsStopsIt() {
         SnapshotServices services;
-        // Notes its process id, then runs until its input closes.
-        const QString fake = testing::WriteFakeConverter(
-            dir_->filePath("nconvert"), R"(echo $$ > "${11%.bmp}.pid"; read line; exit 0)");
+        const QString fake = testing::WriteFakeConverter(dir_->filePath("nconvert"),
+                                                         testing::kConverterWaitingForInput);
         services.locate_converter = [fake] { return fake; };
         OpenWindow(std::move(services));
         snapshot_button_->click();

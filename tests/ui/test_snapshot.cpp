@@ -21,6 +21,9 @@
 
 namespace {
 
+using okris::testing::kConverterTimeoutMs;
+using okris::testing::kConverterWaitingForInput;
+
 constexpr QRgb kBackground = 0xfff0f0f0;  // 240, 240, 240
 const QString kConverter = QStringLiteral(OKRIS_BIN_DIR "/nconvert");
 
@@ -65,13 +68,8 @@ bool AllBackground(const QImage& image, QRect area) {
     return true;
 }
 
-// Generous: a bound for a stuck converter, not a guess at how long a good one takes.
-constexpr int kConverterTimeoutMs = 30000;
-
 // Stand-ins for the converter, as shell scripts; the bitmap is the last of the 11 arguments.
 const char* const kWritesPng = R"(: > "${11%.bmp}.png" && rm "${11}")";
-// Runs until its input is closed, then converts; first notes its process id.
-const char* const kWaitsForInput = R"(echo $$ > "${11%.bmp}.pid"; read line; : > "${11%.bmp}.png")";
 
 }  // namespace
 
@@ -183,7 +181,7 @@ class SnapshotTest : public QObject {
 
     void statusClaimsNothingWhileTheConverterRunsAndASecondSnapshotWaits() {
         okris::SaveWindowSnapshot(session_, window_->Widgets(),
-                                  Recording(FakeConverter(kWaitsForInput)));
+                                  Recording(FakeConverter(kConverterWaitingForInput)));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(PidPath()).size() > 0, kConverterTimeoutMs);
         QCOMPARE(Status(), BitmapPath() + " saved");
 
@@ -211,7 +209,7 @@ class SnapshotTest : public QObject {
     // The session and the callbacks may be gone with the window: nothing may reach them.
     void closingTheWindowStopsTheConverterWithoutReporting() {
         okris::SaveWindowSnapshot(session_, window_->Widgets(),
-                                  Recording(FakeConverter(kWaitsForInput)));
+                                  Recording(FakeConverter(kConverterWaitingForInput)));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(PidPath()).size() > 0, kConverterTimeoutMs);
         QFile pid_file(PidPath());
         QVERIFY(pid_file.open(QIODevice::ReadOnly));
@@ -297,9 +295,13 @@ class SnapshotTest : public QObject {
             root.filePath("own/" + QString::fromUtf8(okris::kHelperFolderFromPrograms.data(),
                                                      okris::kHelperFolderFromPrograms.size())));
         QVERIFY(root.mkpath("own") && root.mkpath("path") && root.mkpath(helper_folder));
-        if (in_helper_folder) MakeProgram(helper_folder + "/nconvert", true);
-        if (beside) MakeProgram(root.filePath("own/nconvert"), beside_executable);
-        if (on_path) MakeProgram(root.filePath("path/nconvert"), true);
+        using okris::testing::WriteFakeConverter;
+        if (in_helper_folder)
+            QVERIFY(!WriteFakeConverter(helper_folder + "/nconvert", {}).isEmpty());
+        if (beside)
+            QVERIFY(!WriteFakeConverter(root.filePath("own/nconvert"), {}, beside_executable)
+                         .isEmpty());
+        if (on_path) QVERIFY(!WriteFakeConverter(root.filePath("path/nconvert"), {}).isEmpty());
         const QByteArray saved_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(root.filePath("path")));
         const QString found = okris::LocateConverter(root.filePath("own"));
@@ -332,16 +334,6 @@ class SnapshotTest : public QObject {
         return okris::testing::WriteFakeConverter(dir_->filePath("nconvert"), script, executable);
     }
     QString Status() const { return QString::fromStdString(session_.display.status_line); }
-
-    static void MakeProgram(const QString& path, bool executable) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
-        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if (executable) permissions |= QFileDevice::ExeOwner;
-        QVERIFY(file.setPermissions(permissions));
-    }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<TestWindow> window_;

@@ -133,6 +133,14 @@ inline QString Indexed(const char* array, int i) {
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
 }
 
+// Generous: a bound for a stuck converter, not a guess at how long a good one takes.
+inline constexpr int kConverterTimeoutMs = 30000;
+
+// A converter script that first notes its process id beside the bitmap (".pid"), then runs until
+// its input is closed and converts.
+inline constexpr const char* kConverterWaitingForInput =
+    R"(echo $$ > "${11%.bmp}.pid"; read line; : > "${11%.bmp}.png")";
+
 // A stand-in for the snapshot converter: a shell script at `path` that gets the converter's
 // arguments (the bitmap is the last of 11). Returns the path, or empty when it was not written.
 inline QString WriteFakeConverter(const QString& path, const QString& script,
