@@ -214,8 +214,7 @@ std::string SatelliteOf(const okris::Session& session) {
 // Receives until SIGINT/SIGTERM or --stop-after; false when the capture could not be written.
 struct LiveOutcome {
     bool capture_ok = true;
-    std::int64_t foreign_records = 0;
-    std::int64_t foreign_left_out = 0;
+    okris::LiveCounts counts;  // all zero without live sources
 };
 
 LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
@@ -296,7 +295,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
                  static_cast<long long>(run.Capture().FramesWritten()),
                  static_cast<long long>(run.Capture().FramesLost()));
     close(signal_fd);
-    return {!run.Capture().EverFailed(), n.foreign_records, n.foreign_left_out};
+    return {!run.Capture().EverFailed(), n};
 }
 
 }  // namespace
@@ -354,18 +353,21 @@ int main(int argc, char** argv) {
         ok = ok && report_ok;
     }
 
+    // Files and live sources together, as the records are.
+    const okris::LiveCounts& l = live.counts;
     const std::string left_out =
         options.okris_only
-            ? " (" + std::to_string(read.ForeignLeftOut() + live.foreign_left_out) + " left out)"
+            ? " (" + std::to_string(read.ForeignLeftOut() + l.foreign_left_out) + " left out)"
             : "";
-    std::fprintf(
-        stderr,
-        "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
-        "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
-        read.files.size(), static_cast<long long>(read.UnreadableFiles()),
-        static_cast<long long>(read.Frames()), static_cast<long long>(read.TimestampFrames()),
-        static_cast<long long>(read.Beacons()), left_out.c_str(),
-        static_cast<long long>(session.store.RecordCount()),
-        static_cast<long long>(read.ForeignRecords() + live.foreign_records), written.c_str());
+    std::fprintf(stderr,
+                 "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
+                 "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
+                 read.files.size(), static_cast<long long>(read.UnreadableFiles()),
+                 static_cast<long long>(read.Frames() + l.frames),
+                 static_cast<long long>(read.TimestampFrames() + l.timestamp_frames),
+                 static_cast<long long>(read.Beacons() + l.beacons), left_out.c_str(),
+                 static_cast<long long>(session.store.RecordCount()),
+                 static_cast<long long>(read.ForeignRecords() + l.foreign_records),
+                 written.c_str());
     return ok ? kExitOk : kExitFailed;
 }

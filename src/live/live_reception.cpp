@@ -56,6 +56,7 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
 LiveCounts LiveReception::Counts() const {
     LiveCounts counts;
     counts.frames = summary_.frames;
+    counts.timestamp_frames = summary_.timestamp_frames;
     counts.beacons = summary_.beacons;
     counts.foreign_records = summary_.foreign_records;
     counts.foreign_left_out = summary_.foreign_left_out;

@@ -30,6 +30,7 @@ std::uint64_t LiveUnixSeconds(const LiveClock& clock);
 
 struct LiveCounts {
     std::int64_t frames = 0;            // frames received (time frames of the sources included)
+    std::int64_t timestamp_frames = 0;  // the sources' own time frames among them
     std::int64_t beacons = 0;           // beacon frames, left out ones included
     std::int64_t foreign_records = 0;   // records whose callsign is not OKRIS-A/B
     std::int64_t foreign_left_out = 0;  // such beacons left out (OKRIS only)

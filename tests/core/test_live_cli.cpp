@@ -119,7 +119,8 @@ TEST_F(LiveCliTest, StopAfterCountsBeaconsTheOkrisFilterLeftOut) {
                    folder / "stderr.txt");
     ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("live: 3 frames, 3 beacons"), std::string::npos) << cli.Stderr();
-    EXPECT_NE(cli.Stderr().find("(1 left out), 2 records"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("3 beacons (1 left out), 2 records"), std::string::npos)
+        << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("(6 frames written, 0 lost)"), std::string::npos) << cli.Stderr();
     const std::string live_table = ReadFile(folder / "live.csv");
     EXPECT_EQ(std::count(live_table.begin(), live_table.end(), '\n'), 3);
