@@ -1,8 +1,8 @@
 // The window receiving live from a loopback KISS server of its own, over a 100,000-beacon
 // capture already open:
 //   FrameToWindow: one beacon sent, until the record counter and the scroll bar show it, painted.
-//   Sustained: the server paces 2,000 beacons/s for 10 s; whether the window kept up and how its
-//   resident memory moved.
+//   Sustained: the server paces 2,000 beacons/s for 10 s; whether the window kept up, the longest
+//   the event loop was away (longest_turn_ms) and how its resident memory moved.
 //
 //   build/bin/bench_live_window [--benchmark_filter=...]
 //   OKRIS_BENCH_BEACONS=10000 OKRIS_BENCH_LIVE_SECONDS=3 build/bin/bench_live_window
@@ -190,9 +190,16 @@ void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
         const std::int64_t rss_start = ResidentBytes();
         std::int64_t rss_middle = 0, max_lag = 0;
         const auto start = Clock::now();
+        // The longest the event loop went without coming back: a redraw or a decode burst that
+        // kept the window from answering.
+        auto last_turn = start;
+        Clock::duration longest_turn{};
         go = true;
         PumpUntil(
             [&] {
+                const auto now = Clock::now();
+                longest_turn = std::max(longest_turn, now - last_turn);
+                last_turn = now;
                 const std::int64_t lag = sent - (window->session().store.RecordCount() - loaded);
                 max_lag = std::max(max_lag, lag);
                 if (!rss_middle && Clock::now() - start >= duration / 2)
@@ -219,6 +226,8 @@ void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
         state.counters["max_lag"] = static_cast<double>(max_lag);
         state.counters["lag_at_end"] = static_cast<double>(lag_at_end);
         state.counters["shown_after_ms"] = shown ? shown_after_ms : -1;
+        state.counters["longest_turn_ms"] =
+            std::chrono::duration<double, std::milli>(longest_turn).count();
         state.counters["rss_start_MB"] = rss_start / 1e6;
         state.counters["rss_mid_MB"] = rss_middle / 1e6;
         state.counters["rss_end_MB"] = rss_end / 1e6;
