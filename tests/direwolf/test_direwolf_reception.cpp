@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ bool IsTimeFrame(const Bytes& frame) {
 }
 
 // The frames a radio would send: the capture's beacons. Reception-time frames only exist in
-// captures, and the short noise frames are left out as Dire Wolf drops some by their length.
+// captures; the short noise frames are left out as Dire Wolf drops those shorter than an AX.25
+// header, and which it keeps is not what this test is about.
 std::vector<Bytes> BeaconsOf(const std::string& capture) {
     std::vector<Bytes> beacons;
     for (Bytes& frame : SplitKissFrames(ReadWholeFile(capture).bytes))
@@ -104,13 +106,25 @@ std::string Tail(const std::string& text, std::size_t chars = 3000) {
     return text.size() <= chars ? text : "..." + text.substr(text.size() - chars);
 }
 
+// Dire Wolf's log without the frames it printed (binary beacons), and how many it decoded.
+std::string ModemNotes(const DireWolfProcess& modem) {
+    std::string notes;
+    std::istringstream log(modem.Log());
+    for (std::string line; std::getline(log, line);)
+        if (!line.empty() && !line.starts_with("[") &&
+            line.find(" audio level = ") == std::string::npos)
+            notes += line + "\n";
+    return "--- Dire Wolf decoded " + std::to_string(modem.FramesDecoded()) +
+           " frames; its log:\n" + Tail(notes, 1500);
+}
+
 TEST(DireWolfReception, EveryBeaconOfAPassArrivesAndIsRecordedIntoANewFolder) {
     const std::optional<std::string> direwolf = FindProgram("direwolf");
     if (!direwolf) GTEST_SKIP() << "direwolf is not installed (Debian package direwolf)";
     // Before any thread is started: the unprivileged way in needs a single-threaded process.
     if (const std::string why = EnterPrivateNetwork(); !why.empty())
-        GTEST_SKIP() << "no private network namespace for Dire Wolf, whose KISS port listens on "
-                        "every interface (what `unshare -n` would need): "
+        GTEST_SKIP() << "cannot make a private network namespace (as `unshare -n` would), which "
+                        "Dire Wolf needs as its KISS port listens on every interface: "
                      << why;
 
     TempFolder work;
@@ -130,7 +144,7 @@ TEST(DireWolfReception, EveryBeaconOfAPassArrivesAndIsRecordedIntoANewFolder) {
     ASSERT_TRUE(modem.started()) << *direwolf;
     ASSERT_TRUE(modem.WaitForLog("Ready to accept KISS TCP client application 0 on port " +
                                  std::to_string(kKissPort)))
-        << Tail(modem.Log());
+        << ModemNotes(modem);
 
     // Dire Wolf sends a frame only to the clients attached when it decoded it: attach, then play.
     const std::filesystem::path record_folder = work.path() / "new" / "sub";
@@ -141,16 +155,14 @@ TEST(DireWolfReception, EveryBeaconOfAPassArrivesAndIsRecordedIntoANewFolder) {
     ASSERT_TRUE(cli.started());
     ASSERT_TRUE(cli.WaitForStderr("connected to 127.0.0.1:" + std::to_string(kKissPort)))
         << cli.Stderr();
-    ASSERT_TRUE(modem.WaitForLog("Attached to KISS TCP client application")) << Tail(modem.Log());
-    ASSERT_TRUE(modem.Play(audio)) << Tail(modem.Log());
+    ASSERT_TRUE(modem.WaitForLog("Attached to KISS TCP client application")) << ModemNotes(modem);
+    ASSERT_TRUE(modem.Play(audio)) << ModemNotes(modem);
 
     const std::optional<int> status = cli.Wait();
-    const int decoded = modem.FramesDecoded();
     modem.Stop();
-    ASSERT_EQ(status, 0) << "Dire Wolf decoded " << decoded << " of " << beacons.size()
-                         << " frames\n"
-                         << Tail(cli.Stderr()) << "\n--- Dire Wolf:\n"
-                         << Tail(modem.Log());
+    ASSERT_EQ(status, 0) << beacons.size() << " beacons played\n"
+                         << Tail(cli.Stderr()) << "\n"
+                         << ModemNotes(modem);
 
     const std::string live_table = ReadFile(work / "live.csv");
     EXPECT_EQ(LineCount(live_table), beacons.size() + 1);
