@@ -51,12 +51,18 @@ QPen SeriesPen(const QColor& colour, double points, int dpi) {
 // vanishes. Series share a category side by side, `slot` of `slot_count`.
 class CategoryBars : public QCPAbstractPlottable {
   public:
-    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, std::vector<double> values, int slot,
-                 int slot_count)
+    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, int slot, int slot_count)
         : QCPAbstractPlottable(key_axis, value_axis),
-          values_(std::move(values)),
           left_(-0.4 + slot * 0.8 / slot_count),
           width_(0.8 / slot_count) {}
+
+    // The next categories' values, in order.
+    void Append(std::vector<double> more) {
+        if (values_.empty())
+            values_ = std::move(more);
+        else
+            values_.insert(values_.end(), more.begin(), more.end());
+    }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
 
@@ -251,10 +257,17 @@ struct ChartView::Impl {
     explicit Impl(ChartView* owner);
 
     void Rebuild(const okris::Session& session);
+    // Live records arrived and nothing else changed: only their values are read and appended.
+    bool CanExtend(const okris::Session& next) const;
+    void Extend(const okris::Session& next);
+    static const std::uint8_t* RecordIdentity(const okris::RecordStore& store, std::int64_t row);
+    // Rows `first` to shown.row_count onto the series' data and the value extremes.
+    void AppendRows(const okris::RecordStore& store, std::int64_t first);
     QPen PenOf(int k) const;
     QString NameOf(int k) const;
-    void AddBars(int k, std::vector<double> values);
-    void AddLine(int k, const QVector<QCPGraphData>& points);
+    void AddBars(int k);
+    void AddLine(int k);
+    void ShowAllValuesAndRecords();
     void ShowAllRecords();
     void KeepRangeInsideTheRecords(const QCPRange& range);
     // The record whose category lies under the point, or 0.
@@ -267,6 +280,13 @@ struct ChartView::Impl {
     const okris::Session* session = nullptr;
     ChartDescription shown;  // what the plot shows; its values were copied at the last render
     bool drawn = false;
+    // The plot's series (owned by the plot): bars or lines, as `shown` says.
+    std::array<CategoryBars*, okris::kMaxChartSeries> bars{};
+    std::array<QCPGraph*, okris::kMaxChartSeries> graphs{};
+    // Extremes of the values charted, NaN left out: infinite while there are none.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    const std::uint8_t* last_record = nullptr;  // RecordIdentity of row shown.row_count
     QPoint press_pos;
     bool pressed = false;
 };
@@ -335,6 +355,11 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
 void ChartView::Impl::Rebuild(const okris::Session& session) {
     shown = session.display.chart;
     plot->clearPlottables();
+    bars = {};
+    graphs = {};
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    last_record = nullptr;
     ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
     plot->legend->setVisible(!empty);
@@ -344,50 +369,87 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         plot->replot();
         return;
     }
-    const bool bars = shown.type == okris::ChartType::Bars;
-    const auto rows = static_cast<std::size_t>(shown.row_count);
+    for (int k = 0; k < shown.series_count; ++k) {
+        if (shown.type == okris::ChartType::Bars)
+            AddBars(k);
+        else
+            AddLine(k);
+    }
+    AppendRows(session.store, 1);
+    ShowAllValuesAndRecords();
+    plot->replot();
+}
+
+bool ChartView::Impl::CanExtend(const okris::Session& next) const {
+    const ChartDescription& chart = next.display.chart;
+    // Clearing the store keeps a description that only grew; its records' cells lie elsewhere
+    // in the archive, which never gives the same bytes to another record.
+    return drawn && session == &next && shown.row_count > 0 && okris::OnlyRowsAdded(shown, chart) &&
+           next.store.Holds(shown.row_count) &&
+           RecordIdentity(next.store, shown.row_count) == last_record;
+}
+
+void ChartView::Impl::Extend(const okris::Session& next) {
+    const std::int64_t first = shown.row_count + 1;
+    shown = next.display.chart;
+    ticker->setChart(&next.store, shown.kind, shown.row_count);
+    AppendRows(next.store, first);
+    ShowAllValuesAndRecords();
+    plot->replot();
+}
+
+const std::uint8_t* ChartView::Impl::RecordIdentity(const okris::RecordStore& store,
+                                                    std::int64_t row) {
+    return store.Cells(row).All().data();
+}
+
+void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t first) {
+    const std::int64_t last = shown.row_count;
+    if (last < first) return;
+    const auto count = static_cast<std::size_t>(last - first + 1);
     std::array<std::vector<double>, okris::kMaxChartSeries> bar_values;
     std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
-        if (bars)
-            bar_values[k].resize(rows);
+        if (bars[k] != nullptr)
+            bar_values[k].resize(count);
         else
-            line_points[k].resize(static_cast<qsizetype>(rows));
+            line_points[k].resize(static_cast<qsizetype>(count));
     }
     // One pass over the records for all series: a record's channels share its cache lines.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (std::size_t i = 0; i < rows; ++i) {
-        for (int k = 0; k < shown.series_count; ++k) {
-            const double v =
-                okris::ChartValue(session.store, shown, static_cast<std::int64_t>(i + 1), k + 1);
-            const auto column = static_cast<std::size_t>(k);
-            if (bars)
-                bar_values[column][i] = v;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t row = first + static_cast<std::int64_t>(i);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+            const double v = okris::ChartValue(store, shown, row, static_cast<int>(k) + 1);
+            if (bars[k] != nullptr)
+                bar_values[k][i] = v;
             else
-                line_points[column][static_cast<qsizetype>(i)] =
-                    QCPGraphData(static_cast<double>(i + 1), v);
+                line_points[k][static_cast<qsizetype>(i)] =
+                    QCPGraphData(static_cast<double>(row), v);
             if (std::isnan(v)) continue;
             low = std::min(low, v);
             high = std::max(high, v);
         }
     }
-    for (int k = 0; k < shown.series_count; ++k) {
-        const auto column = static_cast<std::size_t>(k);
-        if (bars)
-            AddBars(k, std::move(bar_values[column]));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+        if (bars[k] != nullptr)
+            bars[k]->Append(std::move(bar_values[k]));
         else
-            AddLine(k, line_points[column]);
+            graphs[k]->data()->add(line_points[k], true);  // the first set shares: no copy
     }
-    if (bars) {
-        low = std::min(low, 0.0);  // bars grow from zero
-        high = std::max(high, 0.0);
+    last_record = RecordIdentity(store, last);
+}
+
+void ChartView::Impl::ShowAllValuesAndRecords() {
+    double from = low;
+    double to = high;
+    if (shown.type == okris::ChartType::Bars) {
+        from = std::min(from, 0.0);  // bars grow from zero
+        to = std::max(to, 0.0);
     }
-    if (!(low <= high)) low = high = 0.0;  // no number at all
-    const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    plot->yAxis->setRange(low - margin, high + margin);
+    if (!(from <= to)) from = to = 0.0;  // no number at all
+    const double margin = to > from ? (to - from) * 0.05 : std::max(1.0, std::abs(to) * 0.05);
+    plot->yAxis->setRange(from - margin, to + margin);
     ShowAllRecords();
-    plot->replot();
 }
 
 QPen ChartView::Impl::PenOf(int k) const {
@@ -399,21 +461,21 @@ QString ChartView::Impl::NameOf(int k) const {
     return okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
 }
 
-void ChartView::Impl::AddBars(int k, std::vector<double> values) {
+void ChartView::Impl::AddBars(int k) {
     // Owned by the plot, like every plottable.
-    auto* bars =
-        new CategoryBars(plot->xAxis, plot->yAxis, std::move(values), k, shown.series_count);
-    bars->setName(NameOf(k));
-    bars->setPen(PenOf(k));
-    bars->setBrush(SeriesColour(shown, k));
+    auto* series = new CategoryBars(plot->xAxis, plot->yAxis, k, shown.series_count);
+    series->setName(NameOf(k));
+    series->setPen(PenOf(k));
+    series->setBrush(SeriesColour(shown, k));
+    bars[static_cast<std::size_t>(k)] = series;
 }
 
-void ChartView::Impl::AddLine(int k, const QVector<QCPGraphData>& points) {
+void ChartView::Impl::AddLine(int k) {
     QCPGraph* graph = plot->addGraph();
     graph->setName(NameOf(k));
     graph->setPen(PenOf(k));
     graph->setLineStyle(QCPGraph::lsLine);
-    graph->data()->set(points, true);  // shares the points: no copy
+    graphs[static_cast<std::size_t>(k)] = graph;
 }
 
 void ChartView::Impl::ShowAllRecords() {
@@ -464,8 +526,14 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), impl_(std::make_unique<
 ChartView::~ChartView() = default;
 
 void ChartView::render(const okris::Session& session) {
+    if (impl_->drawn && impl_->session == &session &&
+        impl_->shown.revision == session.display.chart.revision)
+        return;
+    if (impl_->CanExtend(session)) {
+        impl_->Extend(session);
+        return;
+    }
     impl_->session = &session;
-    if (impl_->drawn && impl_->shown.revision == session.display.chart.revision) return;
     impl_->drawn = true;
     impl_->Rebuild(session);
 }
