@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/channel_chart.h"
+#include "model/chunked_vector.h"
 #include "model/session.h"
 #include "ui/windows1252.h"
 
@@ -45,10 +46,10 @@ QPen SeriesPen(const QColor& colour, double points, int dpi) {
 
 // One series of bars, one per category, drawn from zero. A filled polygon through 100,000 bars
 // costs the raster engine over a hundred milliseconds (every bar adds two full-height edges);
-// here each paint walks the records in sight once and fills at most one rectangle per bar, or
-// per pixel column where bars are narrower than a pixel. Such a column is filled over the
-// extent of all its bars, as a 1-px outline in the fill colour would draw them, so no bar
-// vanishes. Series share a category side by side, `slot` of `slot_count`.
+// here each paint fills at most one rectangle per bar in sight, or per pixel column where bars
+// are narrower than a pixel. Such a column is filled over the extent of all its bars, as a 1-px
+// outline in the fill colour would draw them, so no bar vanishes. Series share a category side by
+// side, `slot` of `slot_count`.
 class CategoryBars : public QCPAbstractPlottable {
   public:
     CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, int slot, int slot_count)
@@ -56,12 +57,11 @@ class CategoryBars : public QCPAbstractPlottable {
           left_(-0.4 + slot * 0.8 / slot_count),
           width_(0.8 / slot_count) {}
 
-    // The next categories' values, in order.
-    void Append(std::vector<double> more) {
-        if (values_.empty())
-            values_ = std::move(more);
-        else
-            values_.insert(values_.end(), more.begin(), more.end());
+    // The next category's value. Stored in blocks: a million bars grow without copying.
+    void Append(double v) {
+        if (values_.size() % kBlockRows == 0) blocks_.push_back({});
+        blocks_[blocks_.size() - 1].Take(v);
+        values_.push_back(v);
     }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
@@ -72,15 +72,10 @@ class CategoryBars : public QCPAbstractPlottable {
     }
 
     QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-        double low = 0;
-        double high = 0;
-        for (double v : values_) {
-            if (std::isnan(v)) continue;
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+        const Extent all = ExtentOf(0, values_.size());
         found = !values_.empty();
-        return QCPRange(low, high);
+        return all.Any() ? QCPRange(std::min(all.low, 0.0), std::max(all.high, 0.0))
+                         : QCPRange(0, 0);
     }
 
   protected:
@@ -114,31 +109,32 @@ class CategoryBars : public QCPAbstractPlottable {
             return;
         }
         // Narrower than a pixel: per pixel column, the span from zero to the extreme values.
-        const auto flush = [&](double column, double low, double high) {
-            const double y0 = value->coordToPixel(low);
-            const double y1 = value->coordToPixel(high);
-            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
-                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
-        };
         // The record axis is linear: one multiply per record instead of an axis lookup.
         const double origin = key->coordToPixel(left_ + width_ / 2);
         const double per_row = key->coordToPixel(1.0 + left_ + width_ / 2) - origin;
-        double column = std::numeric_limits<double>::quiet_NaN();
-        double low = 0;
-        double high = 0;
-        for (std::int64_t row = first; row <= last; ++row) {
-            const double v = values_[static_cast<std::size_t>(row - 1)];
-            if (std::isnan(v)) continue;
-            const double x = std::floor(origin + per_row * static_cast<double>(row));
-            if (x != column) {
-                if (!std::isnan(column)) flush(column, low, high);
-                column = x;
-                low = high = 0;
-            }
-            low = std::min(low, v);
-            high = std::max(high, v);
+        const auto column_of = [&](std::int64_t row) {
+            return std::floor(origin + per_row * static_cast<double>(row));
+        };
+        // column_of is monotonic, so a column's records are a run; its end is estimated and
+        // then moved onto the exact boundary, and the run's extremes come from the blocks.
+        const double edge_offset = per_row > 0 ? 1.0 : 0.0;
+        for (std::int64_t row = first; row <= last;) {
+            const double column = column_of(row);
+            const double estimate = std::ceil((column + edge_offset - origin) / per_row);
+            std::int64_t next = std::clamp<std::int64_t>(
+                std::isfinite(estimate) ? static_cast<std::int64_t>(estimate) : row + 1, row + 1,
+                last + 1);
+            while (next > row + 1 && column_of(next - 1) != column) --next;
+            while (next <= last && column_of(next) == column) ++next;
+            const Extent extent =
+                ExtentOf(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(next - 1));
+            row = next;
+            if (!extent.Any()) continue;
+            const double y0 = value->coordToPixel(std::min(extent.low, 0.0));
+            const double y1 = value->coordToPixel(std::max(extent.high, 0.0));
+            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
+                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
         }
-        if (!std::isnan(column)) flush(column, low, high);
     }
 
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
@@ -148,8 +144,38 @@ class CategoryBars : public QCPAbstractPlottable {
     }
 
   private:
-    std::vector<double> values_;  // row n at n - 1
-    double left_;                 // the bar's left edge from the category centre
+    // The extremes of some values, NaN left out.
+    struct Extent {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        bool Any() const { return low <= high; }
+        void Take(double v) {
+            if (std::isnan(v)) return;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        void Take(const Extent& other) {
+            low = std::min(low, other.low);
+            high = std::max(high, other.high);
+        }
+    };
+    // A million bars share a few hundred pixel columns: a column's extremes come from whole
+    // blocks of values and at most two partial ones, not from every value under it.
+    static constexpr std::size_t kBlockRows = 64;
+
+    // Of values_[begin, end).
+    Extent ExtentOf(std::size_t begin, std::size_t end) const {
+        Extent extent;
+        std::size_t i = begin;
+        for (; i < end && i % kBlockRows != 0; ++i) extent.Take(values_[i]);
+        for (; i + kBlockRows <= end; i += kBlockRows) extent.Take(blocks_[i / kBlockRows]);
+        for (; i < end; ++i) extent.Take(values_[i]);
+        return extent;
+    }
+
+    okris::ChunkedVector<double, 16384> values_;  // row n at n - 1
+    okris::ChunkedVector<Extent> blocks_;         // block b: values_[b * kBlockRows] onwards
+    double left_;                                 // the bar's left edge from the category centre
     double width_;
 };
 
@@ -406,36 +432,28 @@ const std::uint8_t* ChartView::Impl::RecordIdentity(const okris::RecordStore& st
 void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t first) {
     const std::int64_t last = shown.row_count;
     if (last < first) return;
-    const auto count = static_cast<std::size_t>(last - first + 1);
-    std::array<std::vector<double>, okris::kMaxChartSeries> bar_values;
+    const auto count = static_cast<qsizetype>(last - first + 1);
+    // A line's first points become the graph's own: room for live records spares the graph a
+    // copy of them all at the first that arrive.
+    const qsizetype room = first == 1 ? count + count / 4 : count;
     std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
-        if (bars[k] != nullptr)
-            bar_values[k].resize(count);
-        else
-            line_points[k].resize(static_cast<qsizetype>(count));
-    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
+        if (graphs[k] != nullptr) line_points[k].reserve(room);
     // One pass over the records for all series: a record's channels share its cache lines.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t row = first + static_cast<std::int64_t>(i);
+    for (std::int64_t row = first; row <= last; ++row) {
         for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
             const double v = okris::ChartValue(store, shown, row, static_cast<int>(k) + 1);
             if (bars[k] != nullptr)
-                bar_values[k][i] = v;
+                bars[k]->Append(v);
             else
-                line_points[k][static_cast<qsizetype>(i)] =
-                    QCPGraphData(static_cast<double>(row), v);
+                line_points[k].append(QCPGraphData(static_cast<double>(row), v));
             if (std::isnan(v)) continue;
             low = std::min(low, v);
             high = std::max(high, v);
         }
     }
-    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
-        if (bars[k] != nullptr)
-            bars[k]->Append(std::move(bar_values[k]));
-        else
-            graphs[k]->data()->add(line_points[k], true);  // the first set shares: no copy
-    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
+        if (graphs[k] != nullptr) graphs[k]->data()->add(line_points[k], true);  // first: shared
     last_record = RecordIdentity(store, last);
 }
 
