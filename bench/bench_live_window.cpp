@@ -2,7 +2,9 @@
 // capture already open:
 //   FrameToWindow: one beacon sent, until the record counter and the scroll bar show it, painted.
 //   Sustained: the server paces 2,000 beacons/s for 10 s; whether the window kept up, the longest
-//   the event loop was away (longest_turn_ms) and how its resident memory moved.
+//   the event loop was away (longest_turn_ms; of it, the window thread's own CPU time:
+//   longest_turn_cpu_ms; the most CPU time one turn took: busiest_turn_cpu_ms) and how its
+//   resident memory moved.
 //
 //   build/bin/bench_live_window [--benchmark_filter=...]
 //   OKRIS_BENCH_BEACONS=10000 OKRIS_BENCH_LIVE_SECONDS=3 build/bin/bench_live_window
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -54,6 +57,13 @@ bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// This thread's CPU time: a turn's wall time also counts the time other processes had the core.
+Clock::duration ThreadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 std::int64_t ResidentBytes() {
@@ -193,13 +203,20 @@ void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
         // The longest the event loop went without coming back: a redraw or a decode burst that
         // kept the window from answering.
         auto last_turn = start;
-        Clock::duration longest_turn{};
+        auto last_turn_cpu = ThreadCpuTime();
+        Clock::duration longest_turn{}, longest_turn_cpu{}, busiest_turn_cpu{};
         go = true;
         PumpUntil(
             [&] {
                 const auto now = Clock::now();
-                longest_turn = std::max(longest_turn, now - last_turn);
+                const auto cpu = ThreadCpuTime();
+                if (now - last_turn > longest_turn) {
+                    longest_turn = now - last_turn;
+                    longest_turn_cpu = cpu - last_turn_cpu;
+                }
+                busiest_turn_cpu = std::max(busiest_turn_cpu, cpu - last_turn_cpu);
                 last_turn = now;
+                last_turn_cpu = cpu;
                 const std::int64_t lag = sent - (window->session().store.RecordCount() - loaded);
                 max_lag = std::max(max_lag, lag);
                 if (!rss_middle && Clock::now() - start >= duration / 2)
@@ -228,6 +245,11 @@ void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
         state.counters["shown_after_ms"] = shown ? shown_after_ms : -1;
         state.counters["longest_turn_ms"] =
             std::chrono::duration<double, std::milli>(longest_turn).count();
+        // The window's own work in that turn, and in the turn that took the most of it.
+        state.counters["longest_turn_cpu_ms"] =
+            std::chrono::duration<double, std::milli>(longest_turn_cpu).count();
+        state.counters["busiest_turn_cpu_ms"] =
+            std::chrono::duration<double, std::milli>(busiest_turn_cpu).count();
         state.counters["rss_start_MB"] = rss_start / 1e6;
         state.counters["rss_mid_MB"] = rss_middle / 1e6;
         state.counters["rss_end_MB"] = rss_end / 1e6;

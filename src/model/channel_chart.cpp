@@ -30,6 +30,20 @@ void SetRowsAndAxis(ChartDescription& chart, ChartKind kind, std::int64_t rows) 
 
 }  // namespace
 
+bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next) {
+    if (next.kind != shown.kind || next.kind == ChartKind::None || next.type != shown.type ||
+        next.series1_pen_width != shown.series1_pen_width || next.legend != shown.legend ||
+        next.series_count != shown.series_count || next.row_count < shown.row_count)
+        return false;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+        const ChartSeries& a = shown.series[k];
+        const ChartSeries& b = next.series[k];
+        if (a.channel != b.channel || a.legend_text != b.legend_text || a.fill != b.fill)
+            return false;
+    }
+    return true;
+}
+
 std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
     const std::int64_t quotient = numerator / denominator;
     const std::int64_t twice_remainder = 2 * (numerator % denominator);

@@ -24,6 +24,12 @@ void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIn
 // No chart stays no chart.
 void RedrawChart(Session& session);
 
+// Whether `next` charts what `shown` charts over at least as many rows: same kind, style, series,
+// captions, colours and legend; only the row count, and with it the axis scale, grew. A view can
+// then append the new rows instead of reading every record again. Whether the rows `shown`
+// covers still hold the same records (an import clears the store) is for the view to check.
+bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next);
+
 // numerator / denominator (both positive) to the nearest whole number, a half to the even one.
 std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);
 

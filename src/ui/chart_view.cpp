@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/channel_chart.h"
+#include "model/chunked_vector.h"
 #include "model/session.h"
 #include "ui/windows1252.h"
 
@@ -45,18 +46,23 @@ QPen SeriesPen(const QColor& colour, double points, int dpi) {
 
 // One series of bars, one per category, drawn from zero. A filled polygon through 100,000 bars
 // costs the raster engine over a hundred milliseconds (every bar adds two full-height edges);
-// here each paint walks the records in sight once and fills at most one rectangle per bar, or
-// per pixel column where bars are narrower than a pixel. Such a column is filled over the
-// extent of all its bars, as a 1-px outline in the fill colour would draw them, so no bar
-// vanishes. Series share a category side by side, `slot` of `slot_count`.
+// here each paint fills at most one rectangle per bar in sight, or per pixel column where bars
+// are narrower than a pixel. Such a column is filled over the extent of all its bars, as a 1-px
+// outline in the fill colour would draw them, so no bar vanishes. Series share a category side by
+// side, `slot` of `slot_count`.
 class CategoryBars : public QCPAbstractPlottable {
   public:
-    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, std::vector<double> values, int slot,
-                 int slot_count)
+    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, int slot, int slot_count)
         : QCPAbstractPlottable(key_axis, value_axis),
-          values_(std::move(values)),
           left_(-0.4 + slot * 0.8 / slot_count),
           width_(0.8 / slot_count) {}
+
+    // The next category's value. Stored in blocks: a million bars grow without copying.
+    void Append(double v) {
+        if (values_.size() % kBlockRows == 0) blocks_.push_back({});
+        blocks_[blocks_.size() - 1].Take(v);
+        values_.push_back(v);
+    }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
 
@@ -66,15 +72,10 @@ class CategoryBars : public QCPAbstractPlottable {
     }
 
     QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-        double low = 0;
-        double high = 0;
-        for (double v : values_) {
-            if (std::isnan(v)) continue;
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+        const Extent all = ExtentOf(0, values_.size());
         found = !values_.empty();
-        return QCPRange(low, high);
+        return all.Any() ? QCPRange(std::min(all.low, 0.0), std::max(all.high, 0.0))
+                         : QCPRange(0, 0);
     }
 
   protected:
@@ -108,31 +109,32 @@ class CategoryBars : public QCPAbstractPlottable {
             return;
         }
         // Narrower than a pixel: per pixel column, the span from zero to the extreme values.
-        const auto flush = [&](double column, double low, double high) {
-            const double y0 = value->coordToPixel(low);
-            const double y1 = value->coordToPixel(high);
-            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
-                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
-        };
         // The record axis is linear: one multiply per record instead of an axis lookup.
         const double origin = key->coordToPixel(left_ + width_ / 2);
         const double per_row = key->coordToPixel(1.0 + left_ + width_ / 2) - origin;
-        double column = std::numeric_limits<double>::quiet_NaN();
-        double low = 0;
-        double high = 0;
-        for (std::int64_t row = first; row <= last; ++row) {
-            const double v = values_[static_cast<std::size_t>(row - 1)];
-            if (std::isnan(v)) continue;
-            const double x = std::floor(origin + per_row * static_cast<double>(row));
-            if (x != column) {
-                if (!std::isnan(column)) flush(column, low, high);
-                column = x;
-                low = high = 0;
-            }
-            low = std::min(low, v);
-            high = std::max(high, v);
+        const auto column_of = [&](std::int64_t row) {
+            return std::floor(origin + per_row * static_cast<double>(row));
+        };
+        // column_of is monotonic, so a column's records are a run; its end is estimated and
+        // then moved onto the exact boundary, and the run's extremes come from the blocks.
+        const double edge_offset = per_row > 0 ? 1.0 : 0.0;
+        for (std::int64_t row = first; row <= last;) {
+            const double column = column_of(row);
+            const double estimate = std::ceil((column + edge_offset - origin) / per_row);
+            std::int64_t next = std::clamp<std::int64_t>(
+                std::isfinite(estimate) ? static_cast<std::int64_t>(estimate) : row + 1, row + 1,
+                last + 1);
+            while (next > row + 1 && column_of(next - 1) != column) --next;
+            while (next <= last && column_of(next) == column) ++next;
+            const Extent extent =
+                ExtentOf(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(next - 1));
+            row = next;
+            if (!extent.Any()) continue;
+            const double y0 = value->coordToPixel(std::min(extent.low, 0.0));
+            const double y1 = value->coordToPixel(std::max(extent.high, 0.0));
+            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
+                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
         }
-        if (!std::isnan(column)) flush(column, low, high);
     }
 
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
@@ -142,8 +144,38 @@ class CategoryBars : public QCPAbstractPlottable {
     }
 
   private:
-    std::vector<double> values_;  // row n at n - 1
-    double left_;                 // the bar's left edge from the category centre
+    // The extremes of some values, NaN left out.
+    struct Extent {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -std::numeric_limits<double>::infinity();
+        bool Any() const { return low <= high; }
+        void Take(double v) {
+            if (std::isnan(v)) return;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        void Take(const Extent& other) {
+            low = std::min(low, other.low);
+            high = std::max(high, other.high);
+        }
+    };
+    // A million bars share a few hundred pixel columns: a column's extremes come from whole
+    // blocks of values and at most two partial ones, not from every value under it.
+    static constexpr std::size_t kBlockRows = 64;
+
+    // Of values_[begin, end).
+    Extent ExtentOf(std::size_t begin, std::size_t end) const {
+        Extent extent;
+        std::size_t i = begin;
+        for (; i < end && i % kBlockRows != 0; ++i) extent.Take(values_[i]);
+        for (; i + kBlockRows <= end; i += kBlockRows) extent.Take(blocks_[i / kBlockRows]);
+        for (; i < end; ++i) extent.Take(values_[i]);
+        return extent;
+    }
+
+    okris::ChunkedVector<double, 16384> values_;  // row n at n - 1
+    okris::ChunkedVector<Extent> blocks_;         // block b: values_[b * kBlockRows] onwards
+    double left_;                                 // the bar's left edge from the category centre
     double width_;
 };
 
@@ -251,10 +283,17 @@ struct ChartView::Impl {
     explicit Impl(ChartView* owner);
 
     void Rebuild(const okris::Session& session);
+    // Live records arrived and nothing else changed: only their values are read and appended.
+    bool CanExtend(const okris::Session& next) const;
+    void Extend(const okris::Session& next);
+    static const std::uint8_t* RecordIdentity(const okris::RecordStore& store, std::int64_t row);
+    // Rows `first` to shown.row_count onto the series' data and the value extremes.
+    void AppendRows(const okris::RecordStore& store, std::int64_t first);
     QPen PenOf(int k) const;
     QString NameOf(int k) const;
-    void AddBars(int k, std::vector<double> values);
-    void AddLine(int k, const QVector<QCPGraphData>& points);
+    void AddBars(int k);
+    void AddLine(int k);
+    void ShowAllValuesAndRecords();
     void ShowAllRecords();
     void KeepRangeInsideTheRecords(const QCPRange& range);
     // The record whose category lies under the point, or 0.
@@ -267,6 +306,13 @@ struct ChartView::Impl {
     const okris::Session* session = nullptr;
     ChartDescription shown;  // what the plot shows; its values were copied at the last render
     bool drawn = false;
+    // The plot's series (owned by the plot): bars or lines, as `shown` says.
+    std::array<CategoryBars*, okris::kMaxChartSeries> bars{};
+    std::array<QCPGraph*, okris::kMaxChartSeries> graphs{};
+    // Extremes of the values charted, NaN left out: infinite while there are none.
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    const std::uint8_t* last_record = nullptr;  // RecordIdentity of row shown.row_count
     QPoint press_pos;
     bool pressed = false;
 };
@@ -335,6 +381,11 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
 void ChartView::Impl::Rebuild(const okris::Session& session) {
     shown = session.display.chart;
     plot->clearPlottables();
+    bars = {};
+    graphs = {};
+    low = std::numeric_limits<double>::infinity();
+    high = -low;
+    last_record = nullptr;
     ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
     plot->legend->setVisible(!empty);
@@ -344,50 +395,79 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         plot->replot();
         return;
     }
-    const bool bars = shown.type == okris::ChartType::Bars;
-    const auto rows = static_cast<std::size_t>(shown.row_count);
-    std::array<std::vector<double>, okris::kMaxChartSeries> bar_values;
-    std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
-        if (bars)
-            bar_values[k].resize(rows);
+    for (int k = 0; k < shown.series_count; ++k) {
+        if (shown.type == okris::ChartType::Bars)
+            AddBars(k);
         else
-            line_points[k].resize(static_cast<qsizetype>(rows));
+            AddLine(k);
     }
+    AppendRows(session.store, 1);
+    ShowAllValuesAndRecords();
+    plot->replot();
+}
+
+bool ChartView::Impl::CanExtend(const okris::Session& next) const {
+    const ChartDescription& chart = next.display.chart;
+    // Clearing the store keeps a description that only grew; its records' cells lie elsewhere
+    // in the archive, which never gives the same bytes to another record.
+    return drawn && session == &next && shown.row_count > 0 && okris::OnlyRowsAdded(shown, chart) &&
+           next.store.Holds(shown.row_count) &&
+           RecordIdentity(next.store, shown.row_count) == last_record;
+}
+
+void ChartView::Impl::Extend(const okris::Session& next) {
+    const std::int64_t first = shown.row_count + 1;
+    shown = next.display.chart;
+    ticker->setChart(&next.store, shown.kind, shown.row_count);
+    AppendRows(next.store, first);
+    ShowAllValuesAndRecords();
+    plot->replot();
+}
+
+const std::uint8_t* ChartView::Impl::RecordIdentity(const okris::RecordStore& store,
+                                                    std::int64_t row) {
+    return store.Cells(row).All().data();
+}
+
+void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t first) {
+    const std::int64_t last = shown.row_count;
+    if (last < first) return;
+    const auto count = static_cast<qsizetype>(last - first + 1);
+    // A line's first points become the graph's own: room for live records spares the graph a
+    // copy of them all at the first that arrive.
+    const qsizetype room = first == 1 ? count + count / 4 : count;
+    std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
+        if (graphs[k] != nullptr) line_points[k].reserve(room);
     // One pass over the records for all series: a record's channels share its cache lines.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (std::size_t i = 0; i < rows; ++i) {
-        for (int k = 0; k < shown.series_count; ++k) {
-            const double v =
-                okris::ChartValue(session.store, shown, static_cast<std::int64_t>(i + 1), k + 1);
-            const auto column = static_cast<std::size_t>(k);
-            if (bars)
-                bar_values[column][i] = v;
+    for (std::int64_t row = first; row <= last; ++row) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+            const double v = okris::ChartValue(store, shown, row, static_cast<int>(k) + 1);
+            if (bars[k] != nullptr)
+                bars[k]->Append(v);
             else
-                line_points[column][static_cast<qsizetype>(i)] =
-                    QCPGraphData(static_cast<double>(i + 1), v);
+                line_points[k].append(QCPGraphData(static_cast<double>(row), v));
             if (std::isnan(v)) continue;
             low = std::min(low, v);
             high = std::max(high, v);
         }
     }
-    for (int k = 0; k < shown.series_count; ++k) {
-        const auto column = static_cast<std::size_t>(k);
-        if (bars)
-            AddBars(k, std::move(bar_values[column]));
-        else
-            AddLine(k, line_points[column]);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
+        if (graphs[k] != nullptr) graphs[k]->data()->add(line_points[k], true);  // first: shared
+    last_record = RecordIdentity(store, last);
+}
+
+void ChartView::Impl::ShowAllValuesAndRecords() {
+    double from = low;
+    double to = high;
+    if (shown.type == okris::ChartType::Bars) {
+        from = std::min(from, 0.0);  // bars grow from zero
+        to = std::max(to, 0.0);
     }
-    if (bars) {
-        low = std::min(low, 0.0);  // bars grow from zero
-        high = std::max(high, 0.0);
-    }
-    if (!(low <= high)) low = high = 0.0;  // no number at all
-    const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.05);
-    plot->yAxis->setRange(low - margin, high + margin);
+    if (!(from <= to)) from = to = 0.0;  // no number at all
+    const double margin = to > from ? (to - from) * 0.05 : std::max(1.0, std::abs(to) * 0.05);
+    plot->yAxis->setRange(from - margin, to + margin);
     ShowAllRecords();
-    plot->replot();
 }
 
 QPen ChartView::Impl::PenOf(int k) const {
@@ -399,21 +479,21 @@ QString ChartView::Impl::NameOf(int k) const {
     return okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
 }
 
-void ChartView::Impl::AddBars(int k, std::vector<double> values) {
+void ChartView::Impl::AddBars(int k) {
     // Owned by the plot, like every plottable.
-    auto* bars =
-        new CategoryBars(plot->xAxis, plot->yAxis, std::move(values), k, shown.series_count);
-    bars->setName(NameOf(k));
-    bars->setPen(PenOf(k));
-    bars->setBrush(SeriesColour(shown, k));
+    auto* series = new CategoryBars(plot->xAxis, plot->yAxis, k, shown.series_count);
+    series->setName(NameOf(k));
+    series->setPen(PenOf(k));
+    series->setBrush(SeriesColour(shown, k));
+    bars[static_cast<std::size_t>(k)] = series;
 }
 
-void ChartView::Impl::AddLine(int k, const QVector<QCPGraphData>& points) {
+void ChartView::Impl::AddLine(int k) {
     QCPGraph* graph = plot->addGraph();
     graph->setName(NameOf(k));
     graph->setPen(PenOf(k));
     graph->setLineStyle(QCPGraph::lsLine);
-    graph->data()->set(points, true);  // shares the points: no copy
+    graphs[static_cast<std::size_t>(k)] = graph;
 }
 
 void ChartView::Impl::ShowAllRecords() {
@@ -464,8 +544,14 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent), impl_(std::make_unique<
 ChartView::~ChartView() = default;
 
 void ChartView::render(const okris::Session& session) {
+    if (impl_->drawn && impl_->session == &session &&
+        impl_->shown.revision == session.display.chart.revision)
+        return;
+    if (impl_->CanExtend(session)) {
+        impl_->Extend(session);
+        return;
+    }
     impl_->session = &session;
-    if (impl_->drawn && impl_->shown.revision == session.display.chart.revision) return;
     impl_->drawn = true;
     impl_->Rebuild(session);
 }

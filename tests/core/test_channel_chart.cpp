@@ -315,6 +315,89 @@ TEST_F(ChartFixture, RedrawKeepsTheChartAndCoversTheNewRecords) {
         EXPECT_EQ(chart().series[k].channel, static_cast<ChannelIndex>(33 + k));
 }
 
+// --- Only rows added: what a view may append instead of reading every record again --------
+
+struct GrowthCase {
+    const char* name;
+    bool triple;               // the chart shown before: the triple one, else channel 5's bars
+    void (*change)(Session&);  // after it, with 40 more records in the store
+    bool only_rows_added;
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChartGrowth : public ChartFixture, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(ChartGrowth, OnlyMoreRowsOfTheSameChart) {
+    const GrowthCase c = GetParam();
+    AddRecords(80);
+    session.workspace.SelectedChannel = 5;
+    DrawChannelChart(session, 5);
+    const ChartDescription single = chart();
+    DrawTripleChart(session, 30, 31, 32);
+    const ChartDescription triple = chart();
+    const ChartDescription before = c.triple ? triple : single;
+    session.display.chart = before;
+    AddRecords(40);
+    c.change(session);
+    EXPECT_EQ(OnlyRowsAdded(before, chart()), c.only_rows_added);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChartGrowth,
+    ::testing::Values(
+        // 80 rows scale the axis themselves, 120 carry a tick every 2: still only rows.
+        GrowthCase{"more rows", false, [](Session& s) { RedrawChart(s); }, true},
+        GrowthCase{"store emptied", false,
+                   [](Session& s) {
+                       s.store.Clear();
+                       RedrawChart(s);
+                   },
+                   false},
+        GrowthCase{"triple, more rows", true, [](Session& s) { DrawTripleChart(s, 30, 31, 32); },
+                   true},
+        GrowthCase{"other channel", false, [](Session& s) { DrawChannelChart(s, 6); }, false},
+        GrowthCase{"line instead of bars", false,
+                   [](Session& s) {
+                       s.display.chart_as_bars = false;
+                       RedrawChart(s);
+                   },
+                   false},
+        GrowthCase{"triple instead of single", false,
+                   [](Session& s) { DrawTripleChart(s, 5, 6, 7); }, false},
+        GrowthCase{"other caption", false,
+                   [](Session& s) {
+                       s.display.channels[5].caption = "Renamed";
+                       RedrawChart(s);
+                   },
+                   false},
+        GrowthCase{"fewer rows", false,
+                   [](Session& s) {
+                       s.store.Clear();
+                       AppendRecord(s.store, "2018-09-26 00:00:01", BeaconContent{});
+                       RedrawChart(s);
+                   },
+                   false}));
+
+TEST_F(ChartFixture, OnlyRowsAddedTellsEveryTripleSeriesApart) {
+    AddRecords(50);
+    DrawTripleChart(session, 30, 31, 32);
+    const ChartDescription before = chart();
+    for (std::size_t k = 0; k < 3; ++k) {
+        ChartDescription next = before;
+        next.row_count += 10;
+        EXPECT_TRUE(OnlyRowsAdded(before, next));
+        next.series[k].channel = 40;
+        EXPECT_FALSE(OnlyRowsAdded(before, next)) << "channel of series " << k + 1;
+        next = before;
+        next.series[k].fill = Rgb{1, 2, 3};
+        EXPECT_FALSE(OnlyRowsAdded(before, next)) << "fill of series " << k + 1;
+    }
+    EXPECT_FALSE(OnlyRowsAdded(ChartDescription{}, ChartDescription{}));  // no chart yet
+}
+
 // --- Hover text ------------------------------------------------------------------------------
 
 TEST_F(ChartFixture, PointTextNamesRecordTimeValuesAndUnits) {

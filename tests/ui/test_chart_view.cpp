@@ -4,6 +4,8 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +92,78 @@ QList<QRectF> TickLabelRects(const QCPAxis* axis) {
     return rects;
 }
 
+// What a view's plot shows: both axes' ranges, ticks and labels, and the image.
+struct PlotState {
+    QCPRange keys, values;
+    QVector<double> key_ticks, value_ticks;
+    QVector<QString> key_labels, value_labels;
+    QImage image;
+};
+
+PlotState StateOf(okris::ChartView& view) {
+    auto* plot = view.findChild<QCustomPlot*>();
+    PlotState state;
+    state.image = view.grab().toImage();  // lays out and ticks as drawn
+    state.keys = plot->xAxis->range();
+    state.values = plot->yAxis->range();
+    state.key_ticks = plot->xAxis->tickVector();
+    state.value_ticks = plot->yAxis->tickVector();
+    state.key_labels = plot->xAxis->tickVectorLabels();
+    state.value_labels = plot->yAxis->tickVectorLabels();
+    return state;
+}
+
+// The bars as drawn before they were summarised per block: per pixel column, every record under
+// it read, the column filled from zero to its extremes; wider bars one rectangle each.
+void PaintBarsRecordByRecord(QPainter& painter, const QCPAxis* key, const QCPAxis* value,
+                             const okris::Session& session, int series, int series_count) {
+    const okris::ChartDescription& chart = session.display.chart;
+    const double width = 0.8 / series_count;
+    const double left = -0.4 + (series - 1) * width;
+    const QCPRange range = key->range();
+    const std::int64_t first =
+        std::max<std::int64_t>(1, std::llround(std::ceil(range.lower - 0.5)));
+    const std::int64_t last =
+        std::min<std::int64_t>(chart.row_count, std::llround(std::floor(range.upper + 0.5)));
+    const double base = value->coordToPixel(0.0);
+    const auto at = [&](std::int64_t row) {
+        return okris::ChartValue(session.store, chart, row, series);
+    };
+    if (std::abs(key->coordToPixel(width) - key->coordToPixel(0.0)) >= 1.0) {
+        for (std::int64_t row = first; row <= last; ++row) {
+            const double x0 = key->coordToPixel(static_cast<double>(row) + left);
+            const double x1 = key->coordToPixel(static_cast<double>(row) + left + width);
+            const double y = value->coordToPixel(at(row));
+            painter.drawRect(QRectF(QPointF(std::min(x0, x1), std::min(y, base)),
+                                    QPointF(std::max(x0, x1), std::max(y, base))));
+        }
+        return;
+    }
+    const double origin = key->coordToPixel(left + width / 2);
+    const double per_row = key->coordToPixel(1.0 + left + width / 2) - origin;
+    const auto flush = [&](double column, double low, double high) {
+        const double y0 = value->coordToPixel(low);
+        const double y1 = value->coordToPixel(high);
+        painter.drawRect(QRectF(QPointF(column, std::min(y0, y1)),
+                                QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
+    };
+    double column = std::nan("");
+    double low = 0;
+    double high = 0;
+    for (std::int64_t row = first; row <= last; ++row) {
+        const double v = at(row);
+        const double x = std::floor(origin + per_row * static_cast<double>(row));
+        if (x != column) {
+            if (!std::isnan(column)) flush(column, low, high);
+            column = x;
+            low = high = 0;
+        }
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    if (!std::isnan(column)) flush(column, low, high);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Style)
@@ -103,7 +177,9 @@ class TestChartView : public QObject {
     static void Fill(okris::Session& session, int records, bool flat = false,
                      double flat_value = 10.0) {
         okris::InitChannelCatalogue(session.display);
-        for (int n = 1; n <= records; ++n) {
+        // Records appended later continue the numbering.
+        const auto before = static_cast<int>(session.store.RecordCount());
+        for (int n = before + 1; n <= before + records; ++n) {
             okris::BeaconContent content;
             for (int c = 0; c < okris::kChannelCount; ++c)
                 content.raw[static_cast<std::size_t>(c)] =
@@ -361,6 +437,160 @@ class TestChartView : public QObject {
         QHelpEvent below(QEvent::ToolTip, plot->mapFrom(&view, axis), view.mapToGlobal(axis));
         QApplication::sendEvent(plot, &below);
         QCOMPARE(QToolTip::text(), QStringLiteral("graphical value"));
+    }
+
+    // Live records extend the shown chart in place; it must show what drawing it anew shows.
+    void extendedChartEqualsARebuiltOne_data() {
+        QTest::addColumn<Style>("style");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<double>(
+            "added_value");  // every channel of the added records; 0: as before
+        QTest::newRow("bars") << Style::Bars << 300 << 120 << 0.0;
+        QTest::newRow("bars past the axis threshold") << Style::Bars << 80 << 50 << 0.0;
+        QTest::newRow("bars narrower than a pixel") << Style::Bars << 20000 << 777 << 0.0;
+        QTest::newRow("bars above the values so far") << Style::Bars << 300 << 5 << 40.0;
+        QTest::newRow("bars below zero") << Style::Bars << 20000 << 50 << -7.0;
+        QTest::newRow("line") << Style::Line << 300 << 120 << 0.0;
+        QTest::newRow("line past the axis threshold") << Style::Line << 60 << 400 << 0.0;
+        QTest::newRow("line below the values so far") << Style::Line << 300 << 3 << 1.0;
+        QTest::newRow("triple bars") << Style::TripleBars << 30 << 25 << 0.0;
+        QTest::newRow("triple bars narrower than a pixel")
+            << Style::TripleBars << 9000 << 301 << 0.0;
+        QTest::newRow("triple line") << Style::TripleLine << 300 << 1 << 0.0;
+        QTest::newRow("triple line above the values so far")
+            << Style::TripleLine << 300 << 2 << 30.0;
+    }
+    void extendedChartEqualsARebuiltOne() {
+        QFETCH(Style, style);
+        QFETCH(int, records);
+        QFETCH(int, added);
+        QFETCH(double, added_value);
+        okris::Session session;
+        Fill(session, records);
+        Draw(session, style);
+        okris::ChartView extended;
+        Show(extended);
+        extended.render(session);
+        const QPointer<QCPAbstractPlottable> series =
+            extended.findChild<QCustomPlot*>()->plottable(0);
+        Fill(session, added, /*flat=*/added_value != 0.0, added_value);
+        Draw(session, style);
+        extended.render(session);
+        QVERIFY2(series != nullptr, "the chart was drawn anew, not extended");
+        okris::ChartView rebuilt;
+        Show(rebuilt);
+        rebuilt.render(session);
+
+        const auto compare = [&] {
+            const PlotState a = StateOf(extended);
+            const PlotState b = StateOf(rebuilt);
+            QCOMPARE(a.keys, b.keys);
+            QCOMPARE(a.values, b.values);
+            QCOMPARE(a.key_ticks, b.key_ticks);
+            QCOMPARE(a.key_labels, b.key_labels);
+            QCOMPARE(a.value_ticks, b.value_ticks);
+            QCOMPARE(a.value_labels, b.value_labels);
+            QVERIFY(a.image == b.image);
+        };
+        compare();
+        if (QTest::currentTestFailed()) return;
+        // Bar by bar across the join: the last records before and the first ones added.
+        for (okris::ChartView* view : {&extended, &rebuilt}) {
+            auto* plot = view->findChild<QCustomPlot*>();
+            plot->xAxis->setRange(records - 10.5, records + std::min(added, 10) + 0.5);
+            plot->replot();
+        }
+        compare();
+        // A line's points themselves.
+        auto* a = extended.findChild<QCustomPlot*>();
+        auto* b = rebuilt.findChild<QCustomPlot*>();
+        QCOMPARE(a->graphCount(), b->graphCount());
+        for (int k = 0; k < a->graphCount(); ++k) {
+            QCOMPARE(a->graph(k)->data()->size(), records + added);
+            QCOMPARE(a->graph(k)->data()->size(), b->graph(k)->data()->size());
+            for (int i = 0; i < a->graph(k)->data()->size(); ++i) {
+                const QCPGraphData p = *a->graph(k)->data()->at(i);
+                const QCPGraphData q = *b->graph(k)->data()->at(i);
+                QCOMPARE(p.key, q.key);
+                QCOMPARE(p.value, q.value);
+            }
+        }
+    }
+
+    // A SatNOGS import clears the store: as many records or more afterwards are other records.
+    void chartOverAClearedStoreIsDrawnAnew() {
+        okris::Session session;
+        Fill(session, 40);
+        Draw(session, Style::Bars);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        session.store.Clear();
+        Fill(session, 60, /*flat=*/true, 3.0);
+        Draw(session, Style::Bars);
+        view.render(session);
+        okris::ChartView fresh;
+        Show(fresh);
+        fresh.render(session);
+        QCOMPARE(StateOf(view).values, StateOf(fresh).values);
+        QVERIFY(view.grab().toImage() == fresh.grab().toImage());
+    }
+
+    // Bars narrower than a pixel are summarised per block of records; the pixels must be those
+    // of reading every record under each column.
+    void barColumnsMatchReadingEveryRecord_data() {
+        QTest::addColumn<Style>("style");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<double>("from");  // the key range shown; 0 for all records
+        QTest::addColumn<double>("to");
+        QTest::newRow("600 bars") << Style::Bars << 600 << 0.0 << 0.0;
+        QTest::newRow("5,000 bars") << Style::Bars << 5000 << 0.0 << 0.0;
+        QTest::newRow("100,000 bars") << Style::Bars << 100000 << 0.0 << 0.0;
+        QTest::newRow("100,000 bars, zoomed mid-record")
+            << Style::Bars << 100000 << 31234.7 << 52345.2;
+        QTest::newRow("triple 20,000 bars") << Style::TripleBars << 20000 << 0.0 << 0.0;
+        QTest::newRow("triple, zoomed to wide bars")
+            << Style::TripleBars << 20000 << 100.2 << 160.9;
+    }
+    void barColumnsMatchReadingEveryRecord() {
+        QFETCH(Style, style);
+        QFETCH(int, records);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        okris::Session session;
+        Fill(session, records);
+        Draw(session, style);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        auto* plot = view.findChild<QCustomPlot*>();
+        // Bars alone: no axes, grid or legend over them.
+        for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+        plot->legend->setVisible(false);
+        if (to > from) plot->xAxis->setRange(from, to);
+        plot->replot();
+        const QImage drawn = plot->grab().toImage();
+
+        const int series_count = style == Style::TripleBars ? 3 : 1;
+        for (int k = 0; k < series_count; ++k) plot->plottable(k)->setVisible(false);
+        plot->replot();
+        const QImage background = plot->grab().toImage();
+        QImage expected = background;
+        QPainter painter(&expected);
+        painter.setClipRect(plot->axisRect()->rect());
+        painter.setPen(Qt::NoPen);
+        for (int k = 0; k < series_count; ++k) {
+            painter.setBrush(plot->plottable(k)->brush());
+            PaintBarsRecordByRecord(painter, plot->xAxis, plot->yAxis, session, k + 1,
+                                    series_count);
+        }
+        painter.end();
+        QVERIFY(drawn != background);
+        QVERIFY(drawn == expected);
     }
 
     // In the window: the chart follows the load, and a click shows the record it hits.
