@@ -212,6 +212,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     LoadedSettings loaded = LoadStartupSettings(session_, folders);
     live_settings_ = std::move(loaded.settings);
     settings_file_ = std::move(loaded.file);
+    capture_folder_ = std::move(loaded.capture_folder);
     live_refresh_ = new QTimer(this);
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
@@ -593,8 +594,7 @@ bool MainWindow::ConnectKiss(const std::string& text) {
             : "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
-    setup.capture_folder = live_settings_.capture_path.empty() ? session_.workspace.ImagePath
-                                                               : live_settings_.capture_path;
+    setup.capture_folder = capture_folder_;
     LiveRun::Callbacks callbacks;
     callbacks.changed = [this] {
         if (live_refresh_->isActive()) return;

@@ -179,6 +179,7 @@ class MainWindow : public QMainWindow, public UiHost {
     std::filesystem::path settings_file_;  // the conf.ini in force
     std::string settings_note_;            // why the live source was not remembered, if so
     StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
+    std::string capture_folder_;           // where the next connect records
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
     static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
