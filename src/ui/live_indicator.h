@@ -6,6 +6,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
+#include "live/live_status.h"
+
 class QLabel;
 
 namespace okris {
@@ -33,5 +37,11 @@ class LiveIndicator : public QWidget {
     View shown_;
     bool shown_once_ = false;
 };
+
+// The light: grey while off, amber while connecting or retrying, green while connected, red while
+// frames wait to be written or the capture fails. The text: the state, this connection's beacons
+// and the unwritten frames while there are any. The tooltip: the live status, then
+// `records_text`. No status: no connect yet.
+LiveIndicator::View LiveIndicatorView(const LiveStatus* status, const std::string& records_text);
 
 }  // namespace okris
