@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,8 +11,8 @@
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
 #include "live_test_support.h"
-#include "model/beacon_builder.h"
 #include "model/file_bytes.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -98,14 +99,15 @@ class LivePassTest : public LiveReceptionTest, public testing::WithParamInterfac
 
 TEST_P(LivePassTest, RecordsEqualThoseOfItsCaptureReadAfterwards) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         const int source = live.AddSource();
         ForEachRandomPiece(MixedStream(GetParam()), GetParam() * 7 + 1, 700,
                            [&](std::span<const std::uint8_t> piece) { live.Push(source, piece); });
         EXPECT_TRUE(capture.Error().empty()) << capture.Error();
-        EXPECT_GT(live.Counts().beacons, 20);
-        EXPECT_EQ(live.Counts().beacons, session.store.RecordCount());
+        EXPECT_GT(live.Counts().received.beacons, 20);
+        EXPECT_EQ(live.Counts().received.beacons, session.store.RecordCount());
     }
     ExpectSameRecords(session.store, ReadBack().store);
 }
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LivePassTest, testing::Values(1u, 2u, 3u, 4u, 5u
 
 TEST_F(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         const int a = live.AddSource(), b = live.AddSource();
         const Bytes sa = MixedStream(11), sb = MixedStream(12);
@@ -137,7 +140,8 @@ TEST_F(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords)
 
 TEST_F(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         live.Push(live.AddSource(), Kiss({Beacon(1), Bytes{0x00, 0x01}, Beacon(2)}));
     }
@@ -159,9 +163,9 @@ TEST_F(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced)
               Kiss({Beacon(1, 270, "DL0XYZ"), Beacon(2), Beacon(3, 270, "DL0XYZ")}));
     EXPECT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(announced, (std::vector<std::int64_t>{1}));
-    EXPECT_EQ(live.Counts().beacons, 3);
-    EXPECT_EQ(live.Counts().foreign_left_out, 2);
-    EXPECT_EQ(live.Counts().foreign_records, 0);
+    EXPECT_EQ(live.Counts().received.beacons, 3);
+    EXPECT_EQ(live.Counts().received.foreign_left_out, 2);
+    EXPECT_EQ(live.Counts().received.foreign_records, 0);
 }
 
 TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {
@@ -170,7 +174,8 @@ TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdde
     const std::vector<Bytes> frames{TimeFrame("2022-02-02 22:22:22 extra"), Beacon(1), binary_time,
                                     Beacon(2), Beacon(3)};
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         live.Push(live.AddSource(), Kiss(frames));
     }
@@ -185,13 +190,15 @@ TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdde
 }
 
 TEST_F(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFrame) {
-    LiveCaptureWriter capture(path);
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     const Bytes junk(64 * 1024, 0x41);
+    live.Push(source, Bytes{kFend});
     for (int k = 0; k < 80; ++k) live.Push(source, junk);  // 5 MiB without a FEND
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
-    EXPECT_EQ(live.Counts().frames, 0);
+    EXPECT_EQ(live.Counts().received.frames, 0);
     // Resynchronised at the next FEND: the frame after it is decoded.
     live.Push(source, Kiss({Beacon(9)}));
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
@@ -201,7 +208,8 @@ TEST_F(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedF
 }
 
 TEST_F(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
-    LiveCaptureWriter capture(path);
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     const Bytes whole = Kiss({Beacon(1)});
@@ -218,6 +226,7 @@ TEST_F(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
 TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversize) {
     LiveReception live(session, nullptr, Clock());
     const int source = live.AddSource();
+    live.Push(source, Bytes{kFend});
     live.Push(source, Bytes(kLiveMaxFrameLength + 10, 0x41));
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
     live.EndOfStream(source);
@@ -227,38 +236,52 @@ TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversiz
     EXPECT_EQ(session.store.RecordCount(), 1);
 }
 
-TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
-    const std::string gone_path = (folder.path() / "gone" / "t.kss").string();
-    LiveCaptureWriter capture(gone_path);
+TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheFolderIsGoneAndAllAreWrittenWhenItIsBack) {
+    const std::filesystem::path sub = folder.path() / "gone";
+    std::filesystem::create_directories(sub);
+    const std::string sub_path = (sub / "t.kss").string();
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(sub_path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     live.Push(source, Kiss({Beacon(1)}));
-    EXPECT_EQ(session.store.RecordCount(), 1);
+    std::filesystem::remove_all(sub);
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_EQ(session.store.RecordCount(), 2);
     EXPECT_FALSE(capture.Error().empty());
     EXPECT_TRUE(capture.EverFailed());
-    EXPECT_EQ(capture.FramesLost(), 2);  // time frame and beacon
-    std::filesystem::create_directories(folder.path() / "gone");
-    live.Push(source, Kiss({Beacon(2)}));
-    EXPECT_TRUE(capture.Error().empty());
-    EXPECT_EQ(session.store.RecordCount(), 2);
+    EXPECT_EQ(capture.UnwrittenFrames(), 2);  // time frame and beacon
+    std::filesystem::create_directories(sub);
+    live.Push(source, Kiss({Beacon(3)}));
+    EXPECT_TRUE(capture.Error().empty()) << capture.Error();
+    EXPECT_EQ(capture.UnwrittenFrames(), 0);
+    EXPECT_EQ(session.store.RecordCount(), 3);
+    // What was in the removed file went with it; everything after is there, in order.
     Session file;
-    ReadKissFile(file, gone_path);
-    ASSERT_EQ(file.store.RecordCount(), 1);
+    ReadKissFile(file, sub_path);
+    ASSERT_EQ(file.store.RecordCount(), 2);
     EXPECT_EQ(MarkerOf(file.store[1]), 2);
+    EXPECT_EQ(MarkerOf(file.store[2]), 3);
 }
 
 TEST_F(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
-    for (int run = 1; run <= 2; ++run) {
-        LiveCaptureWriter capture(path);
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
-        live.Push(live.AddSource(), Kiss({Beacon(run)}));
+        const int source = live.AddSource();
+        for (int run = 1; run <= 2; ++run) {
+            live.Push(source, Kiss({Beacon(run)}));
+            live.EndOfStream(source);
+        }
     }
     ExpectSameRecords(session.store, ReadBack().store);
     EXPECT_EQ(session.store.RecordCount(), 2);
 }
 
 TEST_F(LiveReceptionTest, CaptureSyncLeavesNothingUnsyncedEvenRightAfterTheLastSync) {
-    LiveCaptureWriter capture(path);
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(path)) << capture.Error();
     EXPECT_FALSE(capture.Unsynced());
     for (int k = 1; k <= 2; ++k) {
         ASSERT_TRUE(capture.Append(Beacon(k)));
@@ -275,11 +298,12 @@ TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
 
 TEST_F(LiveReceptionTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, {});
         live.SetBeaconLimit(2);
         live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
-        EXPECT_EQ(live.Counts().beacons, 2);
+        EXPECT_EQ(live.Counts().received.beacons, 2);
     }
     EXPECT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(CapturedFrames().size(), 4u);
