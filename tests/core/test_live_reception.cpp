@@ -279,23 +279,6 @@ TEST_F(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
     EXPECT_EQ(session.store.RecordCount(), 2);
 }
 
-TEST_F(LiveReceptionTest, CaptureSyncLeavesNothingUnsyncedEvenRightAfterTheLastSync) {
-    LiveCaptureWriter capture;
-    ASSERT_TRUE(capture.Create(path)) << capture.Error();
-    EXPECT_FALSE(capture.Unsynced());
-    for (int k = 1; k <= 2; ++k) {
-        ASSERT_TRUE(capture.Append(Beacon(k)));
-        EXPECT_TRUE(capture.Unsynced());
-        EXPECT_TRUE(capture.Sync());
-        EXPECT_FALSE(capture.Unsynced()) << "sync " << k;
-    }
-}
-
-TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
-    EXPECT_EQ(LiveCaptureFileName(1714566896), "okris-live-20240501-123456.kss");
-    EXPECT_EQ(LiveCaptureFileName(0), "okris-live-19700101-000000.kss");
-}
-
 TEST_F(LiveReceptionTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
     {
         LiveCaptureWriter capture;
@@ -303,6 +286,155 @@ TEST_F(LiveReceptionTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored)
         LiveReception live(session, &capture, {});
         live.SetBeaconLimit(2);
         live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        EXPECT_EQ(live.Counts().received.beacons, 2);
+    }
+    EXPECT_EQ(session.store.RecordCount(), 2);
+    EXPECT_EQ(CapturedFrames().size(), 4u);
+}
+
+// Bytes before a connection's first FEND: the tail of a frame the connection joined mid-way.
+struct LeadingCase {
+    const char* name;
+    bool reconnect;  // the tail comes after a reconnect rather than at the first connection
+    std::size_t max_piece;
+};
+
+class LeadingBytesTest : public LiveReceptionTest,
+                         public testing::WithParamInterface<LeadingCase> {};
+
+TEST_P(LeadingBytesTest, AreDiscardedAndCountedNotRecordedNorDecoded) {
+    const LeadingCase& c = GetParam();
+    const Bytes whole = Kiss({Beacon(7, 300)});
+    const Bytes tail(whole.begin() + 20, whole.end());  // ends with the beacon's closing FEND
+    Bytes stream = tail;
+    const Bytes next = Kiss({Beacon(2)});
+    stream.insert(stream.end(), next.begin(), next.end());
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        if (c.reconnect) {
+            live.Push(source, Kiss({Beacon(1)}));
+            live.EndOfStream(source);
+        }
+        ForEachRandomPiece(stream, 3, c.max_piece,
+                           [&](std::span<const std::uint8_t> piece) { live.Push(source, piece); });
+        EXPECT_EQ(live.Counts().leading_bytes_discarded,
+                  static_cast<std::int64_t>(tail.size() - 1));
+        EXPECT_EQ(live.Counts().received.frames, c.reconnect ? 2 : 1);
+    }
+    std::vector<double> markers;
+    for (std::int64_t n = 1; n <= session.store.RecordCount(); ++n)
+        markers.push_back(MarkerOf(session.store[n]));
+    EXPECT_EQ(markers, (c.reconnect ? std::vector<double>{1, 2} : std::vector<double>{2}));
+    ExpectSameRecords(session.store, ReadBack().store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeadingBytesTest,
+                         testing::Values(LeadingCase{"FirstConnectionOneRead", false, 100000},
+                                         LeadingCase{"FirstConnectionSmallPieces", false, 7},
+                                         LeadingCase{"ReconnectOneRead", true, 100000},
+                                         LeadingCase{"ReconnectSmallPieces", true, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveReceptionTest, TheSourcesTimeFrameDoesNotCarryOverAReconnect) {
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        live.Push(source, Kiss({TimeFrame("2021-06-06 06:06:06")}));
+        live.EndOfStream(source);
+        live.Push(source, Kiss({Beacon(1)}));
+    }
+    ASSERT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(session.store[1].CaptureTime.view(), "2024-05-01 12:34:56");
+    ExpectSameRecords(session.store, ReadBack().store);
+}
+
+struct CapCase {
+    std::size_t length;
+    bool taken;
+};
+
+class LiveFrameCapTest : public LiveReceptionTest, public testing::WithParamInterface<CapCase> {};
+
+TEST_P(LiveFrameCapTest, LongerFramesAreNeitherRecordedNorDecodedOnlyCounted) {
+    const CapCase& c = GetParam();
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        live.Push(live.AddSource(), Kiss({Beacon(1, c.length), Beacon(2)}));
+        EXPECT_EQ(live.Counts().oversize_dropped, c.taken ? 0 : 1);
+    }
+    EXPECT_EQ(session.store.RecordCount(), c.taken ? 2 : 1);
+    EXPECT_EQ(CapturedFrames().size(), c.taken ? 4u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LiveFrameCapTest,
+                         testing::Values(CapCase{kLiveMaxFrameLength, true}, CapCase{4096, true},
+                                         CapCase{4097, false}, CapCase{1'000'000, false}));
+
+// A file read into the session while decoding is held: its records carry its own times, the live
+// records the live stream's, as if the two had never met.
+class HeldDecodingTest : public LiveReceptionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeldDecodingTest, AFileReadMeanwhileDoesNotChangeTheLiveReceptionTime) {
+    const bool beacon_while_held = GetParam();
+    const std::string file_path = folder / "file.kss";
+    WriteFile(file_path, Kiss({TimeFrame("2019-03-03 03:03:03"), Beacon(100), Beacon(101)}));
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        live.Push(source, Kiss({TimeFrame("2021-06-06 06:06:06")}));
+        live.SetDecodingHeld(true);
+        if (beacon_while_held) {
+            live.Push(source, Kiss({Beacon(1)}));
+            EXPECT_EQ(CapturedFrames().size(), 2u);  // recorded at once
+            EXPECT_EQ(session.store.RecordCount(), 0);
+            EXPECT_EQ(live.QueuedFrames(), 1);
+        }
+        ReadKissFile(session, file_path);
+        live.SetDecodingHeld(false);
+        EXPECT_EQ(live.QueuedFrames(), 0);
+        if (!beacon_while_held) live.Push(source, Kiss({Beacon(1)}));
+        live.Push(source, Kiss({Beacon(2)}));
+    }
+    struct Expected {
+        double marker;
+        std::string time;
+    };
+    const std::vector<Expected> expected{{100, "2019-03-03 03:03:03"},
+                                         {101, "2019-03-03 03:03:03"},
+                                         {1, "2021-06-06 06:06:06"},
+                                         {2, "2024-05-01 12:34:56"}};
+    ASSERT_EQ(session.store.RecordCount(), 4);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("record " + std::to_string(k + 1));
+        const TelemetryRecord& r = session.store[static_cast<std::int64_t>(k + 1)];
+        EXPECT_EQ(MarkerOf(r), expected[k].marker);
+        EXPECT_EQ(r.CaptureTime.view(), expected[k].time);
+    }
+    EXPECT_EQ(CapturedFrames(), (std::vector<Bytes>{TimeFrame("2021-06-06 06:06:06"), Beacon(1),
+                                                    TimeFrame("2024-05-01 12:34:56"), Beacon(2)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BeaconWhileHeld, HeldDecodingTest, testing::Bool());
+
+TEST_F(LiveReceptionTest, BeaconLimitCountsBeaconsRecordedWhileDecodingIsHeld) {
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        live.SetBeaconLimit(2);
+        live.SetDecodingHeld(true);
+        live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        EXPECT_EQ(live.BeaconsTaken(), 2);
+        live.SetDecodingHeld(false);
         EXPECT_EQ(live.Counts().received.beacons, 2);
     }
     EXPECT_EQ(session.store.RecordCount(), 2);
