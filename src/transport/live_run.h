@@ -66,7 +66,4 @@ class LiveRun : public QObject {
 // in N s (<reason>)" or "disconnected from <source>".
 std::string ConnectionStateText(const KissConnection& connection);
 
-// The capture path for a start now (or at `clock`'s time) in `folder`.
-std::string LiveCapturePath(const std::string& folder, const LiveClock& clock);
-
 }  // namespace okris
