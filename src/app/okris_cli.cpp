@@ -248,7 +248,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
     // The reception's own count, which takes in the beacons --okris-only leaves out: it stops
     // taking frames at the same number.
     const auto stop_reached = [&] {
-        return options.stop_after && run_ptr->Counts().beacons >= *options.stop_after;
+        return options.stop_after && run_ptr->Counts().received.beacons >= *options.stop_after;
     };
     callbacks.changed = [&] {
         if (!run_ptr) return;
@@ -286,14 +286,15 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
     run_ptr = nullptr;
 
     const okris::LiveCounts n = run.Counts();
-    std::fprintf(stderr,
-                 "okris-cli: live: %lld frames, %lld beacons, %lld frames over %zu bytes dropped, "
-                 "%lld cut off by a disconnect; capture %s (%lld frames written, %lld lost)\n",
-                 static_cast<long long>(n.frames), static_cast<long long>(n.beacons),
-                 static_cast<long long>(n.oversize_dropped), okris::kLiveMaxFrameLength,
-                 static_cast<long long>(n.partial_dropped), run.CapturePath().c_str(),
-                 static_cast<long long>(run.Capture().FramesWritten()),
-                 static_cast<long long>(run.Capture().FramesLost()));
+    std::fprintf(
+        stderr,
+        "okris-cli: live: %lld frames, %lld beacons, %lld frames over %zu bytes dropped, "
+        "%lld cut off by a disconnect; capture %s (%lld frames written, %lld lost)\n",
+        static_cast<long long>(n.received.frames), static_cast<long long>(n.received.beacons),
+        static_cast<long long>(n.oversize_dropped), okris::kLiveMaxFrameLength,
+        static_cast<long long>(n.partial_dropped), run.CapturePath().c_str(),
+        static_cast<long long>(run.Capture().FramesWritten()),
+        static_cast<long long>(run.Capture().FramesDropped() + run.Capture().UnwrittenFrames()));
     close(signal_fd);
     return {!run.Capture().EverFailed(), n};
 }
@@ -354,20 +355,19 @@ int main(int argc, char** argv) {
     }
 
     // Files and live sources together, as the records are.
-    const okris::LiveCounts& l = live.counts;
+    okris::ReadSummary total;
+    for (const okris::ReadSummary& file : read.files) okris::AddCounts(total, file);
+    okris::AddCounts(total, live.counts.received);
     const std::string left_out =
-        options.okris_only
-            ? " (" + std::to_string(read.ForeignLeftOut() + l.foreign_left_out) + " left out)"
-            : "";
+        options.okris_only ? " (" + std::to_string(total.foreign_left_out) + " left out)" : "";
     std::fprintf(stderr,
                  "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
                  "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
                  read.files.size(), static_cast<long long>(read.UnreadableFiles()),
-                 static_cast<long long>(read.Frames() + l.frames),
-                 static_cast<long long>(read.TimestampFrames() + l.timestamp_frames),
-                 static_cast<long long>(read.Beacons() + l.beacons), left_out.c_str(),
+                 static_cast<long long>(total.frames),
+                 static_cast<long long>(total.timestamp_frames),
+                 static_cast<long long>(total.beacons), left_out.c_str(),
                  static_cast<long long>(session.store.RecordCount()),
-                 static_cast<long long>(read.ForeignRecords() + l.foreign_records),
-                 written.c_str());
+                 static_cast<long long>(total.foreign_records), written.c_str());
     return ok ? kExitOk : kExitFailed;
 }

@@ -4,17 +4,12 @@
 
 namespace okris {
 
-std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
-    const std::string name = LiveCaptureFileName(LiveUnixSeconds(clock));
-    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
-}
-
 LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent)
     : QObject(parent),
       session_(session),
-      capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
       reception_(session, &capture_, setup.clock),
       callbacks_(std::move(callbacks)) {
+    capture_.CreateIn(setup.capture_folder, LiveUnixSeconds(setup.clock));
     sync_timer_.setSingleShot(true);
     sync_timer_.setInterval(LiveCaptureWriter::kSyncInterval);
     connect(&sync_timer_, &QTimer::timeout, this, &LiveRun::SyncCapture);
@@ -83,7 +78,8 @@ std::string LiveRun::StatusText() const {
         text += ConnectionStateText(*c);
     }
     const LiveCounts n = reception_.Counts();
-    text += " (" + std::to_string(n.frames) + " frames, " + std::to_string(n.beacons) + " beacons";
+    text += " (" + std::to_string(n.received.frames) + " frames, " +
+            std::to_string(n.received.beacons) + " beacons";
     if (n.oversize_dropped + n.partial_dropped > 0)
         text += ", " + std::to_string(n.oversize_dropped + n.partial_dropped) + " dropped";
     text += ", capture " + capture_.Path() + ")";

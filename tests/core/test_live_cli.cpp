@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "live_test_support.h"
-#include "model/beacon_builder.h"
 #include "model/file_bytes.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "readers/kiss_framing.h"
 #include "ui/file_dialog.h"
 #include "ui/main_window.h"
 
