@@ -67,9 +67,8 @@ class LiveRun : public QObject {
     const std::string& CapturePath() const;
 
   private:
-    void OnFrames();
+    // Keeps the sync and retry timers and the write_failed report in step with the capture.
     void AfterWriteAttempt();
-    void ScheduleSync();
     void Changed();
 
     Session& session_;
