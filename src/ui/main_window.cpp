@@ -219,7 +219,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     statusBar()->setSizeGripEnabled(false);
     live_indicator_ = new LiveIndicator(statusBar());
     statusBar()->addPermanentWidget(live_indicator_);
-    // Fixed single border: the window is exactly the menu bar over the client area.
+    // Fixed single border: the window is exactly the menu bar, the client area and the status bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Start-up: the channel table onto the controls, then the settings.
@@ -582,10 +582,10 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
                                 .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
         (is_csv ? exports : captures).push_back(path);
     }
-    // The dialog's limit on the length of the names is the dialog's own: drops and the command
-    // line have none, and a message box would block an unattended --snapshot run.
     // Declined: none of the files, as the captures would have come after the import.
     if (!exports.empty() && !ConfirmImportWhileConnected()) return;
+    // The dialog's limit on the length of the names is the dialog's own: drops and the command
+    // line have none, and a message box would block an unattended --snapshot run.
     {
         LoadFeedback feedback(*this);
         if (!exports.empty()) {

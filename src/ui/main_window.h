@@ -47,8 +47,9 @@ class LogListView;
 class TabPanel;
 
 struct MainWindowSetup {
-    // Holds conf.ini and is the default image folder; empty: the executable's folder, with the
-    // user's configuration and pictures folders (FindStartupFolders).
+    // Holds conf.ini and is the default image and capture folder (no user folders are looked
+    // at); empty: the executable's folder, with the user's configuration, pictures and documents
+    // folders (FindStartupFolders).
     std::filesystem::path program_folder;
     // Set: exactly these folders, and program_folder is not looked at.
     std::optional<StartupFolders> startup_folders;

@@ -21,6 +21,7 @@
 #include "ui/connect_dialog.h"
 #include "ui/live_indicator.h"
 #include "ui/main_window.h"
+#include "ui/record_origins.h"
 #include "ui_test_support.h"
 
 using namespace okris;
@@ -299,6 +300,45 @@ class LiveConnectTest : public QObject {
         QVERIFY(view.tooltip.startsWith(QString::fromStdString(LiveIndicatorTooltip(status))));
         QVERIFY(view.tooltip.endsWith(QStringLiteral("\n2 records in view")));
         QCOMPARE(LiveIndicatorView(nullptr, "none").text, QStringLiteral("off"));
+    }
+
+    void recordOriginsNameTheNewest_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("first_line");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("none") << 0 << "7 records in view" << 1;
+        QTest::newRow("one") << 1 << "7 records in view, from:" << 2;
+        QTest::newRow("as many as shown")
+            << int(kMaxOriginLines) << "7 records in view, from:" << int(kMaxOriginLines) + 1;
+        QTest::newRow("two more") << int(kMaxOriginLines) + 2
+                                  << "7 records in view, from:" << int(kMaxOriginLines) + 2;
+    }
+    void recordOriginsNameTheNewest() {
+        QFETCH(int, files);
+        QFETCH(QString, first_line);
+        QFETCH(int, lines);
+        RecordOrigins origins;
+        for (int k = 1; k <= files; ++k) origins.AddFile("/f" + std::to_string(k) + ".kss", 10 * k);
+        const QStringList text =
+            QString::fromStdString(RecordOriginsText(7, origins.All())).split('\n');
+        QCOMPARE(text.size(), lines);
+        QCOMPARE(text[0], first_line);
+        if (files == 0) return;
+        QCOMPARE(text.last(), QStringLiteral("  /f%1.kss (%2 records)").arg(files).arg(10 * files));
+        const int left_out = files - int(kMaxOriginLines);
+        if (left_out > 0) QCOMPARE(text[1], QStringLiteral("  (%1 earlier files)").arg(left_out));
+    }
+
+    // Live records of one capture add up in one line, after the files opened meanwhile.
+    void liveRecordsAddUpPerCapture() {
+        RecordOrigins origins;
+        origins.AddLive("/c1.kss", 2);
+        origins.AddFile("/a.kss", 1);
+        origins.AddLive("/c1.kss", 3);
+        origins.AddLive("/c2.kss", 1);
+        QCOMPARE(QString::fromStdString(RecordOriginsText(7, origins.All())),
+                 QStringLiteral("7 records in view, from:\n  /c1.kss (5 received)\n"
+                                "  /a.kss (1 record)\n  /c2.kss (1 received)"));
     }
 
     // The indicator sits in the status bar: the client area keeps its size and its controls.
