@@ -642,6 +642,11 @@ void MainWindow::ConnectKissCommand() {
 }
 
 bool MainWindow::ConnectKiss(const std::string& text) {
+    // A load holds the decoding of the run it started with; a new run would not be held.
+    if (command_running_) {
+        Refuse(kConnectRefusedText);
+        return false;
+    }
     const ParsedLiveSource parsed = ParseLiveSource(text);
     if (!parsed.source) {
         session_.display.status_line = parsed.error;

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -218,11 +219,17 @@ class LiveConnectTest : public QObject {
         QTest::newRow("a file as its parent") << "@/taken/caps";
         // Nothing can be made there, not even by root.
         QTest::newRow("missing parent on a read-only file system") << "/proc/okris-none/caps";
+        QTest::newRow("a folder without write permission") << "@/locked";
     }
     void unusableFolderConnectsNothing() {
         QFETCH(QString, folder);
         folder.replace(QStringLiteral("@/"), dir_->path() + "/");
         QVERIFY(!WriteFile(dir_->filePath("taken"), "not a folder").isEmpty());
+        if (folder.endsWith(QStringLiteral("/locked"))) {
+            if (::geteuid() == 0) QSKIP("root writes into a folder without write permission");
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
         WriteFile(dir_->filePath("conf.ini"), ("CAPTURE_PATH=" + folder + "\n").toUtf8());
         BatchServer server({BeaconStream(1, 2)});
         server.SendNext();
