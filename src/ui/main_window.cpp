@@ -694,7 +694,9 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     if (capture_folder_chosen_ &&
         !RememberSetting(settings_file_.string(), "CAPTURE_PATH", capture_folder_, error))
         note += "; CAPTURE_PATH not remembered in " + settings_file_.string() + ": " + error;
-    session_.display.status_line = "recording " + text + " into " + live_->CapturePath() + note;
+    // The name alone fits the status line; the indicator's tooltip has the folder.
+    session_.display.status_line =
+        "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
     live_shown_count_ = session_.store.RecordCount();
     records_counted_ = live_shown_count_;
     disconnect_action_->setEnabled(true);
@@ -706,7 +708,9 @@ void MainWindow::DisconnectKiss() {
     if (!live_) return;
     live_->Stop();
     disconnect_action_->setEnabled(false);
-    session_.display.status_line = "disconnected; the capture is " + live_->CapturePath();
+    session_.display.status_line = "disconnected; " +
+                                   std::filesystem::path(live_->CapturePath()).filename().string() +
+                                   " holds what was received";
     ShowLiveProgress();
 }
 
