@@ -33,9 +33,10 @@ ConnectDialog::ConnectDialog(const QStringList& sources, const QString& capture_
     folder_box_ = new QLineEdit(this);
     folder_box_->setObjectName(QStringLiteral("CaptureFolder"));
     folder_box_->setReadOnly(true);
+    // Room for a usual path; a longer one shows its end, and whole in the tooltip.
+    folder_box_->setMinimumWidth(folder_box_->fontMetrics().averageCharWidth() * 48);
     // The current folder is where a relative or empty folder lands: show it as such.
-    folder_box_->setText(capture_folder_.isEmpty() ? QDir::currentPath()
-                                                   : QDir::toNativeSeparators(capture_folder_));
+    ShowFolder(capture_folder_.isEmpty() ? QDir::currentPath() : capture_folder_);
     auto* change = new QPushButton(QStringLiteral("Change..."), this);
     change->setObjectName(QStringLiteral("ChangeCaptureFolder"));
     change->setAutoDefault(false);
@@ -77,7 +78,12 @@ void ConnectDialog::ChangeFolder() {
         folders_.ChooseFolder(this, QStringLiteral("Folder for live captures"), start);
     if (chosen.isEmpty()) return;
     capture_folder_ = chosen;
-    folder_box_->setText(QDir::toNativeSeparators(chosen));
+    ShowFolder(chosen);
+}
+
+void ConnectDialog::ShowFolder(const QString& folder) {
+    folder_box_->setText(QDir::toNativeSeparators(folder));
+    folder_box_->setToolTip(folder_box_->text());
 }
 
 }  // namespace okris

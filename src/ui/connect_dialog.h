@@ -28,6 +28,7 @@ class ConnectDialog : public QDialog {
 
   private:
     void ChangeFolder();
+    void ShowFolder(const QString& folder);
 
     FileDialog& folders_;
     QComboBox* source_ = nullptr;
