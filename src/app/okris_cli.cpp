@@ -228,8 +228,8 @@ std::string SatelliteOf(const okris::Session& session) {
 }
 
 struct LiveOutcome {
-    bool started = true;     // false: the capture could not be claimed, nothing connected
-    bool capture_ok = true;  // every frame received is in the capture
+    bool started = true;       // false: the capture could not be claimed, nothing connected
+    bool capture_ok = true;    // every frame received is in the capture
     okris::LiveCounts counts;  // all zero without live sources
 };
 
@@ -264,7 +264,7 @@ class LiveProgressLines {
 
 // The live summary line, and whether the capture holds every frame received: frames that could
 // not be written for a while but were in the end are no failure.
-LiveOutcome LiveSummary(const okris::LiveStatus& status) {
+LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
     const okris::LiveCounts& n = status.counts;
     const std::int64_t lost = status.unwritten_dropped + status.unwritten_frames;
     std::fprintf(stderr,
@@ -290,6 +290,11 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status) {
         PrintError("the capture " + status.capture_path +
                    " may not be safe on the disk: " + status.capture_error);
         outcome.capture_ok = false;
+    } else if (writing_failed) {
+        std::fprintf(stderr,
+                     "okris-cli: the capture %s caught up: writing failed for a while, but every "
+                     "frame received is in it\n",
+                     status.capture_path.c_str());
     }
     return outcome;
 }
@@ -319,7 +324,9 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
 
         LiveProgressLines lines;
         okris::LiveRun* run_ptr = nullptr;
+        bool writing_failed = false;
         okris::LiveRun::Callbacks callbacks;
+        callbacks.write_failed = [&](const std::string&) { writing_failed = true; };
         callbacks.beacon = [&](std::int64_t n) {
             const std::string received_at(session.store.CaptureTime(n));
             std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n",
@@ -353,7 +360,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
             // One more try for frames still waiting to be written (a limit lifted, room made).
             run.RetryUnwritten();
             run_ptr = nullptr;
-            outcome = LiveSummary(run.Status());
+            outcome = LiveSummary(run.Status(), writing_failed);
         }
     }
     close(signal_fd);
