@@ -397,9 +397,19 @@ TEST_F(LiveCliTest, SigtermDuringTheExportsAfterTheLivePartEndsTheProgram) {
 // prlimit (util-linux) sets a file-size limit on okris-cli, or lifts it while it runs.
 const std::string kPrlimit = "/usr/bin/prlimit";
 
+// Long beacons: the limit stops the capture after a few, long before standard error (a file of
+// its own, under the same limit) reaches it.
+std::vector<Bytes> LongBeacons(int count) {
+    std::vector<Bytes> beacons;
+    for (int k = 0; k < count; ++k) beacons.push_back(Beacon(k, 3000));
+    return beacons;
+}
+// The soft limit only, so that the test may lift it while okris-cli runs.
+constexpr const char* kFileSizeLimit = "--fsize=12000:unlimited";
+
 TEST_F(LiveCliTest, FileSizeLimitKeepsFramesAndReportsThoseFinallyLost) {
     if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
-    const Bytes stream = Kiss(Beacons(20));
+    const Bytes stream = Kiss(LongBeacons(20));
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         SendInRandomPieces(fd, stream, 16);
         HoldOpen(fd, stopping);
@@ -407,7 +417,7 @@ TEST_F(LiveCliTest, FileSizeLimitKeepsFramesAndReportsThoseFinallyLost) {
     // Room for a few frames only; without ignoring SIGXFSZ the first refused write kills it.
     std::vector<std::string> args =
         Args({"--kiss", server.source(), "--stop-after", "20", "--csv", "-"});
-    args.insert(args.begin(), {kPrlimit, "--fsize=2000"});
+    args.insert(args.begin(), {kPrlimit, kFileSizeLimit});
     CliProcess cli(args, folder / "stderr.txt");
     ASSERT_EQ(cli.Wait(), 1) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("File too large"), std::string::npos) << cli.Stderr();
@@ -417,19 +427,19 @@ TEST_F(LiveCliTest, FileSizeLimitKeepsFramesAndReportsThoseFinallyLost) {
 
 TEST_F(LiveCliTest, CaptureThatCatchesUpAfterALimitIsLiftedEndsWithEveryFrame) {
     if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
-    const std::vector<Bytes> beacons = Beacons(20);
+    const std::vector<Bytes> beacons = LongBeacons(20);
     const Bytes stream = Kiss(beacons);
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         SendInRandomPieces(fd, stream, 17);
         HoldOpen(fd, stopping);
     });
     std::vector<std::string> args = Args({"--kiss", server.source(), "--csv", "-"});
-    args.insert(args.begin(), {kPrlimit, "--fsize=2000"});
+    args.insert(args.begin(), {kPrlimit, kFileSizeLimit});
     CliProcess cli(args, folder / "stderr.txt");
     ASSERT_TRUE(cli.WaitForStderr("record 20:")) << cli.Stderr();
     ASSERT_NE(cli.Stderr().find("is not being written"), std::string::npos) << cli.Stderr();
     const std::string lift =
-        kPrlimit + " --pid " + std::to_string(cli.pid()) + " --fsize=unlimited";
+        kPrlimit + " --pid " + std::to_string(cli.pid()) + " --fsize=unlimited:unlimited";
     ASSERT_EQ(std::system(lift.c_str()), 0);
     // Nothing more arrives: the run's own retry writes the kept frames.
     ASSERT_TRUE(cli.WaitForStderr("writing the capture")) << cli.Stderr();
