@@ -237,6 +237,11 @@ struct LiveOutcome {
 class LiveProgressLines {
   public:
     void Show(const okris::LiveStatus& status) {
+        // The capture is claimed before anything connects: named before the first state.
+        if (!capture_named_ && !status.capture_path.empty()) {
+            capture_named_ = true;
+            std::fprintf(stderr, "okris-cli: recording to %s\n", status.capture_path.c_str());
+        }
         shown_states_.resize(status.links.size(), -1);
         for (std::size_t k = 0; k < status.links.size(); ++k) {
             const int state = static_cast<int>(status.links[k].state);
@@ -258,6 +263,7 @@ class LiveProgressLines {
     }
 
   private:
+    bool capture_named_ = false;
     std::vector<int> shown_states_;
     std::string shown_capture_error_;
 };
@@ -354,7 +360,6 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
             PrintError(run.StartError());
             outcome.started = false;
         } else {
-            std::fprintf(stderr, "okris-cli: recording to %s\n", run.CapturePath().c_str());
             if (!stop_reached(run.Status())) QCoreApplication::exec();
             run.Stop();
             // One more try for frames still waiting to be written (a limit lifted, room made).
