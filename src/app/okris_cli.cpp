@@ -228,8 +228,8 @@ std::string SatelliteOf(const okris::Session& session) {
 }
 
 struct LiveOutcome {
-    bool started = true;     // false: the capture could not be claimed, nothing connected
-    bool capture_ok = true;  // every frame received is in the capture
+    bool started = true;       // false: the capture could not be claimed, nothing connected
+    bool capture_ok = true;    // every frame received is in the capture
     okris::LiveCounts counts;  // all zero without live sources
 };
 
@@ -237,6 +237,11 @@ struct LiveOutcome {
 class LiveProgressLines {
   public:
     void Show(const okris::LiveStatus& status) {
+        // The capture is claimed before anything connects: named before the first state.
+        if (!capture_named_ && !status.capture_path.empty()) {
+            capture_named_ = true;
+            std::fprintf(stderr, "okris-cli: recording to %s\n", status.capture_path.c_str());
+        }
         shown_states_.resize(status.links.size(), -1);
         for (std::size_t k = 0; k < status.links.size(); ++k) {
             const int state = static_cast<int>(status.links[k].state);
@@ -258,13 +263,14 @@ class LiveProgressLines {
     }
 
   private:
+    bool capture_named_ = false;
     std::vector<int> shown_states_;
     std::string shown_capture_error_;
 };
 
 // The live summary line, and whether the capture holds every frame received: frames that could
 // not be written for a while but were in the end are no failure.
-LiveOutcome LiveSummary(const okris::LiveStatus& status) {
+LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
     const okris::LiveCounts& n = status.counts;
     const std::int64_t lost = status.unwritten_dropped + status.unwritten_frames;
     std::fprintf(stderr,
@@ -290,6 +296,11 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status) {
         PrintError("the capture " + status.capture_path +
                    " may not be safe on the disk: " + status.capture_error);
         outcome.capture_ok = false;
+    } else if (writing_failed) {
+        std::fprintf(stderr,
+                     "okris-cli: the capture %s caught up: writing failed for a while, but every "
+                     "frame received is in it\n",
+                     status.capture_path.c_str());
     }
     return outcome;
 }
@@ -319,7 +330,9 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
 
         LiveProgressLines lines;
         okris::LiveRun* run_ptr = nullptr;
+        bool writing_failed = false;
         okris::LiveRun::Callbacks callbacks;
+        callbacks.write_failed = [&](const std::string&) { writing_failed = true; };
         callbacks.beacon = [&](std::int64_t n) {
             const std::string received_at(session.store.CaptureTime(n));
             std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n",
@@ -347,13 +360,12 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
             PrintError(run.StartError());
             outcome.started = false;
         } else {
-            std::fprintf(stderr, "okris-cli: recording to %s\n", run.CapturePath().c_str());
             if (!stop_reached(run.Status())) QCoreApplication::exec();
             run.Stop();
             // One more try for frames still waiting to be written (a limit lifted, room made).
             run.RetryUnwritten();
             run_ptr = nullptr;
-            outcome = LiveSummary(run.Status());
+            outcome = LiveSummary(run.Status(), writing_failed);
         }
     }
     close(signal_fd);

@@ -90,7 +90,8 @@ const std::string& LiveRun::CapturePath() const {
 
 void LiveRun::AfterWriteAttempt() {
     // The throttle held back a sync: ask again once it is due, even if no frame comes.
-    if (capture_.Unsynced() && !sync_timer_.isActive()) sync_timer_.start(LiveCaptureWriter::kSyncInterval);
+    if (capture_.Unsynced() && !sync_timer_.isActive())
+        sync_timer_.start(LiveCaptureWriter::kSyncInterval);
     if (capture_.UnwrittenFrames() > 0) {
         if (!unwritten_timer_.isActive()) unwritten_timer_.start();
     } else {
