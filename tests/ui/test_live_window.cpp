@@ -114,12 +114,12 @@ void LiveWindowTest::CaptureIsSyncedAfterTheLastFrameAndWhenStopped() {
     setup.capture_folder = dir.path().toStdString();
     LiveRun run(session, std::move(setup), {});
     run.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{20}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().received.beacons, std::int64_t{20}, 30000);
     // Nothing more comes: what the sync throttle held back is synced all the same.
     QTRY_VERIFY_WITH_TIMEOUT(!run.Capture().Unsynced(), 30000);
 
     second_batch = true;
-    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{40}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().received.beacons, std::int64_t{40}, 30000);
     run.Stop();
     QVERIFY(!run.Capture().Unsynced());
     QCOMPARE(run.Capture().FramesWritten(), std::int64_t{80});
