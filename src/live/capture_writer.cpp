@@ -67,7 +67,7 @@ LiveCaptureWriter::~LiveCaptureWriter() {
     CloseFile();
 }
 
-int LiveCaptureWriter::CreateFile(const std::string& path) {
+int LiveCaptureWriter::CreateExclusive(const std::string& path) {
     // Past a file-size limit the default is to kill the process; a failed write is what we want.
     std::signal(SIGXFSZ, SIG_IGN);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -87,13 +87,13 @@ int LiveCaptureWriter::CreateFile(const std::string& path) {
 }
 
 bool LiveCaptureWriter::Create(const std::string& path) {
-    return CreateFile(path) == 0;
+    return CreateExclusive(path) == 0;
 }
 
 bool LiveCaptureWriter::CreateIn(const std::string& folder, std::uint64_t unix_seconds) {
     // Another run started in the same second has the plain name: take the next free one.
     for (int number = 1; number <= 1000; ++number) {
-        const int error = CreateFile(LiveCapturePath(folder, unix_seconds, number));
+        const int error = CreateExclusive(LiveCapturePath(folder, unix_seconds, number));
         if (error != EEXIST) return error == 0;
     }
     return false;
@@ -125,7 +125,10 @@ bool LiveCaptureWriter::WriteFramed(std::span<const std::uint8_t> framed) {
     if (fd_ >= 0) {
         // A file removed under us (its folder deleted) would swallow every write unseen.
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) CloseFile();
+        if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) {
+            SetWriteError("the capture file was removed");
+            CloseFile();
+        }
     }
     if (fd_ < 0 && !Reopen()) return false;
     std::size_t done = 0;

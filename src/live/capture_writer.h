@@ -88,7 +88,7 @@ class LiveCaptureWriter {
     std::int64_t FramesDropped() const { return frames_dropped_; }
 
   private:
-    int CreateFile(const std::string& path);  // 0 or errno
+    int CreateExclusive(const std::string& path);  // 0 or errno
     bool Reopen();
     void CloseFile();
     bool WriteFramed(std::span<const std::uint8_t> framed);

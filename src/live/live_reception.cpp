@@ -67,7 +67,16 @@ void LiveReception::Decode(std::span<const std::uint8_t> frame, bool own_time_fr
         queue_.push_back({std::vector<std::uint8_t>(frame.begin(), frame.end()), own_time_frame});
         return;
     }
-    if (frame[0] == kTimestampFrameType) last_time_frame_.assign(frame.begin(), frame.end());
+    const bool is_time_frame = frame[0] == kTimestampFrameType;
+    if (is_time_frame) {
+        last_time_frame_.assign(frame.begin(), frame.end());
+        restore_time_ = false;
+    } else if (restore_time_) {
+        // A file read while decoding was held set the session's reception time to its own.
+        restore_time_ = false;
+        ReadSummary own;
+        HandleKissFrame(session_, last_time_frame_, own);
+    }
     if (own_time_frame) {
         // Decoded as well, so that the record carries what its capture says; not counted as a
         // received frame.
@@ -86,13 +95,10 @@ void LiveReception::SetDecodingHeld(bool held) {
     if (held == held_) return;
     held_ = held;
     if (held) return;
-    // A file read meanwhile set the session's reception time to its own: the live stream's comes
-    // back before its next frame (a beacon after the source's own time frame gets no new one).
-    if (!last_time_frame_.empty()) {
-        ReadSummary own;
-        HandleKissFrame(session_, last_time_frame_, own);
-    }
-    // Decoding may hold again (a handler that starts a load): what is left then stays queued.
+    // The live stream's reception time comes back before its next data frame (one after the
+    // source's own time frame gets no new one), not now: until then the session shows the file.
+    restore_time_ = !last_time_frame_.empty();
+    // Decoding may be held again (a handler that starts a load): what is left then stays queued.
     while (!queue_.empty() && !held_) {
         Queued next = std::move(queue_.front());
         queue_.pop_front();

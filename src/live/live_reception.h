@@ -97,6 +97,7 @@ class LiveReception {
     std::vector<std::uint8_t> time_frame_;
     // The last time frame decoded: the live stream's reception time, set again after a hold.
     std::vector<std::uint8_t> last_time_frame_;
+    bool restore_time_ = false;  // decode last_time_frame_ again before the next data frame
     bool held_ = false;
     std::deque<Queued> queue_;
 };

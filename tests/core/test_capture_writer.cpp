@@ -151,6 +151,15 @@ TEST_F(CaptureOutageTest, RetryWritesTheUnwrittenWithoutANewFrame) {
     EXPECT_EQ(MarkersIn(path), std::vector<double>{2});
 }
 
+TEST_F(CaptureOutageTest, AFileRemovedAndItsFolderMadeAgainIsMadeAnewAndTheLossReported) {
+    ASSERT_TRUE(capture.Append(Beacon(1)));
+    RemoveFolder();
+    BringFolderBack();
+    EXPECT_TRUE(capture.Append(Beacon(2)));
+    EXPECT_TRUE(capture.EverFailed());  // beacon 1 went with the removed file
+    EXPECT_EQ(MarkersIn(path), std::vector<double>{2});
+}
+
 TEST_F(CaptureOutageTest, OverTheBoundTheOldestUnwrittenFramesAreDroppedAndCounted) {
     RemoveFolder();
     const Bytes first = Beacon(0, 4000);

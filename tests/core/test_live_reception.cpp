@@ -399,8 +399,13 @@ TEST_P(HeldDecodingTest, AFileReadMeanwhileDoesNotChangeTheLiveReceptionTime) {
             EXPECT_EQ(live.QueuedFrames(), 1);
         }
         ReadKissFile(session, file_path);
+        const auto file_frame = session.workspace.FrameHexBytes;
         live.SetDecodingHeld(false);
         EXPECT_EQ(live.QueuedFrames(), 0);
+        // Nothing to decode: the session still shows the file's last frame.
+        if (!beacon_while_held) {
+            EXPECT_EQ(session.workspace.FrameHexBytes, file_frame);
+        }
         if (!beacon_while_held) live.Push(source, Kiss({Beacon(1)}));
         live.Push(source, Kiss({Beacon(2)}));
     }
