@@ -7,6 +7,7 @@
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
 #include "model/beacon_builder.h"
+#include "readers/kiss_framing.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ void BM_FrameArrivalToRecord(benchmark::State& state) {
         (std::filesystem::temp_directory_path() / "okris-bench-live.kss").string();
     std::filesystem::remove(path);
     okris::Session session;
-    okris::LiveCaptureWriter capture(path);
+    okris::LiveCaptureWriter capture;
+    if (!capture.Create(path)) state.SkipWithError(capture.Error().c_str());
     okris::LiveReception live(session, &capture, {});
     const int source = live.AddSource();
     for (auto _ : state) live.Push(source, wire);  // one frame per read, as a slow modem gives

@@ -11,6 +11,7 @@
 #include "model/byte_fields.h"
 #include "model/display_state.h"
 #include "model/session.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 #include "readers/satnogs_csv.h"
 

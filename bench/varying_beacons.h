@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "readers/kiss_framing.h"
 
 namespace okris::bench {
 

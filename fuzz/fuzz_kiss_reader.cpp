@@ -10,10 +10,10 @@
 
 #include "fuzz_check.h"
 #include "fuzz_support.h"
-#include "model/beacon_builder.h"
 #include "model/beacon_decoder.h"
 #include "model/session.h"
 #include "readers/kiss_deframer.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace {

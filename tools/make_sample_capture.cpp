@@ -19,6 +19,7 @@
 #include "model/beacon_decoder.h"
 #include "model/byte_fields.h"
 #include "model/channel_catalogue.h"
+#include "readers/kiss_framing.h"
 
 namespace {
 

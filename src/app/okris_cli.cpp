@@ -18,6 +18,7 @@
 #include "export/channel_table.h"
 #include "export/export_paths.h"
 #include "export/telemetry_report.h"
+#include "live/capture_folder.h"
 #include "live/live_source.h"
 #include "model/beacon_decoder.h"
 #include "model/display_state.h"
@@ -67,12 +68,22 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   gr-satellites: 127.0.0.1:8100), or a serial KISS TNC
                   /dev/DEVICE[@BAUD] (9600 baud unless given). Repeat it to
                   receive from several sources into one record store. A refused
-                  or lost connection is retried after 1 s, doubling up to 30 s.
-                  FILEs given as well are read first.
+                  or lost connection is retried after 1 s, doubling up to 30 s;
+                  a peer that stops answering is noticed within two minutes
+                  (TCP keepalive). The bytes before the first frame end (FEND)
+                  of every connection, and frames over 4096 bytes, are counted
+                  and dropped. FILEs given as well are read first.
   --record DIR    write the live capture okris-live-YYYYMMDD-HHMMSS.kss (UTC
-                  start) into DIR instead of the current folder. Every received
-                  frame is written there before it is decoded, each data frame
-                  after a reception-time frame; the table is written beside it.
+                  start; -2, -3... when another run took that name in the same
+                  second) into DIR instead of the current folder. DIR is created
+                  with its parents when missing; if it cannot be created or
+                  written, okris-cli exits with status 1 before reading any
+                  FILE or connecting. Every received frame is written there
+                  before it is decoded, each data frame after a reception-time
+                  frame; the table is written beside it. Frames that cannot be
+                  written (disk full, file-size limit, folder removed) are kept
+                  in memory, up to 64 MiB, and written in order as soon as
+                  writing works again.
   --stop-after N  stop once N beacons were received live.
   -h, --help      show this text.
   --version       show the version.
@@ -90,9 +101,14 @@ One summary line goes to standard error (files, frames, beacons, records, how
 many records are not from OKRIS-A/B or, with --okris-only, how many such beacons
 were left out, and the files written), preceded by a line for each problem.
 
-Exit status: 0 on success; 1 if a FILE could not be read, the live capture or
-an output could not be written (everything else is still done); 2 on wrong usage.
+Exit status: 0 on success, also when writing the live capture failed for a
+while but every frame was written in the end; 1 if a FILE could not be read, an
+output could not be written, or a received frame is missing from the live
+capture (everything else is still done), or at once if the --record folder
+cannot be created or written; 2 on wrong usage.
 )";
+
+static_assert(okris::kLiveMaxFrameLength == 4096, "--help names the live frame cap");
 
 struct Options {
     bool satnogs = false;
@@ -211,91 +227,150 @@ std::string SatelliteOf(const okris::Session& session) {
     return callsign + std::string(okris::SatelliteSuffix(callsign));
 }
 
-// Receives until SIGINT/SIGTERM or --stop-after; false when the capture could not be written.
 struct LiveOutcome {
-    bool capture_ok = true;
+    bool started = true;       // false: the capture could not be claimed, nothing connected
+    bool capture_ok = true;    // every frame received is in the capture
     okris::LiveCounts counts;  // all zero without live sources
 };
 
+// Prints a line for each change of a source's state and of the capture's error.
+class LiveProgressLines {
+  public:
+    void Show(const okris::LiveStatus& status) {
+        // The capture is claimed before anything connects: named before the first state.
+        if (!capture_named_ && !status.capture_path.empty()) {
+            capture_named_ = true;
+            std::fprintf(stderr, "okris-cli: recording to %s\n", status.capture_path.c_str());
+        }
+        shown_states_.resize(status.links.size(), -1);
+        for (std::size_t k = 0; k < status.links.size(); ++k) {
+            const int state = static_cast<int>(status.links[k].state);
+            if (state == shown_states_[k]) continue;
+            shown_states_[k] = state;
+            std::fprintf(stderr, "okris-cli: %s\n",
+                         okris::ConnectionStateText(status.links[k]).c_str());
+        }
+        if (status.capture_error == shown_capture_error_) return;
+        shown_capture_error_ = status.capture_error;
+        if (status.capture_error.empty())
+            std::fprintf(stderr, "okris-cli: writing the capture %s again\n",
+                         status.capture_path.c_str());
+        else
+            std::fprintf(stderr,
+                         "okris-cli: the capture %s is not being written: %s (the frames are "
+                         "kept until it can be)\n",
+                         status.capture_path.c_str(), status.capture_error.c_str());
+    }
+
+  private:
+    bool capture_named_ = false;
+    std::vector<int> shown_states_;
+    std::string shown_capture_error_;
+};
+
+// The live summary line, and whether the capture holds every frame received: frames that could
+// not be written for a while but were in the end are no failure.
+LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
+    const okris::LiveCounts& n = status.counts;
+    const std::int64_t lost = status.unwritten_dropped + status.unwritten_frames;
+    std::fprintf(stderr,
+                 "okris-cli: live: %lld frames, %lld beacons, %lld frames over %zu bytes dropped, "
+                 "%lld cut off by a disconnect, %lld bytes before a first FEND discarded; capture "
+                 "%s (%lld frames written, %lld lost)\n",
+                 static_cast<long long>(n.received.frames),
+                 static_cast<long long>(n.received.beacons),
+                 static_cast<long long>(n.oversize_dropped), okris::kLiveMaxFrameLength,
+                 static_cast<long long>(n.partial_dropped),
+                 static_cast<long long>(n.leading_bytes_discarded), status.capture_path.c_str(),
+                 static_cast<long long>(status.frames_written), static_cast<long long>(lost));
+    LiveOutcome outcome;
+    outcome.counts = n;
+    if (lost > 0) {
+        PrintError(std::to_string(lost) + " frames received are not in the capture " +
+                   status.capture_path + " and are lost (" +
+                   std::to_string(status.unwritten_dropped) + " dropped from memory, " +
+                   std::to_string(status.unwritten_frames) + " still unwritten at the end)" +
+                   (status.capture_error.empty() ? "" : ": " + status.capture_error));
+        outcome.capture_ok = false;
+    } else if (!status.capture_error.empty()) {
+        PrintError("the capture " + status.capture_path +
+                   " may not be safe on the disk: " + status.capture_error);
+        outcome.capture_ok = false;
+    } else if (writing_failed) {
+        std::fprintf(stderr,
+                     "okris-cli: the capture %s caught up: writing failed for a while, but every "
+                     "frame received is in it\n",
+                     status.capture_path.c_str());
+    }
+    return outcome;
+}
+
+// Receives until SIGINT/SIGTERM or --stop-after. The signals are blocked only meanwhile, so that
+// Ctrl-C stops the exports that follow as it stops any program.
 LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
     // The signals are taken as events of the loop, not by a handler.
-    sigset_t stop_signals;
+    sigset_t stop_signals, mask_before;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, &mask_before);
     const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
 
-    QCoreApplication app(argc, argv);
-    QSocketNotifier on_signal(signal_fd, QSocketNotifier::Read);
-    QObject::connect(&on_signal, &QSocketNotifier::activated, &app, [&] {
-        signalfd_siginfo info;
-        if (read(signal_fd, &info, sizeof info) > 0)
-            std::fprintf(stderr, "okris-cli: %s, stopping\n",
-                         strsignal(static_cast<int>(info.ssi_signo)));
-        QCoreApplication::quit();
-    });
+    LiveOutcome outcome;
+    {
+        QCoreApplication app(argc, argv);
+        QSocketNotifier on_signal(signal_fd, QSocketNotifier::Read);
+        QObject::connect(&on_signal, &QSocketNotifier::activated, &app, [&] {
+            signalfd_siginfo info;
+            if (read(signal_fd, &info, sizeof info) > 0)
+                std::fprintf(stderr, "okris-cli: %s, stopping\n",
+                             strsignal(static_cast<int>(info.ssi_signo)));
+            QCoreApplication::quit();
+        });
 
-    std::vector<int> shown_states;
-    std::string shown_capture_error;
-    okris::LiveRun* run_ptr = nullptr;
-    okris::LiveRun::Callbacks callbacks;
-    callbacks.beacon = [&](std::int64_t n) {
-        const std::string received_at(session.store.CaptureTime(n));
-        std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n", static_cast<long long>(n),
-                     SatelliteOf(session).c_str(), received_at.c_str());
-    };
-    // The reception's own count, which takes in the beacons --okris-only leaves out: it stops
-    // taking frames at the same number.
-    const auto stop_reached = [&] {
-        return options.stop_after && run_ptr->Counts().beacons >= *options.stop_after;
-    };
-    callbacks.changed = [&] {
-        if (!run_ptr) return;
-        if (stop_reached()) QCoreApplication::quit();
-        const auto& connections = run_ptr->Connections();
-        shown_states.resize(connections.size(), -1);
-        for (std::size_t k = 0; k < connections.size(); ++k) {
-            const okris::KissConnection& c = *connections[k];
-            const int state = static_cast<int>(c.CurrentState());
-            if (state == shown_states[k]) continue;
-            shown_states[k] = state;
-            std::fprintf(stderr, "okris-cli: %s\n", okris::ConnectionStateText(c).c_str());
+        LiveProgressLines lines;
+        okris::LiveRun* run_ptr = nullptr;
+        bool writing_failed = false;
+        okris::LiveRun::Callbacks callbacks;
+        callbacks.write_failed = [&](const std::string&) { writing_failed = true; };
+        callbacks.beacon = [&](std::int64_t n) {
+            const std::string received_at(session.store.CaptureTime(n));
+            std::fprintf(stderr, "okris-cli: record %lld: %s, received %s\n",
+                         static_cast<long long>(n), SatelliteOf(session).c_str(),
+                         received_at.c_str());
+        };
+        // The reception's own count, which takes in the beacons --okris-only leaves out: it
+        // stops taking frames at the same number.
+        const auto stop_reached = [&](const okris::LiveStatus& status) {
+            return options.stop_after && status.counts.received.beacons >= *options.stop_after;
+        };
+        callbacks.changed = [&] {
+            if (!run_ptr) return;
+            const okris::LiveStatus status = run_ptr->Status();
+            if (stop_reached(status)) QCoreApplication::quit();
+            lines.Show(status);
+        };
+        okris::LiveRunSetup setup;
+        setup.sources = options.kiss_sources;
+        setup.capture_folder = options.record_folder;
+        setup.beacon_limit = options.stop_after.value_or(-1);
+        okris::LiveRun run(session, std::move(setup), std::move(callbacks));
+        run_ptr = &run;
+        if (!run.Start()) {
+            PrintError(run.StartError());
+            outcome.started = false;
+        } else {
+            if (!stop_reached(run.Status())) QCoreApplication::exec();
+            run.Stop();
+            // One more try for frames still waiting to be written (a limit lifted, room made).
+            run.RetryUnwritten();
+            run_ptr = nullptr;
+            outcome = LiveSummary(run.Status(), writing_failed);
         }
-        const std::string& error = run_ptr->Capture().Error();
-        if (error != shown_capture_error) {
-            shown_capture_error = error;
-            if (error.empty())
-                std::fprintf(stderr, "okris-cli: writing the capture %s again\n",
-                             run_ptr->CapturePath().c_str());
-            else
-                std::fprintf(stderr, "okris-cli: the capture %s is not being written: %s\n",
-                             run_ptr->CapturePath().c_str(), error.c_str());
-        }
-    };
-    okris::LiveRunSetup setup;
-    setup.sources = options.kiss_sources;
-    setup.capture_folder = options.record_folder;
-    setup.beacon_limit = options.stop_after.value_or(-1);
-    okris::LiveRun run(session, std::move(setup), std::move(callbacks));
-    run_ptr = &run;
-    std::fprintf(stderr, "okris-cli: recording to %s\n", run.CapturePath().c_str());
-    run.Start();
-    if (!stop_reached()) QCoreApplication::exec();
-    run.Stop();
-    run_ptr = nullptr;
-
-    const okris::LiveCounts n = run.Counts();
-    std::fprintf(stderr,
-                 "okris-cli: live: %lld frames, %lld beacons, %lld frames over %zu bytes dropped, "
-                 "%lld cut off by a disconnect; capture %s (%lld frames written, %lld lost)\n",
-                 static_cast<long long>(n.frames), static_cast<long long>(n.beacons),
-                 static_cast<long long>(n.oversize_dropped), okris::kLiveMaxFrameLength,
-                 static_cast<long long>(n.partial_dropped), run.CapturePath().c_str(),
-                 static_cast<long long>(run.Capture().FramesWritten()),
-                 static_cast<long long>(run.Capture().FramesLost()));
+    }
     close(signal_fd);
-    return {!run.Capture().EverFailed(), n};
+    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+    return outcome;
 }
 
 }  // namespace
@@ -303,6 +378,18 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
 int main(int argc, char** argv) {
     Options options;
     if (auto status = ParseArguments(argc, argv, options)) return *status;
+    // A file-size limit (ulimit -f) must fail the write with EFBIG, which is reported and
+    // survived (live frames are kept until they can be written), not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // A folder that cannot take the capture is refused before the files are read and before
+    // anything connects: a pass nobody can record is never received. LiveRun checks it again.
+    if (!options.kiss_sources.empty()) {
+        if (const std::string error = okris::PrepareCaptureFolder(options.record_folder);
+            !error.empty()) {
+            PrintError(error);
+            return kExitFailed;
+        }
+    }
 
     okris::Session session;
     okris::InitChannelCatalogue(session.display);                 // as the window does at start-up
@@ -319,6 +406,7 @@ int main(int argc, char** argv) {
     LiveOutcome live;
     if (!options.kiss_sources.empty()) {
         live = ReceiveLive(session, options, argc, argv);
+        if (!live.started) return kExitFailed;
         ok = live.capture_ok;
     }
     // The values the window shows after a load, which the report writes: the record under the
@@ -354,20 +442,19 @@ int main(int argc, char** argv) {
     }
 
     // Files and live sources together, as the records are.
-    const okris::LiveCounts& l = live.counts;
+    okris::ReadSummary total;
+    for (const okris::ReadSummary& file : read.files) okris::AddCounts(total, file);
+    okris::AddCounts(total, live.counts.received);
     const std::string left_out =
-        options.okris_only
-            ? " (" + std::to_string(read.ForeignLeftOut() + l.foreign_left_out) + " left out)"
-            : "";
+        options.okris_only ? " (" + std::to_string(total.foreign_left_out) + " left out)" : "";
     std::fprintf(stderr,
                  "okris-cli: %zu file(s) (%lld unreadable), %lld frames (%lld timestamp), "
                  "%lld beacons%s, %lld records (%lld not from OKRIS-A/B)%s\n",
                  read.files.size(), static_cast<long long>(read.UnreadableFiles()),
-                 static_cast<long long>(read.Frames() + l.frames),
-                 static_cast<long long>(read.TimestampFrames() + l.timestamp_frames),
-                 static_cast<long long>(read.Beacons() + l.beacons), left_out.c_str(),
+                 static_cast<long long>(total.frames),
+                 static_cast<long long>(total.timestamp_frames),
+                 static_cast<long long>(total.beacons), left_out.c_str(),
                  static_cast<long long>(session.store.RecordCount()),
-                 static_cast<long long>(read.ForeignRecords() + l.foreign_records),
-                 written.c_str());
+                 static_cast<long long>(total.foreign_records), written.c_str());
     return ok ? kExitOk : kExitFailed;
 }

@@ -1,22 +1,39 @@
 #include "live/capture_writer.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
-#include "model/beacon_builder.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#define OKRIS_HAVE_FDATASYNC 1
-#endif
-
 namespace okris {
+namespace {
 
-std::string LiveCaptureFileName(std::uint64_t unix_seconds) {
+// Thread-safe, unlike strerror: the syncer reports failures too.
+std::string ErrnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+int DefaultDataSync(int fd) {
+#if defined(__linux__)
+    if (::fdatasync(fd) == 0) return 0;
+#else
+    if (::fsync(fd) == 0) return 0;
+#endif
+    // EINVAL: a file that cannot be synced (a pipe, /dev/null); nothing to make durable.
+    return errno == EINVAL ? 0 : errno;
+}
+
+}  // namespace
+
+std::string LiveCaptureFileName(std::uint64_t unix_seconds, int number) {
     std::string stamp;  // "YYYY-MM-DD hh:mm:ss" -> "YYYYMMDD-HHMMSS"
     for (char c : UtcTimeText(unix_seconds)) {
         if (c == ' ')
@@ -24,76 +41,237 @@ std::string LiveCaptureFileName(std::uint64_t unix_seconds) {
         else if (c != '-' && c != ':')
             stamp.push_back(c);
     }
-    return "okris-live-" + stamp + ".kss";
+    const std::string suffix = number > 1 ? "-" + std::to_string(number) : "";
+    return "okris-live-" + stamp + suffix + ".kss";
 }
 
-LiveCaptureWriter::LiveCaptureWriter(std::string path) : path_(std::move(path)) {}
+std::string LiveCapturePath(const std::string& folder, std::uint64_t unix_seconds, int number) {
+    const std::string name = LiveCaptureFileName(unix_seconds, number);
+    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+}
+
+LiveCaptureWriter::LiveCaptureWriter(SteadyClock clock, DataSync data_sync)
+    : clock_(std::move(clock)), data_sync_(data_sync ? std::move(data_sync) : DefaultDataSync) {
+    syncer_ = std::thread([this] { SyncerLoop(); });
+}
 
 LiveCaptureWriter::~LiveCaptureWriter() {
+    RetryUnwritten();
     Sync();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    syncer_.join();
+    CloseFile();
 }
 
-void LiveCaptureWriter::Fail(std::string what) {
-    error_ = std::move(what);
-    ever_failed_ = true;
+int LiveCaptureWriter::CreateExclusive(const std::string& path) {
+    // Past a file-size limit the default is to kill the process; a failed write is what we want.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        write_error_ = "cannot create the capture file " + path + ": " + ErrnoText(error);
+        UpdateError();
+        return error;
+    }
+    CloseFile();
+    fd_ = fd;
+    path_ = path;
+    good_size_ = 0;
+    write_error_.clear();
+    UpdateError();
+    return 0;
 }
 
-bool LiveCaptureWriter::Open() {
-    file_.reset(std::fopen(path_.c_str(), "ab"));
-    if (!file_) {
-        Fail(std::strerror(errno));
+bool LiveCaptureWriter::Create(const std::string& path) {
+    return CreateExclusive(path) == 0;
+}
+
+bool LiveCaptureWriter::CreateIn(const std::string& folder, std::uint64_t unix_seconds) {
+    // Another run started in the same second has the plain name: take the next free one.
+    for (int number = 1; number <= 1000; ++number) {
+        const int error = CreateExclusive(LiveCapturePath(folder, unix_seconds, number));
+        if (error != EEXIST) return error == 0;
+    }
+    return false;
+}
+
+void LiveCaptureWriter::CloseFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool LiveCaptureWriter::Reopen() {
+    if (path_.empty()) {
+        SetWriteError("no capture file");
         return false;
     }
-    std::setvbuf(file_.get(), nullptr, _IONBF, 0);  // one write per frame, no stdio buffer
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path_, ec);
-    good_size_ = ec ? 0 : size;
+    // Our own file, or the same path made anew when it was removed with its folder.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetWriteError(ErrnoText(errno));
+        return false;
+    }
+    struct stat st {};
+    good_size_ = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    fd_ = fd;
+    return true;
+}
+
+bool LiveCaptureWriter::WriteFramed(std::span<const std::uint8_t> framed) {
+    if (fd_ >= 0) {
+        // A file removed under us (its folder deleted) would swallow every write unseen.
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && st.st_nlink == 0) {
+            SetWriteError("the capture file was removed");
+            CloseFile();
+        }
+    }
+    if (fd_ < 0 && !Reopen()) return false;
+    std::size_t done = 0;
+    while (done < framed.size()) {
+        const ssize_t n = ::write(fd_, framed.data() + done, framed.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        SetWriteError(n < 0 ? ErrnoText(errno) : "write failed");
+        // A partial frame at the end would run into the next one: cut it off.
+        if (done != 0 && ::ftruncate(fd_, static_cast<off_t>(good_size_)) != 0) {
+            // Left as it is: the reader resynchronises at the next FEND.
+        }
+        CloseFile();
+        return false;
+    }
+    good_size_ += framed.size();
+    unsynced_ = true;
+    if (!write_error_.empty()) {
+        write_error_.clear();
+        UpdateError();
+    }
+    return true;
+}
+
+void LiveCaptureWriter::Keep(std::span<const std::uint8_t> framed) {
+    unwritten_.emplace_back(framed.begin(), framed.end());
+    unwritten_bytes_ += framed.size();
+    // The oldest go first: the newest are what the user is watching arrive.
+    while (unwritten_bytes_ > kMaxUnwrittenBytes && !unwritten_.empty()) {
+        unwritten_bytes_ -= unwritten_.front().size();
+        unwritten_.pop_front();
+        ++frames_dropped_;
+    }
+}
+
+bool LiveCaptureWriter::WriteUnwritten() {
+    while (!unwritten_.empty()) {
+        if (!WriteFramed(unwritten_.front())) return false;
+        unwritten_bytes_ -= unwritten_.front().size();
+        unwritten_.pop_front();
+        ++frames_written_;
+    }
     return true;
 }
 
 bool LiveCaptureWriter::Append(std::span<const std::uint8_t> frame) {
-    buffer_.clear();
-    AppendKissFrame(buffer_, frame);
-    if (!file_ && !Open()) {
-        ++frames_lost_;
-        return false;
+    TakeSyncResult();
+    framed_.clear();
+    AppendKissFrame(framed_, frame);
+    // Never a newer frame before an older one.
+    if (WriteUnwritten() && WriteFramed(framed_)) {
+        ++frames_written_;
+        return true;
     }
-    errno = 0;
-    const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get());
-    if (written != buffer_.size()) {
-        Fail(errno != 0 ? std::strerror(errno) : "write failed");
-        file_.reset();
-        // A partial frame at the end would run into the next one: cut it off.
-        std::error_code ec;
-        std::filesystem::resize_file(path_, good_size_, ec);
-        ++frames_lost_;
-        return false;
-    }
-    good_size_ += written;
-    unsynced_ = true;
-    error_.clear();
-    ++frames_written_;
-    return true;
+    Keep(framed_);
+    return false;
 }
 
-bool LiveCaptureWriter::Flush() {
-    if (!file_ || !unsynced_) return error_.empty();
+bool LiveCaptureWriter::RetryUnwritten() {
+    TakeSyncResult();
+    return WriteUnwritten();
+}
+
+void LiveCaptureWriter::SetWriteError(std::string what) {
+    write_error_ = std::move(what);
+    ever_failed_ = true;
+    UpdateError();
+}
+
+void LiveCaptureWriter::UpdateError() {
+    error_ = !write_error_.empty() ? write_error_ : sync_error_;
+}
+
+void LiveCaptureWriter::TakeSyncResult() {
+    std::lock_guard lock(mutex_);
+    if (!sync_result_new_) return;
+    sync_result_new_ = false;
+    sync_error_ = synced_error_.empty() ? "" : "cannot sync: " + synced_error_;
+    if (!sync_error_.empty()) ever_failed_ = true;
+    UpdateError();
+}
+
+void LiveCaptureWriter::StartSync() {
+    if (fd_ < 0 || !unsynced_) return;
+    last_sync_ = clock_ ? clock_() : std::chrono::steady_clock::now();
+    synced_once_ = true;
+    unsynced_ = false;
+    // The syncer gets a descriptor of its own: ours may be closed or reopened meanwhile.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        sync_error_ = "cannot sync: " + ErrnoText(errno);
+        ever_failed_ = true;
+        UpdateError();
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        // One sync that starts later covers what the waiting one would have.
+        if (pending_fd_ >= 0) ::close(pending_fd_);
+        pending_fd_ = copy;
+        ++requested_;
+    }
+    wake_.notify_all();
+}
+
+bool LiveCaptureWriter::SyncIfDue() {
+    TakeSyncResult();
+    const auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
     // A disk sync costs milliseconds: at most twice a second, or a fast source would outrun it.
-    if (std::chrono::steady_clock::now() - last_sync_ < kSyncInterval) return true;
-    return Sync();
+    if (unsynced_ && (!synced_once_ || now - last_sync_ >= kSyncInterval)) StartSync();
+    return error_.empty();
 }
 
 bool LiveCaptureWriter::Sync() {
-    if (!file_ || !unsynced_) return error_.empty();
-    last_sync_ = std::chrono::steady_clock::now();
-    unsynced_ = false;
-#ifdef OKRIS_HAVE_FDATASYNC
-    if (::fdatasync(::fileno(file_.get())) != 0 && errno != EINVAL) {
-        Fail(std::strerror(errno));
-        return false;
+    StartSync();
+    {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t ticket = requested_;
+        wake_.wait(lock, [&] { return done_ >= ticket; });
     }
-#endif
-    return true;
+    TakeSyncResult();
+    return error_.empty();
+}
+
+void LiveCaptureWriter::SyncerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || pending_fd_ >= 0; });
+        if (pending_fd_ < 0) return;  // stopping, nothing left to sync
+        const int fd = std::exchange(pending_fd_, -1);
+        const std::uint64_t ticket = requested_;
+        lock.unlock();
+        const int error = data_sync_(fd);
+        ::close(fd);
+        lock.lock();
+        synced_error_ = error == 0 ? "" : ErrnoText(error);
+        sync_result_new_ = true;
+        done_ = ticket;
+        wake_.notify_all();
+    }
 }
 
 }  // namespace okris

@@ -1,70 +1,131 @@
 // The live capture file: every received frame in KISS framing, each handed to the operating
 // system as soon as it is written, so that a crash of the program loses at most the frame being
-// written and the file always reads back as a capture. Asking the disk to keep what was written is
-// throttled to every kSyncInterval (Flush()); the owner calls Sync() when bytes stayed unsynced
-// that long and at the end (the destructor does too), so a power cut loses at most that much.
+// written and the file always reads back as a capture.
 //
-// A frame that cannot be written is reported through Error(); the file is cut back to its last
-// complete frame and the next frame tries again (a folder that comes back, a disk with room).
+// The file is new for every run: claimed exclusively when the run starts (that is how the run
+// knows the folder can be written), never one another run made.
+//
+// Nothing is lost after the start: a frame that cannot be written (disk full, a file-size limit,
+// the folder removed) is kept in memory, in arrival order, and written before any newer frame as
+// soon as writing works again. Only past kMaxUnwrittenBytes are the oldest unwritten frames
+// dropped, and counted. A frame written in part is cut off again, so the file stays a capture.
+//
+// Asking the disk to keep what was written (fdatasync, milliseconds) runs on a thread of the
+// writer's own, at most every kSyncInterval (SyncIfDue()); Sync() at the end waits for it.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "readers/load_progress.h"
 
 namespace okris {
 
-// okris-live-YYYYMMDD-HHMMSS.kss for a start at `unix_seconds` (UTC).
-std::string LiveCaptureFileName(std::uint64_t unix_seconds);
+// okris-live-YYYYMMDD-HHMMSS.kss for a start at `unix_seconds` (UTC); from `number` 2 on the
+// name of a later run in the same second, okris-live-YYYYMMDD-HHMMSS-2.kss and so on.
+std::string LiveCaptureFileName(std::uint64_t unix_seconds, int number = 1);
+
+// LiveCaptureFileName in `folder` (empty: the current folder).
+std::string LiveCapturePath(const std::string& folder, std::uint64_t unix_seconds, int number = 1);
 
 class LiveCaptureWriter {
   public:
     static constexpr std::chrono::milliseconds kSyncInterval{500};
+    // About 250,000 beacons: a long outage is bridged, a full disk cannot eat the memory.
+    static constexpr std::size_t kMaxUnwrittenBytes = std::size_t{64} << 20;
 
-    // `path`: the file, created at the first frame; an existing file is continued.
-    explicit LiveCaptureWriter(std::string path);
-    ~LiveCaptureWriter();
+    // Makes a file's data durable: 0, or the errno why not. fdatasync when empty.
+    using DataSync = std::function<int(int fd)>;
+
+    // `clock` times the sync throttle (empty: the steady clock).
+    explicit LiveCaptureWriter(SteadyClock clock = {}, DataSync data_sync = {});
+    ~LiveCaptureWriter();  // writes what it can of the unwritten frames and syncs
     LiveCaptureWriter(const LiveCaptureWriter&) = delete;
     LiveCaptureWriter& operator=(const LiveCaptureWriter&) = delete;
 
-    // Appends one unstuffed frame (type byte first). False when it could not be written.
+    // Creates the capture file `path`, which must not exist yet. False, with Error(), when it
+    // exists or cannot be created.
+    bool Create(const std::string& path);
+    // Creates a new capture file in `folder` named for a start at `unix_seconds`: the first free
+    // of LiveCaptureFileName(unix_seconds, 1, 2, ...). False, with Error(), when none can be.
+    bool CreateIn(const std::string& folder, std::uint64_t unix_seconds);
+
+    // Appends one unstuffed frame (type byte first) after any unwritten ones. False when it could
+    // not be written now: it is then kept in memory (Unwritten()).
     bool Append(std::span<const std::uint8_t> frame);
-    // Sync() unless the last sync was less than kSyncInterval ago.
-    bool Flush();
-    // Makes what was appended durable now; false (and Error()) when that failed.
+    // Tries again to write the unwritten frames; true when none remain.
+    bool RetryUnwritten();
+
+    // Starts a sync on the syncer's thread unless one started less than kSyncInterval ago;
+    // false when writing or the last sync failed (Error()).
+    bool SyncIfDue();
+    // Starts a sync of what was written on the syncer's thread now, without waiting for it.
+    void StartSync();
+    // Makes what was written durable now and waits for it; false (and Error()) when that failed.
     bool Sync();
-    // Frames were appended since the last sync.
+    // Frames were written since the last sync started.
     bool Unsynced() const { return unsynced_; }
 
+    // Empty before Create/CreateIn succeeded.
     const std::string& Path() const { return path_; }
-    // Why the last frame could not be written; empty while writing works.
+    // Why writing or syncing fails now; empty while it works.
     const std::string& Error() const { return error_; }
-    // True once any frame could not be written since the writer was made.
+    // True once writing or syncing failed since the writer was made.
     bool EverFailed() const { return ever_failed_; }
     std::int64_t FramesWritten() const { return frames_written_; }
-    std::int64_t FramesLost() const { return frames_lost_; }
+    // Frames kept in memory until they can be written, and their bytes (KISS framed).
+    std::int64_t UnwrittenFrames() const { return static_cast<std::int64_t>(unwritten_.size()); }
+    std::size_t UnwrittenBytes() const { return unwritten_bytes_; }
+    // Unwritten frames dropped over kMaxUnwrittenBytes: lost.
+    std::int64_t FramesDropped() const { return frames_dropped_; }
 
   private:
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    bool Open();
-    void Fail(std::string what);
+    int CreateExclusive(const std::string& path);  // 0 or errno
+    bool Reopen();
+    void CloseFile();
+    bool WriteFramed(std::span<const std::uint8_t> framed);
+    bool WriteUnwritten();
+    void Keep(std::span<const std::uint8_t> framed);
+    void SetWriteError(std::string what);
+    void TakeSyncResult();
+    void UpdateError();
+    void SyncerLoop();
 
+    SteadyClock clock_;
+    DataSync data_sync_;
     std::string path_;
-    std::unique_ptr<std::FILE, Closer> file_;
+    int fd_ = -1;
     std::uint64_t good_size_ = 0;  // bytes of complete frames in the file
     bool unsynced_ = false;
+    bool synced_once_ = false;
     std::chrono::steady_clock::time_point last_sync_{};
-    std::vector<std::uint8_t> buffer_;
-    std::string error_;
+    std::vector<std::uint8_t> framed_;
+    std::deque<std::vector<std::uint8_t>> unwritten_;  // KISS framed, oldest first
+    std::size_t unwritten_bytes_ = 0;
+    std::string write_error_, sync_error_, error_;
     bool ever_failed_ = false;
     std::int64_t frames_written_ = 0;
-    std::int64_t frames_lost_ = 0;
+    std::int64_t frames_dropped_ = 0;
+
+    // The syncer: takes a dup() of the file descriptor, so the writer may close or reopen its own
+    // at any time. Everything below is shared with it and guarded by mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int pending_fd_ = -1;          // waiting to be synced
+    std::uint64_t requested_ = 0;  // syncs asked for
+    std::uint64_t done_ = 0;       // syncs finished (the pending one included when none waits)
+    std::string synced_error_;     // the last finished sync's failure; empty when it worked
+    bool sync_result_new_ = false;
+    bool stopping_ = false;
+    std::thread syncer_;
 };
 
 }  // namespace okris

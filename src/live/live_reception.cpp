@@ -1,5 +1,8 @@
 #include "live/live_reception.h"
 
+#include <algorithm>
+
+#include "model/beacon_decoder.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -19,33 +22,68 @@ int LiveReception::AddSource() {
 }
 
 void LiveReception::Push(int source, std::span<const std::uint8_t> bytes) {
-    sources_.at(static_cast<std::size_t>(source))
-        .deframer.Push(bytes,
-                       [&](std::span<const std::uint8_t> frame) { HandleFrame(source, frame); });
-    if (capture_) capture_->Flush();
+    Source& s = sources_.at(static_cast<std::size_t>(source));
+    if (!s.synchronised) {
+        // Joined mid-stream: up to the first FEND is the tail of a frame whose start never came.
+        const auto fend = std::find(bytes.begin(), bytes.end(), kFend);
+        const auto skipped = static_cast<std::size_t>(fend - bytes.begin());
+        s.leading_bytes += static_cast<std::int64_t>(skipped);
+        bytes = bytes.subspan(skipped);
+        s.synchronised = !bytes.empty();
+    }
+    s.deframer.Push(bytes,
+                    [&](std::span<const std::uint8_t> frame) { HandleFrame(source, frame); });
+    if (capture_) capture_->SyncIfDue();
 }
 
 void LiveReception::EndOfStream(int source) {
     Source& s = sources_.at(static_cast<std::size_t>(source));
     if (!s.deframer.Dropping() && s.deframer.PendingLength() != 0) ++s.partial_dropped;
     s.deframer.Reset();
+    s.synchronised = false;
+    // The reconnected source's next frame gets a time frame of its own arrival.
+    if (time_frame_from_ == source) time_frame_from_ = -1;
 }
 
 void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame) {
-    if (beacon_limit_ >= 0 && summary_.beacons >= beacon_limit_) return;
+    if (beacon_limit_ >= 0 && beacons_taken_ >= beacon_limit_) return;
     const bool is_time_frame = frame[0] == kTimestampFrameType;
     if (!is_time_frame && time_frame_from_ != source) {
         const std::string text = UtcTimeText(LiveUnixSeconds(clock_));
         time_frame_.assign(1, kTimestampFrameType);
         time_frame_.insert(time_frame_.end(), text.begin(), text.end());
         if (capture_) capture_->Append(time_frame_);
-        // Decoded as well, so that the record carries what its capture says; not counted as a
-        // received frame.
-        ReadSummary own;
-        HandleKissFrame(session_, time_frame_, own);
+        Decode(time_frame_, true);
     }
     if (capture_) capture_->Append(frame);
     time_frame_from_ = is_time_frame ? source : -1;
+    if (!is_time_frame && static_cast<std::int64_t>(frame.size()) >= kMinBeaconFrameLength)
+        ++beacons_taken_;
+    Decode(frame, false);
+}
+
+void LiveReception::Decode(std::span<const std::uint8_t> frame, bool own_time_frame) {
+    if (held_) {
+        queue_.push_back({std::vector<std::uint8_t>(frame.begin(), frame.end()), own_time_frame});
+        return;
+    }
+    const bool is_time_frame = frame[0] == kTimestampFrameType;
+    if (is_time_frame) {
+        last_time_frame_.assign(frame.begin(), frame.end());
+        restore_time_ = false;
+    } else if (restore_time_) {
+        // A file read while decoding was held set the session's reception time to its own.
+        restore_time_ = false;
+        ReadSummary own;
+        HandleKissFrame(session_, last_time_frame_, own);
+    }
+    if (own_time_frame) {
+        // Decoded as well, so that the record carries what its capture says; not counted as a
+        // received frame.
+        ReadSummary own;
+        HandleKissFrame(session_, frame, own);
+        return;
+    }
     // A beacon left out by the OKRIS-only filter adds no record, so there is nothing to announce.
     const std::int64_t records_before = session_.store.RecordCount();
     HandleKissFrame(session_, frame, summary_);
@@ -53,16 +91,28 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
         on_beacon_(session_.store.RecordCount());
 }
 
+void LiveReception::SetDecodingHeld(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (held) return;
+    // The live stream's reception time comes back before its next data frame (one after the
+    // source's own time frame gets no new one), not now: until then the session shows the file.
+    restore_time_ = !last_time_frame_.empty();
+    // Decoding may be held again (a handler that starts a load): what is left then stays queued.
+    while (!queue_.empty() && !held_) {
+        Queued next = std::move(queue_.front());
+        queue_.pop_front();
+        Decode(next.frame, next.own_time_frame);
+    }
+}
+
 LiveCounts LiveReception::Counts() const {
     LiveCounts counts;
-    counts.frames = summary_.frames;
-    counts.timestamp_frames = summary_.timestamp_frames;
-    counts.beacons = summary_.beacons;
-    counts.foreign_records = summary_.foreign_records;
-    counts.foreign_left_out = summary_.foreign_left_out;
+    counts.received = summary_;
     for (const Source& s : sources_) {
         counts.partial_dropped += s.partial_dropped;
         counts.oversize_dropped += s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
+        counts.leading_bytes_discarded += s.leading_bytes;
     }
     return counts;
 }

@@ -3,40 +3,39 @@
 // is handled exactly as a capture file's frame. So the records of a live pass are those that
 // reading its capture file afterwards gives.
 //
-// Frames longer than kLiveMaxFrameLength are dropped whole (memory stays bounded whatever a
-// source sends) and the stream resynchronises at the next FEND; the bytes of a frame still open
-// when a source disconnects are dropped. Both are counted, neither is written nor decoded.
+// Every new connection starts mid-stream: the bytes before its first FEND (the tail of a frame
+// the connection joined) are counted and discarded. Frames longer than kLiveMaxFrameLength are
+// dropped whole and the stream resynchronises at the next FEND; the bytes of a frame still open
+// when a source disconnects are dropped. All three are counted, none is written nor decoded.
+//
+// While decoding is held (a file load runs on the same session), frames are still written to the
+// capture as they arrive but decoded only when released, in arrival order, after the reception
+// time of the live stream has been set again.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "live/capture_writer.h"
+#include "live/live_status.h"
 #include "model/session.h"
 #include "readers/kiss_deframer.h"
 #include "readers/read_summary.h"
 
 namespace okris {
 
-inline constexpr std::size_t kLiveMaxFrameLength = std::size_t{1} << 20;
+// A real TNC never sends more: Dire Wolf drops frames over 2,123 bytes. A beacon is 270 bytes, so
+// a junk frame costs at most about 15 beacons of memory and disk, whatever a peer sends.
+inline constexpr std::size_t kLiveMaxFrameLength = 4096;
 
 using LiveClock = std::function<std::chrono::system_clock::time_point()>;
 
 // Seconds since 1970 (UTC) by `clock`, or by the system clock when it is empty.
 std::uint64_t LiveUnixSeconds(const LiveClock& clock);
-
-struct LiveCounts {
-    std::int64_t frames = 0;            // frames received (time frames of the sources included)
-    std::int64_t timestamp_frames = 0;  // the sources' own time frames among them
-    std::int64_t beacons = 0;           // beacon frames, left out ones included
-    std::int64_t foreign_records = 0;   // records whose callsign is not OKRIS-A/B
-    std::int64_t foreign_left_out = 0;  // such beacons left out (OKRIS only)
-    std::int64_t oversize_dropped = 0;  // frames over the cap
-    std::int64_t partial_dropped = 0;   // frames cut off by a disconnect
-};
 
 class LiveReception {
   public:
@@ -47,17 +46,26 @@ class LiveReception {
     // clock).
     LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock);
 
-    // A new source; its id is passed to Push and EndOfStream.
+    // A new source, unsynchronised until its first FEND; its id is passed to Push and EndOfStream.
     int AddSource();
     // The next bytes a source sent, in any pieces.
     void Push(int source, std::span<const std::uint8_t> bytes);
-    // The source's stream ended (disconnect); a frame in progress is dropped.
+    // The source's stream ended (disconnect): a frame in progress is dropped, and the next bytes
+    // (a reconnect) start unsynchronised again.
     void EndOfStream(int source);
+
+    // Held: frames are recorded at arrival but decoded only at the release, in arrival order.
+    void SetDecodingHeld(bool held);
+    bool DecodingHeld() const { return held_; }
+    // Frames recorded but not decoded yet (time frames added by the reception included).
+    std::int64_t QueuedFrames() const { return static_cast<std::int64_t>(queue_.size()); }
 
     void SetBeaconHandler(BeaconHandler handler) { on_beacon_ = std::move(handler); }
     // Frames after the `limit`-th beacon are neither recorded nor decoded (okris-cli
     // --stop-after), even when they came in the same read.
     void SetBeaconLimit(std::int64_t limit) { beacon_limit_ = limit; }
+    // Beacons taken in (recorded), decoded or still queued.
+    std::int64_t BeaconsTaken() const { return beacons_taken_; }
 
     // Totals over all sources; oversize_dropped includes a frame being skipped right now.
     LiveCounts Counts() const;
@@ -65,9 +73,16 @@ class LiveReception {
   private:
     struct Source {
         KissDeframer deframer{kLiveMaxFrameLength};
+        bool synchronised = false;  // a FEND came since the connection started
         std::int64_t partial_dropped = 0;
+        std::int64_t leading_bytes = 0;
+    };
+    struct Queued {
+        std::vector<std::uint8_t> frame;
+        bool own_time_frame = false;  // added by the reception: not a received frame
     };
     void HandleFrame(int source, std::span<const std::uint8_t> frame);
+    void Decode(std::span<const std::uint8_t> frame, bool own_time_frame);
 
     Session& session_;
     LiveCaptureWriter* capture_;
@@ -78,7 +93,13 @@ class LiveReception {
     // The last frame written was a time frame from this source (-1: none).
     int time_frame_from_ = -1;
     std::int64_t beacon_limit_ = -1;
+    std::int64_t beacons_taken_ = 0;
     std::vector<std::uint8_t> time_frame_;
+    // The last time frame decoded: the live stream's reception time, set again after a hold.
+    std::vector<std::uint8_t> last_time_frame_;
+    bool restore_time_ = false;  // decode last_time_frame_ again before the next data frame
+    bool held_ = false;
+    std::deque<Queued> queue_;
 };
 
 }  // namespace okris

@@ -64,20 +64,4 @@ void AppendRecord(RecordStore& store, std::string_view capture_time, const Beaco
     store.Append(capture_time, BeaconCells(frame.data() + kBeaconFirstCell));
 }
 
-void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame) {
-    out.push_back(0xC0);
-    for (std::uint8_t b : frame) {
-        if (b == 0xC0) {
-            out.push_back(0xDB);
-            out.push_back(0xDC);
-        } else if (b == 0xDB) {
-            out.push_back(0xDB);
-            out.push_back(0xDD);
-        } else {
-            out.push_back(b);
-        }
-    }
-    out.push_back(0xC0);
-}
-
 }  // namespace okris

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +39,5 @@ std::vector<std::uint8_t> BuildBeaconFrame(const BeaconContent& content);
 // then hands back ValueOfRawField of each raw field.
 void AppendRecord(RecordStore& store, std::string_view capture_time,
                   const BeaconContent& content = {});
-
-// KISS byte stuffing and framing: FEND, escaped bytes, FEND.
-void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> frame);
 
 }  // namespace okris

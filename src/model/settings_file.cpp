@@ -41,11 +41,12 @@ void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
     const std::optional<SettingLine> setting = ParseSettingLine(line);
     if (!setting) return;
     const auto [key, value] = *setting;
-    if (EqualsIgnoringCase(key, "IMAGE_PATH"))
+    if (EqualsIgnoringCase(key, "IMAGE_PATH")) {
         settings.image_path.assign(value);
-    else if (EqualsIgnoringCase(key, "SCREENSHOT"))
+        settings.image_path_set = true;
+    } else if (EqualsIgnoringCase(key, "SCREENSHOT")) {
         settings.snapshot_button_visible = EqualsIgnoringCase(value, "YES");
-    else if (EqualsIgnoringCase(key, "OKRIS_ONLY"))
+    } else if (EqualsIgnoringCase(key, "OKRIS_ONLY"))
         settings.okris_only = EqualsIgnoringCase(value, "YES");
     else if (EqualsIgnoringCase(key, "KISS_SOURCE"))
         settings.kiss_source.assign(value);
@@ -111,23 +112,55 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
+std::string WithHomeFolder(std::string_view value, const std::filesystem::path& home) {
+    if (home.empty() || !(value == "~" || value.starts_with("~/"))) return std::string(value);
+    std::string expanded = home.string();
+    while (expanded.size() > 1 && expanded.ends_with('/')) expanded.pop_back();
+    if (expanded == "/" && value.size() > 1) expanded.clear();
+    return expanded.append(value.substr(1));
+}
+
+std::string FolderOfPrefix(std::string_view prefix) {
+    const auto slash = prefix.rfind('/');
+    return slash == std::string_view::npos ? std::string()
+                                           : std::string(prefix.substr(0, slash + 1));
+}
+
 LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
-    const bool use_pictures = !folders.program_folder_writable && !folders.pictures_folder.empty();
-    const std::string default_image_path =
-        AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
     LoadedSettings loaded;
     StartupSettings& settings = loaded.settings;
-    settings.image_path = default_image_path;
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
     loaded.file = folders.program_folder / "conf.ini";
-    if (!ApplySettingsFile(loaded.file, settings) && !folders.user_config_file.empty()) {
+    loaded.portable = ApplySettingsFile(loaded.file, settings);
+    if (!loaded.portable && !folders.user_config_file.empty()) {
         loaded.file = folders.user_config_file;
         ApplySettingsFile(loaded.file, settings);
     }
+    // An installed program must not write beside itself (run as root, that is /usr/bin).
+    const bool use_pictures = !loaded.portable && !folders.pictures_folder.empty();
+    const bool use_documents = !loaded.portable && !folders.documents_folder.empty();
+    if (settings.image_path_set) {
+        // A prefix: "~" alone names the home folder itself, not "~" before the file name.
+        const bool home_alone = settings.image_path == "~" && !folders.home_folder.empty();
+        settings.image_path = WithHomeFolder(settings.image_path, folders.home_folder);
+        if (home_alone) settings.image_path = AsFolderPrefix(settings.image_path);
+    } else {
+        settings.image_path =
+            AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
+    }
+    settings.capture_path = WithHomeFolder(settings.capture_path, folders.home_folder);
+    if (!settings.capture_path.empty())
+        loaded.capture_folder = settings.capture_path;
+    else if (settings.image_path_set)
+        loaded.capture_folder = FolderOfPrefix(settings.image_path);
+    else
+        loaded.capture_folder =
+            (use_documents ? folders.documents_folder : folders.program_folder).string();
+
     session.workspace.ImagePath = settings.image_path;
     // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
-    session.workspace.CreateImageFolder = use_pictures && settings.image_path == default_image_path;
+    session.workspace.CreateImageFolder = use_pictures && !settings.image_path_set;
     session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
     return loaded;

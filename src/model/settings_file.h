@@ -1,6 +1,7 @@
-// conf.ini: the image folder, whether the snapshot button shows and whether only OKRIS beacons
-// become records. A copy of the program with conf.ini in its own folder is portable; an installed
-// one reads the user's configuration.
+// conf.ini: the image and capture folders, whether the snapshot button shows and whether only
+// OKRIS beacons become records. A copy of the program with conf.ini in its own folder is portable
+// and keeps its pictures and captures there; an installed one reads the user's configuration and
+// puts them in the user's folders.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +14,7 @@ namespace okris {
 
 struct StartupSettings {
     std::string image_path;               // ImagePath: prefix of the snapshot file name
+    bool image_path_set = false;          // IMAGE_PATH was given
     bool snapshot_button_visible = true;  // SCREENSHOT
     bool okris_only = false;              // OKRIS_ONLY: records from OKRIS beacons only
     std::string kiss_source;              // KISS_SOURCE: the live source used last
@@ -37,23 +39,37 @@ std::string WithSetting(std::string_view text, std::string_view key, std::string
 // The folders start-up looks at; the window finds them, so this stays free of the platform.
 struct StartupFolders {
     std::filesystem::path program_folder;
-    bool program_folder_writable = true;
     // Read when the program folder holds no readable conf.ini; empty: none.
     std::filesystem::path user_config_file;
-    // The default image folder when the program folder is not writable, created when the first
-    // snapshot needs it; empty: the program folder all the same.
+    // An installed copy's default image and capture folders ("OKRIS" in the user's pictures and
+    // documents), made when the first snapshot or connect needs them; empty: the program folder.
     std::filesystem::path pictures_folder;
+    std::filesystem::path documents_folder;
+    // What "~" at the start of IMAGE_PATH and CAPTURE_PATH stands for; empty: kept as written.
+    std::filesystem::path home_folder;
 };
 
 struct LoadedSettings {
     StartupSettings settings;    // every setting read, for the window's own keys
     std::filesystem::path file;  // the conf.ini in force: settings the window remembers go there
+    bool portable = false;       // the program folder's conf.ini was read
+    // Where a connect records: CAPTURE_PATH, else the folder of IMAGE_PATH, else the program
+    // folder of a portable copy, else the documents folder's OKRIS.
+    std::string capture_folder;
 };
 
-// Start-up: ImagePath becomes the default image folder and a separator, then conf.ini in the
-// program folder (or else the user's) may override it, hide the snapshot button and keep only OKRIS
-// beacons. The conf.ini in force: the program folder's when it can be read, else the user's (with
-// none set, the program folder's all the same).
+// `value` with a leading "~" (alone or before "/") standing for `home`; empty `home` keeps it.
+std::string WithHomeFolder(std::string_view value, const std::filesystem::path& home);
+
+// The folder part of an IMAGE_PATH prefix, up to its last "/"; empty (the current folder) when it
+// has none.
+std::string FolderOfPrefix(std::string_view prefix);
+
+// Start-up: conf.ini in the program folder (or else the user's) may set the image folder, hide the
+// snapshot button and keep only OKRIS beacons. The conf.ini in force: the program folder's when it
+// can be read (a portable copy), else the user's (with none set, the program folder's all the
+// same). Without IMAGE_PATH, snapshots go to the program folder of a portable copy, else to the
+// pictures folder's OKRIS.
 LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
 
 }  // namespace okris

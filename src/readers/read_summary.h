@@ -17,6 +17,15 @@ struct ReadSummary {
     std::int64_t foreign_left_out = 0;  // such beacons left out by the OKRIS-only filter
 };
 
+// Adds the counts of `part` (not its path or error) to `total`: files and live sources together.
+inline void AddCounts(ReadSummary& total, const ReadSummary& part) {
+    total.frames += part.frames;
+    total.timestamp_frames += part.timestamp_frames;
+    total.beacons += part.beacons;
+    total.foreign_records += part.foreign_records;
+    total.foreign_left_out += part.foreign_left_out;
+}
+
 // The status-line text for a file that could not be read.
 inline std::string UnreadableFileText(const ReadSummary& summary) {
     return "could not read " + summary.path + ": " + summary.error;

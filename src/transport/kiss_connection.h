@@ -1,18 +1,23 @@
 // One live KISS source kept connected: a TCP client or a serial port. Whatever arrives goes to
 // the callback as it is read; a refused or lost connection is retried after a delay that starts
-// at one second and doubles up to thirty.
+// at one second and doubles up to thirty. Every connection and every opening of the port is a
+// new stream: the one before it is ended first.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "live/live_source.h"
+#include "live/live_status.h"
+#include "readers/load_progress.h"
 
 class QIODevice;
 
@@ -21,47 +26,91 @@ namespace okris {
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
 
+// A peer that vanished without closing (power cut, cable pulled, NAT entry expired) sends
+// nothing, so only probes notice it: the first after a minute of silence, then every 10 s, and
+// the connection counts as lost after 6 unanswered ones, two minutes in all. The system default
+// waits two hours before the first probe.
+inline constexpr std::chrono::seconds kKeepAliveIdle{60};
+inline constexpr std::chrono::seconds kKeepAliveInterval{10};
+inline constexpr int kKeepAliveProbes = 6;
+
+// Turns on keepalive with the timing above on a connected TCP socket; false when the system
+// refused one of the options.
+bool EnableTcpKeepAlive(std::intptr_t descriptor);
+
+// The addresses of a host name, or none with `error` saying why. Runs on a thread of its own.
+using HostLookup =
+    std::function<std::vector<std::string>(const std::string& host, std::string& error)>;
+
+// getaddrinfo: the addresses a TCP connection to `host` may use.
+std::vector<std::string> LookUpHost(const std::string& host, std::string& error);
+
+// The delay after a retry that waited `delay`: twice as long, at most kLongestRetryDelay.
+std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds delay);
+
 class KissConnection : public QObject {
   public:
-    enum class State { Connecting, Connected, Retrying, Disconnected };
-
     struct Callbacks {
         std::function<void(std::span<const std::uint8_t>)> bytes;
         std::function<void()> stream_ended;  // a connection that was up is gone
         std::function<void()> state_changed;
     };
 
-    KissConnection(LiveSource source, Callbacks callbacks, QObject* parent = nullptr);
+    // `clock` tells the seconds left until a retry; empty: std::chrono::steady_clock.
+    // `lookup` finds a host name's addresses; empty: LookUpHost.
+    KissConnection(LiveSource source, Callbacks callbacks, SteadyClock clock = {},
+                   HostLookup lookup = {}, QObject* parent = nullptr);
     ~KissConnection() override;
 
     void Start();
-    // Closes the connection and stops retrying.
+    // Closes the connection and stops retrying, at once: nothing of it is left pending.
     void Stop();
 
     const LiveSource& Source() const { return source_; }
-    State CurrentState() const { return state_; }
+    LinkState State() const { return state_; }
     // Why the last attempt failed or the connection was lost.
     const std::string& Reason() const { return reason_; }
-    // Seconds until the next attempt while retrying.
+    // Seconds until the next attempt while retrying, rounded up.
     int RetryInSeconds() const;
+    LinkStatus Status() const;
+
+    // The TCP socket's descriptor while connected, else -1 (to check its options).
+    std::intptr_t SocketDescriptor() const;
+    // Something of this connection is still to happen: a retry, a host lookup or a connection
+    // attempt.
+    bool Pending() const;
 
   private:
+    struct Lookup;
     void Attempt();
+    void StartLookup();
+    void ConnectTo(std::vector<std::string> addresses);
+    void ConnectToNextAddress();
+    void CancelLookup();
     void OnConnected();
     void OnReadable();
     void OnLost(const QString& reason);
-    // Hands on what already arrived, closes the device and ends the stream if it was up; the
-    // device is given back for the caller to free.
-    std::unique_ptr<QIODevice> CloseDevice();
-    void SetState(State state);
+    // Hands on what already arrived, closes the device and ends the stream if it was up.
+    void CloseDevice();
+    void SetState(LinkState state);
+    std::chrono::steady_clock::time_point Now() const;
 
     LiveSource source_;
     Callbacks callbacks_;
-    State state_ = State::Disconnected;
+    SteadyClock clock_;
+    LinkState state_ = LinkState::Off;
     std::string reason_;
+    HostLookup lookup_;
+    // The lookup under way; it runs on a detached thread, which a stop or quit never waits for.
+    std::shared_ptr<Lookup> pending_lookup_;
     std::unique_ptr<QIODevice> device_;
+    // The host's addresses, tried in turn; the one being tried.
+    std::vector<std::string> addresses_;
+    std::size_t next_address_ = 0;
     QTimer retry_timer_;
+    std::chrono::steady_clock::time_point retry_at_{};
     std::chrono::milliseconds next_delay_ = kFirstRetryDelay;
+    bool stream_open_ = false;
     bool stopped_ = true;
 };
 

@@ -1,40 +1,41 @@
 #include "transport/live_run.h"
 
-#include <filesystem>
+#include "live/capture_folder.h"
 
 namespace okris {
-
-std::string LiveCapturePath(const std::string& folder, const LiveClock& clock) {
-    const std::string name = LiveCaptureFileName(LiveUnixSeconds(clock));
-    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
-}
 
 LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent)
     : QObject(parent),
       session_(session),
-      capture_(LiveCapturePath(setup.capture_folder, setup.clock)),
-      reception_(session, &capture_, setup.clock),
-      callbacks_(std::move(callbacks)) {
+      setup_(std::move(setup)),
+      callbacks_(std::move(callbacks)),
+      capture_(setup_.steady_clock),
+      reception_(session, &capture_, setup_.clock) {
     sync_timer_.setSingleShot(true);
-    sync_timer_.setInterval(LiveCaptureWriter::kSyncInterval);
-    connect(&sync_timer_, &QTimer::timeout, this, &LiveRun::SyncCapture);
-    reception_.SetBeaconLimit(setup.beacon_limit);
+    connect(&sync_timer_, &QTimer::timeout, this, [this] {
+        capture_.SyncIfDue();
+        AfterWriteAttempt();
+    });
+    unwritten_timer_.setInterval(kUnwrittenRetryInterval);
+    connect(&unwritten_timer_, &QTimer::timeout, this, [this] {
+        capture_.RetryUnwritten();
+        AfterWriteAttempt();
+    });
+    reception_.SetBeaconLimit(setup_.beacon_limit);
     reception_.SetBeaconHandler([this](std::int64_t n) {
         if (callbacks_.beacon) callbacks_.beacon(n);
     });
-    for (const LiveSource& source : setup.sources) {
+    for (const LiveSource& source : setup_.sources) {
         const int id = reception_.AddSource();
         KissConnection::Callbacks c;
         c.bytes = [this, id](std::span<const std::uint8_t> bytes) {
             reception_.Push(id, bytes);
-            if (capture_.Unsynced() && !sync_timer_.isActive()) sync_timer_.start();
-            if (callbacks_.changed) callbacks_.changed();
+            AfterWriteAttempt();
         };
         c.stream_ended = [this, id] { reception_.EndOfStream(id); };
-        c.state_changed = [this] {
-            if (callbacks_.changed) callbacks_.changed();
-        };
-        connections_.push_back(std::make_unique<KissConnection>(source, std::move(c)));
+        c.state_changed = [this] { Changed(); };
+        connections_.push_back(
+            std::make_unique<KissConnection>(source, std::move(c), setup_.steady_clock));
     }
 }
 
@@ -43,53 +44,96 @@ LiveRun::~LiveRun() {
     for (auto& c : connections_) c->Stop();
 }
 
-void LiveRun::Start() {
-    running_ = true;
+bool LiveRun::Start() {
+    if (capture_.Path().empty()) {
+        start_error_ = PrepareCaptureFolder(setup_.capture_folder);
+        if (!start_error_.empty()) return false;
+        if (!capture_.CreateIn(setup_.capture_folder, LiveUnixSeconds(setup_.clock))) {
+            const std::string& folder = setup_.capture_folder;
+            start_error_ = "cannot create a capture file in " +
+                           (folder.empty() ? std::string("the current folder") : folder) + ": " +
+                           capture_.Error();
+            return false;
+        }
+    }
+    start_error_.clear();
     session_.workspace.InputPath = capture_.Path();
+    running_ = true;
     for (auto& c : connections_) c->Start();
+    return true;
 }
 
 void LiveRun::Stop() {
     running_ = false;
     for (auto& c : connections_) c->Stop();
-    SyncCapture();
-}
-
-void LiveRun::SyncCapture() {
     sync_timer_.stop();
-    if (!capture_.Sync() && callbacks_.changed) callbacks_.changed();
+    capture_.RetryUnwritten();
+    capture_.Sync();
+    AfterWriteAttempt();
 }
 
-std::string ConnectionStateText(const KissConnection& connection) {
-    const std::string name = connection.Source().Text();
-    switch (connection.CurrentState()) {
-        case KissConnection::State::Connecting:
-            return "connecting to " + name;
-        case KissConnection::State::Connected:
-            return "connected to " + name;
-        case KissConnection::State::Retrying:
-            return name + ": retrying in " + std::to_string(connection.RetryInSeconds()) + " s (" +
-                   connection.Reason() + ")";
-        case KissConnection::State::Disconnected:
-            return "disconnected from " + name;
-    }
-    return name;
+void LiveRun::SetDecodingHeld(bool held) {
+    reception_.SetDecodingHeld(held);
+    Changed();
 }
 
-std::string LiveRun::StatusText() const {
-    std::string text;
-    for (const auto& c : connections_) {
-        if (!text.empty()) text += "; ";
-        text += ConnectionStateText(*c);
+bool LiveRun::RetryUnwritten() {
+    const bool all_written = capture_.RetryUnwritten();
+    if (all_written) capture_.Sync();
+    AfterWriteAttempt();
+    return all_written && capture_.UnwrittenFrames() == 0;
+}
+
+const std::string& LiveRun::CapturePath() const {
+    return capture_.Path();
+}
+
+void LiveRun::AfterWriteAttempt() {
+    // The throttle held back a sync: ask again once it is due, even if no frame comes.
+    if (capture_.Unsynced() && !sync_timer_.isActive())
+        sync_timer_.start(LiveCaptureWriter::kSyncInterval);
+    if (capture_.UnwrittenFrames() > 0) {
+        if (!unwritten_timer_.isActive()) unwritten_timer_.start();
+    } else {
+        unwritten_timer_.stop();
     }
-    const LiveCounts n = reception_.Counts();
-    text += " (" + std::to_string(n.frames) + " frames, " + std::to_string(n.beacons) + " beacons";
-    if (n.oversize_dropped + n.partial_dropped > 0)
-        text += ", " + std::to_string(n.oversize_dropped + n.partial_dropped) + " dropped";
-    text += ", capture " + capture_.Path() + ")";
-    if (!capture_.Error().empty())
-        text += "; the capture is not being written: " + capture_.Error();
-    return text;
+    if (capture_.EverFailed() && !write_failure_reported_) {
+        write_failure_reported_ = true;
+        if (callbacks_.write_failed)
+            callbacks_.write_failed(capture_.Error().empty() ? "writing failed" : capture_.Error());
+    }
+    Changed();
+}
+
+void LiveRun::Changed() {
+    if (callbacks_.changed) callbacks_.changed();
+}
+
+LiveStatus LiveRun::Status() const {
+    LiveStatus status;
+    for (const auto& c : connections_) status.links.push_back(c->Status());
+    status.capture_path = capture_.Path();
+    status.counts = reception_.Counts();
+    status.frames_written = capture_.FramesWritten();
+    status.unwritten_frames = capture_.UnwrittenFrames();
+    status.unwritten_dropped = capture_.FramesDropped();
+    status.capture_error = capture_.Error();
+    return status;
+}
+
+std::string ConnectionStateText(const LinkStatus& link) {
+    switch (link.state) {
+        case LinkState::Connecting:
+            return "connecting to " + link.source;
+        case LinkState::Connected:
+            return "connected to " + link.source;
+        case LinkState::Retrying:
+            return link.source + ": retrying in " + std::to_string(link.retry_in_seconds) + " s (" +
+                   link.reason + ")";
+        case LinkState::Off:
+            return "disconnected from " + link.source;
+    }
+    return link.source;
 }
 
 }  // namespace okris

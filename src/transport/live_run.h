@@ -1,10 +1,16 @@
 // One connect command: its sources, the one capture file they all write to, and the reception
 // that decodes into the session. Reconnects continue the same capture file.
+//
+// The capture file is claimed before anything connects, so a folder that cannot take it is
+// refused before a frame arrives. Frames that cannot be written stay in memory (the writer keeps
+// them) and are tried again every kUnwrittenRetryInterval and at every new frame.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +19,7 @@
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
 #include "live/live_source.h"
+#include "live/live_status.h"
 #include "model/session.h"
 #include "transport/kiss_connection.h"
 
@@ -21,52 +28,66 @@ namespace okris {
 struct LiveRunSetup {
     std::vector<LiveSource> sources;
     std::string capture_folder;      // empty: the current folder
-    LiveClock clock;                 // empty: the system clock
+    LiveClock clock;                 // wall clock for reception times; empty: system clock
     std::int64_t beacon_limit = -1;  // frames after this many beacons are ignored; -1: none
+    SteadyClock steady_clock;        // retry delays and the sync timer; empty: steady_clock
 };
 
 class LiveRun : public QObject {
   public:
+    // How often frames that could not be written are tried again while any remain.
+    static constexpr std::chrono::milliseconds kUnwrittenRetryInterval{1000};
+
     struct Callbacks {
         std::function<void(std::int64_t record_number)> beacon;
-        std::function<void()> changed;  // state, counts or capture error changed
+        std::function<void()> changed;                                // status changed
+        std::function<void(const std::string& reason)> write_failed;  // first failure of this run
     };
 
     LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent = nullptr);
     ~LiveRun() override;
 
-    // Sets InputPath to the capture file and connects every source.
-    void Start();
-    // Disconnects every source and makes the capture durable.
+    // Prepares the capture folder and claims a new capture file in it (exclusively: a name taken
+    // in the same second gets "-2", "-3", ...), sets InputPath to it, then connects. False, with
+    // StartError() set, when the folder cannot be created or written: nothing connects.
+    bool Start();
+    const std::string& StartError() const { return start_error_; }
+    // Disconnects every source, writes what it can of the unwritten frames and syncs.
     void Stop();
     bool Running() const { return running_; }
 
-    const std::string& CapturePath() const { return capture_.Path(); }
-    const LiveCaptureWriter& Capture() const { return capture_; }
-    LiveCounts Counts() const { return reception_.Counts(); }
-    const std::vector<std::unique_ptr<KissConnection>>& Connections() const { return connections_; }
+    // While a file load or import runs: frames are still written to the capture at once, but
+    // decoded only when released, in arrival order.
+    void SetDecodingHeld(bool held);
+    // One more attempt at the unwritten frames (quit); true when none remain.
+    bool RetryUnwritten();
 
-    // The status line: what each source is doing, the counts and the capture file.
-    std::string StatusText() const;
+    LiveStatus Status() const;
+    // Empty until Start() claimed the file.
+    const std::string& CapturePath() const;
 
   private:
-    void SyncCapture();
+    // Keeps the sync and retry timers and the write_failed report in step with the capture.
+    void AfterWriteAttempt();
+    void Changed();
 
     Session& session_;
+    LiveRunSetup setup_;
+    Callbacks callbacks_;
     LiveCaptureWriter capture_;
     LiveReception reception_;
-    Callbacks callbacks_;
     std::vector<std::unique_ptr<KissConnection>> connections_;
-    // Syncs frames that the capture's throttle left unsynced once no more came for a while.
+    // Syncs frames that the capture's throttle held back once no more came for a while.
     QTimer sync_timer_;
+    // Tries the unwritten frames again while any remain.
+    QTimer unwritten_timer_;
+    std::string start_error_;
     bool running_ = false;
+    bool write_failure_reported_ = false;
 };
 
-// What one source is doing: "connecting to <source>", "connected to <source>", "<source>: retrying
-// in N s (<reason>)" or "disconnected from <source>".
-std::string ConnectionStateText(const KissConnection& connection);
-
-// The capture path for a start now (or at `clock`'s time) in `folder`.
-std::string LiveCapturePath(const std::string& folder, const LiveClock& clock);
+// One source's state for a line of text: "connecting to <source>", "connected to <source>",
+// "<source>: retrying in N s (<reason>)" or "disconnected from <source>".
+std::string ConnectionStateText(const LinkStatus& link);
 
 }  // namespace okris

@@ -27,4 +27,15 @@ DialogResult QtFileDialog::ChooseFiles(QWidget* parent, const QStringList& name_
     return DialogResultFromPaths(paths);
 }
 
+QString QtFileDialog::ChooseFolder(QWidget* parent, const QString& caption, const QString& start) {
+    // A folder not made yet opens at its nearest existing parent.
+    QString existing = start;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+        const QString parent_folder = QFileInfo(existing).path();
+        if (parent_folder == existing) break;
+        existing = parent_folder;
+    }
+    return QFileDialog::getExistingDirectory(parent, caption, existing);
+}
+
 }  // namespace okris

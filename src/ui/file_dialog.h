@@ -1,4 +1,5 @@
-// The multi-select open dialog behind an interface, so tests can answer it without a window.
+// The multi-select open dialog and the folder chooser behind an interface, so tests can answer
+// them without a window.
 #pragma once
 
 #include <QString>
@@ -15,12 +16,15 @@ class FileDialog {
     virtual ~FileDialog() = default;
     // Shows the dialog with these name filters, the first in force, and reports its outcome.
     virtual DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) = 0;
+    // A folder, starting at `start`; empty when cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
 };
 
 // Qt's own dialog; it reopens in the folder of the last confirmed selection.
 class QtFileDialog : public FileDialog {
   public:
     DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) override;
+    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
 
   private:
     QString last_folder_;

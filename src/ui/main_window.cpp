@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -23,13 +22,17 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 #include "export/channel_table.h"
 #include "export/setting_update.h"
 #include "export/telemetry_report.h"
 #include "live/live_source.h"
+#include "live/live_status.h"
 #include "model/channel_chart.h"
 #include "model/record_browser.h"
 #include "model/settings_file.h"
@@ -39,8 +42,10 @@
 #include "ui/about_box.h"
 #include "ui/artwork.h"
 #include "ui/chart_view.h"
+#include "ui/connect_dialog.h"
 #include "ui/form_layout.h"
 #include "ui/hex_dump_view.h"
+#include "ui/live_indicator.h"
 #include "ui/log_list_model.h"
 #include "ui/log_list_view.h"
 #include "ui/startup_folders.h"
@@ -55,6 +60,7 @@ constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
 constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
 constexpr char kFilesRefusedText[] = "files not opened: another command is still running";
 constexpr char kExportRefusedText[] = "nothing written: another command is still running";
+constexpr char kConnectRefusedText[] = "not connected: another command is still running";
 const QColor kWindowGrey(240, 240, 240);
 
 QString ControlName(const char* array, ChannelIndex i) {
@@ -131,6 +137,9 @@ class MainWindow::CommandScope {
         if (!runs_) return;
         window_.LockCommands(false, true);
         window_.command_running_ = false;
+        // A capture that failed to write during the command is told once the command is over.
+        if (!window_.write_failure_.empty())
+            QTimer::singleShot(0, &window_, [w = &window_] { w->ShowWriteFailure(); });
     }
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
@@ -148,9 +157,17 @@ class MainWindow::LoadFeedback final : public LoadObserver {
   public:
     explicit LoadFeedback(MainWindow& window) : window_(window), pacer_(window.clock_) {
         window_.SetBusy(true);
+        window_.CountLiveRecords();
+        // Events run during the load: live frames arriving meanwhile are written to the capture
+        // at once but decoded after the load, in order, so none lands between a file's time
+        // frames and its beacons.
+        if (window_.live_) window_.live_->SetDecodingHeld(true);
     }
     ~LoadFeedback() override {
         window_.load_progress_.clear();
+        if (window_.live_) window_.live_->SetDecodingHeld(false);
+        window_.CountLiveRecords();
+        window_.ShowLiveIndicator();
         window_.SetBusy(false);
     }
     LoadFeedback(const LoadFeedback&) = delete;
@@ -161,7 +178,8 @@ class MainWindow::LoadFeedback final : public LoadObserver {
         if (pacer_.ShowsProgress()) window_.load_progress_ = LoadProgressText(step);
         window_.ProcessPendingEvents();
     }
-    void FileRead(const ReadSummary& /*file*/) override {
+    void FileRead(const ReadSummary& file) override {
+        window_.CountFileRecords(file.path);
         FinishFileLoad(window_.session_, window_);
     }
 
@@ -176,6 +194,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
                                Qt::MSWindowsFixedSizeDialogHint),
       file_dialog_(std::move(setup.file_dialog)),
       snapshot_services_(std::move(setup.snapshot)),
+      message_boxes_(WithDefaultBoxes(std::move(setup.messages))),
       clock_(setup.clock ? std::move(setup.clock)
                          : [] { return std::chrono::steady_clock::now(); }) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
@@ -196,7 +215,11 @@ MainWindow::MainWindow(MainWindowSetup setup)
     BuildMenus();
     BuildTabs(client);
     BuildLowerControls(client);
-    // Fixed single border: the window is exactly the menu bar over the client area.
+    // Below the client area, whose fixed layout has no room: the connection at a glance.
+    statusBar()->setSizeGripEnabled(false);
+    live_indicator_ = new LiveIndicator(statusBar());
+    statusBar()->addPermanentWidget(live_indicator_);
+    // Fixed single border: the window is exactly the menu bar, the client area and the status bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     // Start-up: the channel table onto the controls, then the settings.
@@ -212,10 +235,12 @@ MainWindow::MainWindow(MainWindowSetup setup)
     LoadedSettings loaded = LoadStartupSettings(session_, folders);
     live_settings_ = std::move(loaded.settings);
     settings_file_ = std::move(loaded.file);
+    capture_folder_ = std::move(loaded.capture_folder);
     live_refresh_ = new QTimer(this);
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
     ShowDisplayState();
+    ShowLiveIndicator();
 }
 
 MainWindow::~MainWindow() {
@@ -252,7 +277,9 @@ void MainWindow::BuildMenus() {
     csv->setEnabled(false);
     file->addAction(csv);
     connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
-    add_action(file, "MnuConnectKiss", "Connect to KISS TNC...", &MainWindow::ConnectKissCommand);
+    connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
+                                 &MainWindow::ConnectKissCommand);
+    lockable_actions_.push_back(connect_action_);
     disconnect_action_ =
         add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
     disconnect_action_->setEnabled(false);
@@ -534,8 +561,11 @@ void MainWindow::OpenSatnogsCsvCommand() {
     if (!command.Runs()) return Refuse(kFilesRefusedText);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
+    const bool starts_over = chosen.kind == DialogResult::Kind::Confirmed;
+    if (starts_over && !ConfirmImportWhileConnected()) return;
     {
         LoadFeedback feedback(*this);
+        if (starts_over) StartRecordsOver();
         OpenSatnogsFiles(session_, chosen, &feedback);
     }
     ShowDisplayState();
@@ -552,49 +582,83 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
                                 .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
         (is_csv ? exports : captures).push_back(path);
     }
+    // Declined: none of the files, as the captures would have come after the import.
+    if (!exports.empty() && !ConfirmImportWhileConnected()) return;
     // The dialog's limit on the length of the names is the dialog's own: drops and the command
     // line have none, and a message box would block an unattended --snapshot run.
     {
         LoadFeedback feedback(*this);
-        if (!exports.empty()) OpenSatnogsFiles(session_, ConfirmedSelection(exports), &feedback);
+        if (!exports.empty()) {
+            StartRecordsOver();
+            OpenSatnogsFiles(session_, ConfirmedSelection(exports), &feedback);
+        }
         if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), &feedback);
     }
     ShowDisplayState();
 }
 
+bool MainWindow::ConfirmImportWhileConnected() {
+    if (!LiveConnected()) return true;
+    const QString question =
+        QStringLiteral(
+            "Importing SatNOGS exports starts the records over: the live records shown so far "
+            "leave the view. They stay in the capture %1, and reception goes on.\n\nImport?")
+            .arg(QFile::decodeName(live_->CapturePath().c_str()));
+    return message_boxes_.confirm(this, question);
+}
+
+void MainWindow::StartRecordsOver() {
+    record_origins_.Clear();
+    records_counted_ = 0;
+}
+
+void MainWindow::CountFileRecords(const std::string& path) {
+    const std::int64_t count = session_.store.RecordCount();
+    if (count > records_counted_) record_origins_.AddFile(path, count - records_counted_);
+    records_counted_ = count;
+}
+
+void MainWindow::CountLiveRecords() {
+    const std::int64_t count = session_.store.RecordCount();
+    if (live_ && count > records_counted_)
+        record_origins_.AddLive(live_->CapturePath(), count - records_counted_);
+    records_counted_ = count;
+}
+
 void MainWindow::ConnectKissCommand() {
+    if (command_running_) return Refuse(kConnectRefusedText);
     QStringList offered;
     for (const std::string& s : {live_settings_.kiss_source, std::string(kDireWolfKissSource),
                                  std::string(kSoundmodemKissSource)})
         if (!s.empty() && !offered.contains(QString::fromStdString(s)))
             offered << QString::fromStdString(s);
-    bool ok = false;
-    const QString source = QInputDialog::getItem(
-        this, QStringLiteral("Connect to KISS TNC"),
-        QStringLiteral("KISS source (HOST:PORT, [IPv6]:PORT or /dev/DEVICE[@BAUD]):"), offered, 0,
-        true, &ok);
-    if (ok) ConnectKiss(source.trimmed().toStdString());
+    ConnectDialog dialog(offered, QFile::decodeName(capture_folder_.c_str()), *file_dialog_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.CaptureFolderChanged()) {
+        capture_folder_ = QFile::encodeName(dialog.CaptureFolder()).toStdString();
+        capture_folder_chosen_ = true;
+    }
+    ConnectKiss(dialog.Source().toStdString());
 }
 
 bool MainWindow::ConnectKiss(const std::string& text) {
+    // A load holds the decoding of the run it started with; a new run would not be held.
+    if (command_running_) {
+        Refuse(kConnectRefusedText);
+        return false;
+    }
     const ParsedLiveSource parsed = ParseLiveSource(text);
     if (!parsed.source) {
         session_.display.status_line = parsed.error;
         ShowDisplayState();
         return false;
     }
+    CountLiveRecords();
     live_.reset();
-    live_settings_.kiss_source = text;
-    // Remembered for the next dialog; conf.ini stays as it was otherwise.
-    std::string error;
-    settings_note_ =
-        RememberSetting(settings_file_.string(), "KISS_SOURCE", text, error)
-            ? std::string()
-            : "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
+    live_settings_.kiss_source = text;  // offered first next time, whatever comes of it
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
-    setup.capture_folder = live_settings_.capture_path.empty() ? session_.workspace.ImagePath
-                                                               : live_settings_.capture_path;
+    setup.capture_folder = capture_folder_;
     LiveRun::Callbacks callbacks;
     callbacks.changed = [this] {
         if (live_refresh_->isActive()) return;
@@ -604,9 +668,37 @@ bool MainWindow::ConnectKiss(const std::string& text) {
         live_refresh_->start(now >= due ? std::chrono::milliseconds(0)
                                         : std::chrono::ceil<std::chrono::milliseconds>(due - now));
     };
+    callbacks.write_failed = [this](const std::string& reason) {
+        write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
+        // Told from the event loop rather than inside the run's own call, and after any load.
+        QTimer::singleShot(0, this, [this] {
+            if (!command_running_) ShowWriteFailure();
+        });
+    };
     live_ = std::make_unique<LiveRun>(session_, std::move(setup), std::move(callbacks));
+    if (!live_->Start()) {
+        const std::string reason = live_->StartError();
+        live_.reset();
+        session_.display.status_line = "not connected: " + reason;
+        ShowDisplayState();
+        ShowLiveIndicator();
+        message_boxes_.warn(
+            this, QStringLiteral("Not connected to %1: %2")
+                      .arg(QString::fromStdString(text), QString::fromUtf8(reason.c_str())));
+        return false;
+    }
+    // Remembered for the next start only once it worked; conf.ini stays as it was otherwise.
+    std::string error, note;
+    if (!RememberSetting(settings_file_.string(), "KISS_SOURCE", text, error))
+        note += "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
+    if (capture_folder_chosen_ &&
+        !RememberSetting(settings_file_.string(), "CAPTURE_PATH", capture_folder_, error))
+        note += "; CAPTURE_PATH not remembered in " + settings_file_.string() + ": " + error;
+    // The name alone fits the status line; the indicator's tooltip has the folder.
+    session_.display.status_line =
+        "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
     live_shown_count_ = session_.store.RecordCount();
-    live_->Start();
+    records_counted_ = live_shown_count_;
     disconnect_action_->setEnabled(true);
     ShowLiveProgress();
     return true;
@@ -616,6 +708,9 @@ void MainWindow::DisconnectKiss() {
     if (!live_) return;
     live_->Stop();
     disconnect_action_->setEnabled(false);
+    session_.display.status_line = "disconnected; " +
+                                   std::filesystem::path(live_->CapturePath()).filename().string() +
+                                   " holds what was received";
     ShowLiveProgress();
 }
 
@@ -626,6 +721,7 @@ bool MainWindow::LiveConnected() const {
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
     last_live_refresh_ = clock_();
+    CountLiveRecords();
     const std::int64_t count = session_.store.RecordCount();
     if (count != live_shown_count_) {
         // Following the newest record only when the user was on the last one (or none).
@@ -636,8 +732,27 @@ void MainWindow::ShowLiveProgress() {
         if (on_last) ScrollTo(session_, count);
         RedrawChart(session_);
     }
-    session_.display.status_line = live_->StatusText() + settings_note_;
     ShowDisplayState();
+    ShowLiveIndicator();
+}
+
+void MainWindow::ShowLiveIndicator() {
+    const std::string records =
+        RecordOriginsText(session_.store.RecordCount(), record_origins_.All());
+    if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
+    const LiveStatus status = live_->Status();
+    live_indicator_->Show(LiveIndicatorView(&status, records));
+}
+
+void MainWindow::ShowWriteFailure() {
+    if (write_failure_.empty() || !live_) return;
+    const std::string reason = std::exchange(write_failure_, std::string());
+    message_boxes_.warn(
+        this, QStringLiteral("Received frames cannot be written to %1: %2\n\nThey are decoded "
+                             "and shown, and kept in memory until writing works again; the "
+                             "indicator in the status bar counts them.")
+                  .arg(QFile::decodeName(live_->CapturePath().c_str()),
+                       QString::fromUtf8(reason.c_str())));
 }
 
 void MainWindow::WriteChannelTableCommand() {
@@ -715,6 +830,23 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (about_box_) about_box_->close();
+    if (live_) {
+        live_->Stop();
+        // One more attempt at what could not be written, then the loss is named.
+        if (live_->Status().unwritten_frames > 0 && !live_->RetryUnwritten()) {
+            const LiveStatus status = live_->Status();
+            const std::int64_t lost = status.unwritten_frames + status.unwritten_dropped;
+            message_boxes_.warn(
+                this,
+                QStringLiteral("%1 received frames could not be written to %2 and are lost%3.")
+                    .arg(lost)
+                    .arg(QFile::decodeName(status.capture_path.c_str()),
+                         status.capture_error.empty()
+                             ? QString()
+                             : QStringLiteral(": ") +
+                                   QString::fromUtf8(status.capture_error.c_str())));
+        }
+    }
     QMainWindow::closeEvent(event);
 }
 

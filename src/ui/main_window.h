@@ -20,6 +20,8 @@
 #include "readers/load_progress.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
+#include "ui/message_boxes.h"
+#include "ui/record_origins.h"
 #include "ui/snapshot.h"
 
 class QButtonGroup;
@@ -38,14 +40,16 @@ namespace okris {
 class AboutBox;
 class ChartView;
 class HexDumpView;
+class LiveIndicator;
 class LiveRun;
 class LogListModel;
 class LogListView;
 class TabPanel;
 
 struct MainWindowSetup {
-    // Holds conf.ini and is the default image folder; empty: the executable's folder, with the
-    // user's configuration and pictures folders (FindStartupFolders).
+    // Holds conf.ini and is the default image and capture folder (no user folders are looked
+    // at); empty: the executable's folder, with the user's configuration, pictures and documents
+    // folders (FindStartupFolders).
     std::filesystem::path program_folder;
     // Set: exactly these folders, and program_folder is not looked at.
     std::optional<StartupFolders> startup_folders;
@@ -53,6 +57,8 @@ struct MainWindowSetup {
     std::unique_ptr<FileDialog> file_dialog;
     // Unset parts: the converter beside the program or on PATH, and the real message box.
     SnapshotServices snapshot;
+    // Warnings and questions of connects, imports and quit; unset parts: the real boxes.
+    MessageBoxes messages;
     // Paces the event pump and the progress of loads; empty: std::chrono::steady_clock.
     SteadyClock clock;
 };
@@ -75,16 +81,23 @@ class MainWindow : public QMainWindow, public UiHost {
     // TLM File > Write CSV File / Write TLM File.
     void WriteChannelTableCommand();
     void WriteTelemetryReportCommand();
-    // File > Connect to KISS TNC...: asks for the source (the last one used is offered first and
-    // remembered in conf.ini as KISS_SOURCE), then connects.
+    // File > Connect to KISS TNC...: the ConnectDialog asks for the source (the last one used
+    // offered first) and shows the capture folder, which "Change..." replaces; then connects.
+    // Once connected, the source is remembered in conf.ini as KISS_SOURCE and a changed folder as
+    // CAPTURE_PATH.
     void ConnectKissCommand();
-    // Records every frame into a new capture in CAPTURE_PATH (else the image folder) and decodes
-    // it as it arrives; InputPath becomes the capture. False, with the reason in the status line,
-    // when `source` is no source.
+    // Records every frame into a new capture in the capture folder (made when missing) and decodes
+    // it as it arrives; InputPath becomes the capture. False when `source` is no source (the
+    // reason in the status line) or the folder cannot take the capture (a message box says why):
+    // then nothing connects. The source is offered first next time either way.
     bool ConnectKiss(const std::string& source);
     // File > Disconnect.
     void DisconnectKiss();
     bool LiveConnected() const;
+    // The last connect's run, stopped or not; null before the first.
+    const LiveRun* Live() const { return live_.get(); }
+    // Where the next connect records.
+    const std::string& CaptureFolder() const { return capture_folder_; }
 
     // Info: one modeless About box, brought to the front when it is already open.
     void ShowAboutBox();
@@ -152,10 +165,21 @@ class MainWindow : public QMainWindow, public UiHost {
     void OnChartStyleClicked(bool checked);
     // New records and the live status, a few times a second at most.
     void ShowLiveProgress();
+    // The connection indicator from the live run's status and the records in view.
+    void ShowLiveIndicator();
+    // Records added since last counted go to `path` (a file read) or to the live capture.
+    void CountFileRecords(const std::string& path);
+    void CountLiveRecords();
+    // A SatNOGS import clears the store: while connected, the user confirms that the live records
+    // leave the view. False: declined, nothing is to happen.
+    bool ConfirmImportWhileConnected();
+    void StartRecordsOver();
+    void ShowWriteFailure();
 
     Session session_;
     std::unique_ptr<FileDialog> file_dialog_;
     SnapshotServices snapshot_services_;
+    MessageBoxes message_boxes_;
     KeyStateTracker key_state_;
 
     std::array<ChannelWidgets, kChannelCount> channels_{};
@@ -179,12 +203,19 @@ class MainWindow : public QMainWindow, public UiHost {
     std::filesystem::path settings_file_;  // the conf.ini in force
     std::string settings_note_;            // why the live source was not remembered, if so
     StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
+    std::string capture_folder_;           // where the next connect records
+    bool capture_folder_chosen_ = false;   // by the user: remembered as CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
     static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
     std::chrono::steady_clock::time_point last_live_refresh_{};
     std::int64_t live_shown_count_ = 0;
     QAction* disconnect_action_ = nullptr;
+    QAction* connect_action_ = nullptr;
+    LiveIndicator* live_indicator_ = nullptr;
+    RecordOrigins record_origins_;
+    std::int64_t records_counted_ = 0;  // store records already in record_origins_
+    std::string write_failure_;         // a failure to write the capture not shown yet
 
     QPointer<AboutBox> about_box_;
     ShownState shown_;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -26,10 +25,11 @@ std::filesystem::path Below(QStandardPaths::StandardLocation location, const QSt
 StartupFolders FindStartupFolders(const QString& program_folder) {
     StartupFolders folders;
     folders.program_folder = ToPath(program_folder);
-    folders.program_folder_writable = QFileInfo(program_folder).isWritable();
     folders.user_config_file =
         Below(QStandardPaths::GenericConfigLocation, QStringLiteral("okris/conf.ini"));
     folders.pictures_folder = Below(QStandardPaths::PicturesLocation, QStringLiteral("OKRIS"));
+    folders.documents_folder = Below(QStandardPaths::DocumentsLocation, QStringLiteral("OKRIS"));
+    folders.home_folder = ToPath(QDir::homePath());
     return folders;
 }
 

@@ -15,6 +15,7 @@
 #include "model/beacon_builder.h"
 #include "model/byte_fields.h"
 #include "model/session.h"
+#include "readers/kiss_framing.h"
 #include "readers/load_observer.h"
 
 namespace okris::test_support {

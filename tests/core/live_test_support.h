@@ -129,13 +129,18 @@ inline void HoldOpen(int fd, const std::atomic<bool>& stopping) {
 // okris-cli running in the background, its standard error in a file.
 class CliProcess {
   public:
-    CliProcess(const std::vector<std::string>& args, const std::string& stderr_path)
+    // `stdout_fd`: the descriptor standard output goes to; -1: /dev/null.
+    CliProcess(const std::vector<std::string>& args, const std::string& stderr_path,
+               int stdout_fd = -1)
         : stderr_path_(stderr_path) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (stdout_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -152,6 +157,7 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::string Stderr() const { return ReadFile(stderr_path_); }
 
     // True once standard error holds `text` `times` times; false after the generous wait or

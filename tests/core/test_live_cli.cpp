@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "live_test_support.h"
-#include "model/beacon_builder.h"
 #include "model/file_bytes.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -240,6 +240,215 @@ TEST_F(LiveCliTest, SigkillMidStreamLeavesEveryFullyReceivedFrameUncorrupted) {
             ASSERT_EQ(frames[k], beacons[k / 2]) << "frame " << k;
         }
     }
+}
+
+TEST_F(LiveCliTest, RecordFolderThatDoesNotExistIsCreatedBeforeConnecting) {
+    const Bytes stream = Kiss(Beacons(3));
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 11);
+        HoldOpen(fd, stopping);
+    });
+    const std::filesystem::path record = folder.path() / "passes" / "2026";
+    CliProcess cli({kCli, "--record", record.string(), "--kiss", server.source(), "--stop-after",
+                    "3", "--csv", folder / "live.csv"},
+                   folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
+    const std::vector<std::string> files = FilesIn(record);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(record / files[0]).bytes);
+    ASSERT_EQ(frames.size(), 6u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(frames[2 * k + 1], Beacons(3)[k]);
+}
+
+struct UnusableFolderCase {
+    const char* name;
+    const char* record;     // below the test's folder
+    const char* file_made;  // a regular file made first, below the test's folder
+};
+class LiveCliUnusableFolderTest : public testing::TestWithParam<UnusableFolderCase> {};
+
+TEST_P(LiveCliUnusableFolderTest, ExitsBeforeConnectingAndWritesNoTable) {
+    TempFolder folder;
+    WriteFile(folder / GetParam().file_made, "not a folder");
+    const Bytes stream = Kiss(Beacons(1));
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendAll(fd, stream);
+        HoldOpen(fd, stopping);
+    });
+    const std::string record = folder / GetParam().record;
+    CliProcess cli({kCli, "--record", record, "--kiss", server.source(), "--stop-after", "1",
+                    "--csv", folder / "live.csv"},
+                   folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 1) << cli.Stderr();
+    EXPECT_EQ(server.clients(), 0);
+    EXPECT_NE(cli.Stderr().find("capture folder " + record + ":"), std::string::npos)
+        << cli.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(folder / "live.csv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LiveCliUnusableFolderTest,
+                         testing::Values(UnusableFolderCase{"FileInItsPlace", "passes", "passes"},
+                                         UnusableFolderCase{"BelowARegularFile", "passes/2026",
+                                                            "passes"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(LiveCliTest, RunsStartedTogetherInOneFolderGetCapturesOfTheirOwn) {
+    const std::vector<Bytes> first = Beacons(5), second = Beacons(5, 100);
+    const Bytes first_stream = Kiss(first), second_stream = Kiss(second);
+    LoopbackKissServer first_server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, first_stream, 12);
+        HoldOpen(fd, stopping);
+    });
+    LoopbackKissServer second_server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, second_stream, 13);
+        HoldOpen(fd, stopping);
+    });
+    CliProcess a(Args({"--kiss", first_server.source(), "--stop-after", "5", "--csv", "-"}),
+                 folder / "a.txt");
+    CliProcess b(Args({"--kiss", second_server.source(), "--stop-after", "5", "--csv", "-"}),
+                 folder / "b.txt");
+    ASSERT_EQ(a.Wait(), 0) << a.Stderr();
+    ASSERT_EQ(b.Wait(), 0) << b.Stderr();
+    // Each run names its capture in its "recording to" line; the two must differ and each must
+    // hold exactly its own server's beacons.
+    const auto capture_of = [](const std::string& err) {
+        const std::string key = "recording to ";
+        const std::size_t at = err.find(key);
+        return at == std::string::npos
+                   ? std::string()
+                   : err.substr(at + key.size(), err.find('\n', at) - at - key.size());
+    };
+    const std::string path_a = capture_of(a.Stderr()), path_b = capture_of(b.Stderr());
+    ASSERT_FALSE(path_a.empty());
+    ASSERT_NE(path_a, path_b);
+    for (const auto& [path, beacons] : {std::pair{path_a, first}, std::pair{path_b, second}}) {
+        const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(path).bytes);
+        ASSERT_EQ(frames.size(), 10u) << path;
+        for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(frames[2 * k + 1], beacons[k]) << path;
+    }
+}
+
+struct LeadingJunkCase {
+    const char* name;
+    bool on_reconnect;  // the junk starts the second connection, not the first
+};
+class LiveCliLeadingJunkTest : public testing::TestWithParam<LeadingJunkCase> {};
+
+TEST_P(LiveCliLeadingJunkTest, BytesBeforeTheFirstFendOfAConnectionAreNoRecord) {
+    TempFolder folder;
+    const std::vector<Bytes> beacons = Beacons(3);
+    // Joined in the middle of a beacon: its whole tail, up to the FEND that ends it.
+    const Bytes whole = Kiss({Beacon(77)});
+    const Bytes tail(whole.begin() + 1, whole.end());
+    std::atomic<int> connection{0};
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        const bool junk_now = (connection++ == 0) != GetParam().on_reconnect;
+        if (GetParam().on_reconnect && !junk_now) {
+            SendAll(fd, Kiss({beacons[0]}));
+            return;  // closed after a whole frame
+        }
+        Bytes stream = tail;
+        const std::size_t first = GetParam().on_reconnect ? 1 : 0;
+        const Bytes rest = Kiss(std::vector<Bytes>(beacons.begin() + first, beacons.end()));
+        stream.insert(stream.end(), rest.begin(), rest.end());
+        SendInRandomPieces(fd, stream, 14);
+        HoldOpen(fd, stopping);
+    });
+    CliProcess cli({kCli, "--record", folder.path().string(), "--kiss", server.source(),
+                    "--stop-after", "3", "--csv", folder / "live.csv"},
+                   folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
+    EXPECT_NE(
+        cli.Stderr().find(std::to_string(tail.size() - 1) + " bytes before a first FEND discarded"),
+        std::string::npos)
+        << cli.Stderr();
+    std::string capture;
+    for (const std::string& name : FilesIn(folder.path()))
+        if (name.ends_with(".kss")) capture = folder / name;
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(capture).bytes);
+    ASSERT_EQ(frames.size(), 6u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(frames[2 * k + 1], beacons[k]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, LiveCliLeadingJunkTest,
+                         testing::Values(LeadingJunkCase{"FirstConnection", false},
+                                         LeadingJunkCase{"Reconnect", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(LiveCliTest, SigtermDuringTheExportsAfterTheLivePartEndsTheProgram) {
+    // Enough records that the table fills the pipe nobody reads: the export blocks.
+    const Bytes stream = Kiss(Beacons(400));
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 15, 4000);
+        HoldOpen(fd, stopping);
+    });
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    CliProcess cli(Args({"--kiss", server.source(), "--stop-after", "400", "--csv", "-"}),
+                   folder / "stderr.txt", pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    ASSERT_TRUE(cli.WaitForStderr("okris-cli: live:")) << cli.Stderr().substr(0, 2000);
+    cli.Signal(SIGTERM);
+    EXPECT_EQ(cli.Wait(), std::nullopt);
+    EXPECT_TRUE(cli.KilledBy(SIGTERM)) << "still blocked: SIGTERM did not end the exports";
+    ::close(pipe_fds[0]);
+}
+
+// prlimit (util-linux) sets a file-size limit on okris-cli, or lifts it while it runs.
+const std::string kPrlimit = "/usr/bin/prlimit";
+
+// Long beacons: the limit stops the capture after a few, long before standard error (a file of
+// its own, under the same limit) reaches it.
+std::vector<Bytes> LongBeacons(int count) {
+    std::vector<Bytes> beacons;
+    for (int k = 0; k < count; ++k) beacons.push_back(Beacon(k, 3000));
+    return beacons;
+}
+// The soft limit only, so that the test may lift it while okris-cli runs.
+constexpr const char* kFileSizeLimit = "--fsize=12000:unlimited";
+
+TEST_F(LiveCliTest, FileSizeLimitKeepsFramesAndReportsThoseFinallyLost) {
+    if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
+    const Bytes stream = Kiss(LongBeacons(20));
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 16);
+        HoldOpen(fd, stopping);
+    });
+    // Room for a few frames only; without ignoring SIGXFSZ the first refused write kills it.
+    std::vector<std::string> args =
+        Args({"--kiss", server.source(), "--stop-after", "20", "--csv", "-"});
+    args.insert(args.begin(), {kPrlimit, kFileSizeLimit});
+    CliProcess cli(args, folder / "stderr.txt");
+    ASSERT_EQ(cli.Wait(), 1) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("File too large"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("are lost"), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("20 records"), std::string::npos) << cli.Stderr();
+}
+
+TEST_F(LiveCliTest, CaptureThatCatchesUpAfterALimitIsLiftedEndsWithEveryFrame) {
+    if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
+    const std::vector<Bytes> beacons = LongBeacons(20);
+    const Bytes stream = Kiss(beacons);
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 17);
+        HoldOpen(fd, stopping);
+    });
+    std::vector<std::string> args = Args({"--kiss", server.source(), "--csv", "-"});
+    args.insert(args.begin(), {kPrlimit, kFileSizeLimit});
+    CliProcess cli(args, folder / "stderr.txt");
+    ASSERT_TRUE(cli.WaitForStderr("record 20:")) << cli.Stderr();
+    ASSERT_NE(cli.Stderr().find("is not being written"), std::string::npos) << cli.Stderr();
+    const std::string lift =
+        kPrlimit + " --pid " + std::to_string(cli.pid()) + " --fsize=unlimited:unlimited";
+    ASSERT_EQ(std::system(lift.c_str()), 0);
+    // Nothing more arrives: the run's own retry writes the kept frames.
+    ASSERT_TRUE(cli.WaitForStderr("writing the capture")) << cli.Stderr();
+    cli.Signal(SIGTERM);
+    ASSERT_EQ(cli.Wait(), 0) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("caught up"), std::string::npos) << cli.Stderr();
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(CapturePath()).bytes);
+    ASSERT_EQ(frames.size(), 40u);
+    for (std::size_t k = 0; k < 20; ++k) EXPECT_EQ(frames[2 * k + 1], beacons[k]) << k;
 }
 
 #ifdef OKRIS_HAVE_SERIALPORT

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,8 +11,8 @@
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
 #include "live_test_support.h"
-#include "model/beacon_builder.h"
 #include "model/file_bytes.h"
+#include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -98,14 +99,15 @@ class LivePassTest : public LiveReceptionTest, public testing::WithParamInterfac
 
 TEST_P(LivePassTest, RecordsEqualThoseOfItsCaptureReadAfterwards) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         const int source = live.AddSource();
         ForEachRandomPiece(MixedStream(GetParam()), GetParam() * 7 + 1, 700,
                            [&](std::span<const std::uint8_t> piece) { live.Push(source, piece); });
         EXPECT_TRUE(capture.Error().empty()) << capture.Error();
-        EXPECT_GT(live.Counts().beacons, 20);
-        EXPECT_EQ(live.Counts().beacons, session.store.RecordCount());
+        EXPECT_GT(live.Counts().received.beacons, 20);
+        EXPECT_EQ(live.Counts().received.beacons, session.store.RecordCount());
     }
     ExpectSameRecords(session.store, ReadBack().store);
 }
@@ -114,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LivePassTest, testing::Values(1u, 2u, 3u, 4u, 5u
 
 TEST_F(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         const int a = live.AddSource(), b = live.AddSource();
         const Bytes sa = MixedStream(11), sb = MixedStream(12);
@@ -137,7 +140,8 @@ TEST_F(LiveReceptionTest, TwoSourcesInterleavedGiveOneCaptureWithTheSameRecords)
 
 TEST_F(LiveReceptionTest, DataFramePrecededByTheArrivalTimeInUtc) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         live.Push(live.AddSource(), Kiss({Beacon(1), Bytes{0x00, 0x01}, Beacon(2)}));
     }
@@ -159,9 +163,9 @@ TEST_F(LiveReceptionTest, BeaconLeftOutByTheOkrisFilterIsCountedButNotAnnounced)
               Kiss({Beacon(1, 270, "DL0XYZ"), Beacon(2), Beacon(3, 270, "DL0XYZ")}));
     EXPECT_EQ(session.store.RecordCount(), 1);
     EXPECT_EQ(announced, (std::vector<std::int64_t>{1}));
-    EXPECT_EQ(live.Counts().beacons, 3);
-    EXPECT_EQ(live.Counts().foreign_left_out, 2);
-    EXPECT_EQ(live.Counts().foreign_records, 0);
+    EXPECT_EQ(live.Counts().received.beacons, 3);
+    EXPECT_EQ(live.Counts().received.foreign_left_out, 2);
+    EXPECT_EQ(live.Counts().received.foreign_records, 0);
 }
 
 TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdded) {
@@ -170,7 +174,8 @@ TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdde
     const std::vector<Bytes> frames{TimeFrame("2022-02-02 22:22:22 extra"), Beacon(1), binary_time,
                                     Beacon(2), Beacon(3)};
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
         live.Push(live.AddSource(), Kiss(frames));
     }
@@ -185,13 +190,15 @@ TEST_F(LiveReceptionTest, TimeFrameOfTheSourceIsRecordedAsItCameAndNoOtherIsAdde
 }
 
 TEST_F(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedFrame) {
-    LiveCaptureWriter capture(path);
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     const Bytes junk(64 * 1024, 0x41);
+    live.Push(source, Bytes{kFend});
     for (int k = 0; k < 80; ++k) live.Push(source, junk);  // 5 MiB without a FEND
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
-    EXPECT_EQ(live.Counts().frames, 0);
+    EXPECT_EQ(live.Counts().received.frames, 0);
     // Resynchronised at the next FEND: the frame after it is decoded.
     live.Push(source, Kiss({Beacon(9)}));
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
@@ -201,7 +208,8 @@ TEST_F(LiveReceptionTest, StreamWithoutFendStaysBoundedAndIsCountedAsOneDroppedF
 }
 
 TEST_F(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
-    LiveCaptureWriter capture(path);
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     const Bytes whole = Kiss({Beacon(1)});
@@ -218,6 +226,7 @@ TEST_F(LiveReceptionTest, FrameCutOffByADisconnectIsDroppedAndCounted) {
 TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversize) {
     LiveReception live(session, nullptr, Clock());
     const int source = live.AddSource();
+    live.Push(source, Bytes{kFend});
     live.Push(source, Bytes(kLiveMaxFrameLength + 10, 0x41));
     EXPECT_EQ(live.Counts().oversize_dropped, 1);
     live.EndOfStream(source);
@@ -227,59 +236,211 @@ TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversiz
     EXPECT_EQ(session.store.RecordCount(), 1);
 }
 
-TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheCaptureCannotBeWrittenAndRecordingResumes) {
-    const std::string gone_path = (folder.path() / "gone" / "t.kss").string();
-    LiveCaptureWriter capture(gone_path);
+TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheFolderIsGoneAndAllAreWrittenWhenItIsBack) {
+    const std::filesystem::path sub = folder.path() / "gone";
+    std::filesystem::create_directories(sub);
+    const std::string sub_path = (sub / "t.kss").string();
+    LiveCaptureWriter capture;
+    ASSERT_TRUE(capture.Create(sub_path)) << capture.Error();
     LiveReception live(session, &capture, Clock());
     const int source = live.AddSource();
     live.Push(source, Kiss({Beacon(1)}));
-    EXPECT_EQ(session.store.RecordCount(), 1);
+    std::filesystem::remove_all(sub);
+    live.Push(source, Kiss({Beacon(2)}));
+    EXPECT_EQ(session.store.RecordCount(), 2);
     EXPECT_FALSE(capture.Error().empty());
     EXPECT_TRUE(capture.EverFailed());
-    EXPECT_EQ(capture.FramesLost(), 2);  // time frame and beacon
-    std::filesystem::create_directories(folder.path() / "gone");
-    live.Push(source, Kiss({Beacon(2)}));
-    EXPECT_TRUE(capture.Error().empty());
-    EXPECT_EQ(session.store.RecordCount(), 2);
+    EXPECT_EQ(capture.UnwrittenFrames(), 2);  // time frame and beacon
+    std::filesystem::create_directories(sub);
+    live.Push(source, Kiss({Beacon(3)}));
+    EXPECT_TRUE(capture.Error().empty()) << capture.Error();
+    EXPECT_EQ(capture.UnwrittenFrames(), 0);
+    EXPECT_EQ(session.store.RecordCount(), 3);
+    // What was in the removed file went with it; everything after is there, in order.
     Session file;
-    ReadKissFile(file, gone_path);
-    ASSERT_EQ(file.store.RecordCount(), 1);
+    ReadKissFile(file, sub_path);
+    ASSERT_EQ(file.store.RecordCount(), 2);
     EXPECT_EQ(MarkerOf(file.store[1]), 2);
+    EXPECT_EQ(MarkerOf(file.store[2]), 3);
 }
 
 TEST_F(LiveReceptionTest, ReconnectContinuesTheCaptureFile) {
-    for (int run = 1; run <= 2; ++run) {
-        LiveCaptureWriter capture(path);
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, Clock());
-        live.Push(live.AddSource(), Kiss({Beacon(run)}));
+        const int source = live.AddSource();
+        for (int run = 1; run <= 2; ++run) {
+            live.Push(source, Kiss({Beacon(run)}));
+            live.EndOfStream(source);
+        }
     }
     ExpectSameRecords(session.store, ReadBack().store);
     EXPECT_EQ(session.store.RecordCount(), 2);
 }
 
-TEST_F(LiveReceptionTest, CaptureSyncLeavesNothingUnsyncedEvenRightAfterTheLastSync) {
-    LiveCaptureWriter capture(path);
-    EXPECT_FALSE(capture.Unsynced());
-    for (int k = 1; k <= 2; ++k) {
-        ASSERT_TRUE(capture.Append(Beacon(k)));
-        EXPECT_TRUE(capture.Unsynced());
-        EXPECT_TRUE(capture.Sync());
-        EXPECT_FALSE(capture.Unsynced()) << "sync " << k;
-    }
-}
-
-TEST(LiveCaptureFileNameTest, NamesTheStartInUtc) {
-    EXPECT_EQ(LiveCaptureFileName(1714566896), "okris-live-20240501-123456.kss");
-    EXPECT_EQ(LiveCaptureFileName(0), "okris-live-19700101-000000.kss");
-}
-
 TEST_F(LiveReceptionTest, FramesAfterTheLastWantedBeaconOfTheSameReadAreIgnored) {
     {
-        LiveCaptureWriter capture(path);
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
         LiveReception live(session, &capture, {});
         live.SetBeaconLimit(2);
         live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
-        EXPECT_EQ(live.Counts().beacons, 2);
+        EXPECT_EQ(live.Counts().received.beacons, 2);
+    }
+    EXPECT_EQ(session.store.RecordCount(), 2);
+    EXPECT_EQ(CapturedFrames().size(), 4u);
+}
+
+// Bytes before a connection's first FEND: the tail of a frame the connection joined mid-way.
+struct LeadingCase {
+    const char* name;
+    bool reconnect;  // the tail comes after a reconnect rather than at the first connection
+    std::size_t max_piece;
+};
+
+class LeadingBytesTest : public LiveReceptionTest,
+                         public testing::WithParamInterface<LeadingCase> {};
+
+TEST_P(LeadingBytesTest, AreDiscardedAndCountedNotRecordedNorDecoded) {
+    const LeadingCase& c = GetParam();
+    const Bytes whole = Kiss({Beacon(7, 300)});
+    const Bytes tail(whole.begin() + 20, whole.end());  // ends with the beacon's closing FEND
+    Bytes stream = tail;
+    const Bytes next = Kiss({Beacon(2)});
+    stream.insert(stream.end(), next.begin(), next.end());
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        if (c.reconnect) {
+            live.Push(source, Kiss({Beacon(1)}));
+            live.EndOfStream(source);
+        }
+        ForEachRandomPiece(stream, 3, c.max_piece,
+                           [&](std::span<const std::uint8_t> piece) { live.Push(source, piece); });
+        EXPECT_EQ(live.Counts().leading_bytes_discarded,
+                  static_cast<std::int64_t>(tail.size() - 1));
+        EXPECT_EQ(live.Counts().received.frames, c.reconnect ? 2 : 1);
+    }
+    std::vector<double> markers;
+    for (std::int64_t n = 1; n <= session.store.RecordCount(); ++n)
+        markers.push_back(MarkerOf(session.store[n]));
+    EXPECT_EQ(markers, (c.reconnect ? std::vector<double>{1, 2} : std::vector<double>{2}));
+    ExpectSameRecords(session.store, ReadBack().store);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeadingBytesTest,
+                         testing::Values(LeadingCase{"FirstConnectionOneRead", false, 100000},
+                                         LeadingCase{"FirstConnectionSmallPieces", false, 7},
+                                         LeadingCase{"ReconnectOneRead", true, 100000},
+                                         LeadingCase{"ReconnectSmallPieces", true, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveReceptionTest, TheSourcesTimeFrameDoesNotCarryOverAReconnect) {
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        live.Push(source, Kiss({TimeFrame("2021-06-06 06:06:06")}));
+        live.EndOfStream(source);
+        live.Push(source, Kiss({Beacon(1)}));
+    }
+    ASSERT_EQ(session.store.RecordCount(), 1);
+    EXPECT_EQ(session.store[1].CaptureTime.view(), "2024-05-01 12:34:56");
+    ExpectSameRecords(session.store, ReadBack().store);
+}
+
+struct CapCase {
+    std::size_t length;
+    bool taken;
+};
+
+class LiveFrameCapTest : public LiveReceptionTest, public testing::WithParamInterface<CapCase> {};
+
+TEST_P(LiveFrameCapTest, LongerFramesAreNeitherRecordedNorDecodedOnlyCounted) {
+    const CapCase& c = GetParam();
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        live.Push(live.AddSource(), Kiss({Beacon(1, c.length), Beacon(2)}));
+        EXPECT_EQ(live.Counts().oversize_dropped, c.taken ? 0 : 1);
+    }
+    EXPECT_EQ(session.store.RecordCount(), c.taken ? 2 : 1);
+    EXPECT_EQ(CapturedFrames().size(), c.taken ? 4u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LiveFrameCapTest,
+                         testing::Values(CapCase{kLiveMaxFrameLength, true}, CapCase{4096, true},
+                                         CapCase{4097, false}, CapCase{1'000'000, false}));
+
+// A file read into the session while decoding is held: its records carry its own times, the live
+// records the live stream's, as if the two had never met.
+class HeldDecodingTest : public LiveReceptionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HeldDecodingTest, AFileReadMeanwhileDoesNotChangeTheLiveReceptionTime) {
+    const bool beacon_while_held = GetParam();
+    const std::string file_path = folder / "file.kss";
+    WriteFile(file_path, Kiss({TimeFrame("2019-03-03 03:03:03"), Beacon(100), Beacon(101)}));
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        const int source = live.AddSource();
+        live.Push(source, Kiss({TimeFrame("2021-06-06 06:06:06")}));
+        live.SetDecodingHeld(true);
+        if (beacon_while_held) {
+            live.Push(source, Kiss({Beacon(1)}));
+            EXPECT_EQ(CapturedFrames().size(), 2u);  // recorded at once
+            EXPECT_EQ(session.store.RecordCount(), 0);
+            EXPECT_EQ(live.QueuedFrames(), 1);
+        }
+        ReadKissFile(session, file_path);
+        const auto file_frame = session.workspace.FrameHexBytes;
+        live.SetDecodingHeld(false);
+        EXPECT_EQ(live.QueuedFrames(), 0);
+        // Nothing to decode: the session still shows the file's last frame.
+        if (!beacon_while_held) {
+            EXPECT_EQ(session.workspace.FrameHexBytes, file_frame);
+        }
+        if (!beacon_while_held) live.Push(source, Kiss({Beacon(1)}));
+        live.Push(source, Kiss({Beacon(2)}));
+    }
+    struct Expected {
+        double marker;
+        std::string time;
+    };
+    const std::vector<Expected> expected{{100, "2019-03-03 03:03:03"},
+                                         {101, "2019-03-03 03:03:03"},
+                                         {1, "2021-06-06 06:06:06"},
+                                         {2, "2024-05-01 12:34:56"}};
+    ASSERT_EQ(session.store.RecordCount(), 4);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("record " + std::to_string(k + 1));
+        const TelemetryRecord& r = session.store[static_cast<std::int64_t>(k + 1)];
+        EXPECT_EQ(MarkerOf(r), expected[k].marker);
+        EXPECT_EQ(r.CaptureTime.view(), expected[k].time);
+    }
+    EXPECT_EQ(CapturedFrames(), (std::vector<Bytes>{TimeFrame("2021-06-06 06:06:06"), Beacon(1),
+                                                    TimeFrame("2024-05-01 12:34:56"), Beacon(2)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BeaconWhileHeld, HeldDecodingTest, testing::Bool());
+
+TEST_F(LiveReceptionTest, BeaconLimitCountsBeaconsRecordedWhileDecodingIsHeld) {
+    {
+        LiveCaptureWriter capture;
+        ASSERT_TRUE(capture.Create(path)) << capture.Error();
+        LiveReception live(session, &capture, Clock());
+        live.SetBeaconLimit(2);
+        live.SetDecodingHeld(true);
+        live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
+        EXPECT_EQ(live.BeaconsTaken(), 2);
+        live.SetDecodingHeld(false);
+        EXPECT_EQ(live.Counts().received.beacons, 2);
     }
     EXPECT_EQ(session.store.RecordCount(), 2);
     EXPECT_EQ(CapturedFrames().size(), 4u);

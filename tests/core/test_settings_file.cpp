@@ -106,19 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
-// Which conf.ini start-up reads and where pictures go by default: a portable copy keeps its own
-// folder for both; an installed one reads the user's conf.ini and, when it cannot write its own
-// folder, puts pictures in the user's pictures folder.
+// Which conf.ini start-up reads and where pictures and captures go by default: a portable copy
+// keeps its own folder for all three; an installed one reads the user's conf.ini and puts pictures
+// and captures in the user's folders, never beside the program (run as root, that is /usr/bin).
 struct FoldersCase {
     std::string name;
     std::optional<std::string> portable_conf_ini;  // in the program folder
     std::optional<std::string> user_conf_ini;
-    bool program_folder_writable;
-    bool have_pictures_folder;
-    std::string image_path;  // "<program>/" or "<pictures>/" for the defaults
+    bool have_user_folders;  // pictures and documents
+    // "<program>/", "<pictures>/" and "<home>/" stand for those folders.
+    std::string image_path;
     bool button_visible;
     bool create_image_folder;
     std::string settings_file;  // "<program>" or "<user>": where remembered settings go
+    // "<program>", "<documents>" and "<home>/" as above.
+    std::string capture_folder;
+    bool portable;
 };
 
 class StartupFoldersTest : public ::testing::TestWithParam<FoldersCase> {
@@ -132,16 +135,30 @@ class StartupFoldersTest : public ::testing::TestWithParam<FoldersCase> {
     }
     void TearDown() override { fs::remove_all(root_); }
 
+    // The case's placeholders with this test's folders.
+    std::string Expand(std::string text, const StartupFolders& folders) const {
+        const std::pair<std::string, fs::path> names[] = {{"<program>", folders.program_folder},
+                                                          {"<pictures>", folders.pictures_folder},
+                                                          {"<documents>", folders.documents_folder},
+                                                          {"<home>", folders.home_folder}};
+        for (const auto& [name, path] : names)
+            if (text.starts_with(name)) return path.string() + text.substr(name.size());
+        return text;
+    }
+
     fs::path root_;
 };
 
-TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
+TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheFolders) {
     const FoldersCase& c = GetParam();
     StartupFolders folders;
     folders.program_folder = root_ / "bin";
-    folders.program_folder_writable = c.program_folder_writable;
     folders.user_config_file = root_ / "config" / "okris" / "conf.ini";
-    if (c.have_pictures_folder) folders.pictures_folder = root_ / "Pictures" / "OKRIS";
+    folders.home_folder = root_ / "home";
+    if (c.have_user_folders) {
+        folders.pictures_folder = root_ / "home" / "Pictures" / "OKRIS";
+        folders.documents_folder = root_ / "home" / "Documents" / "OKRIS";
+    }
     if (c.portable_conf_ini)
         std::ofstream(folders.program_folder / "conf.ini", std::ios::binary)
             << *c.portable_conf_ini;
@@ -151,37 +168,76 @@ TEST_P(StartupFoldersTest, StartupReadsOneConfIniAndPicksTheImageFolder) {
     Session session;
     const LoadedSettings loaded = LoadStartupSettings(session, folders);
 
-    std::string expected = c.image_path;
-    if (expected == "<program>/") expected = folders.program_folder.string() + "/";
-    if (expected == "<pictures>/") expected = folders.pictures_folder.string() + "/";
-    EXPECT_EQ(session.workspace.ImagePath, expected);
+    EXPECT_EQ(session.workspace.ImagePath, Expand(c.image_path, folders));
     EXPECT_EQ(session.display.snapshot_button_visible, c.button_visible);
     EXPECT_EQ(session.workspace.CreateImageFolder, c.create_image_folder);
     EXPECT_EQ(loaded.file, c.settings_file == "<program>" ? folders.program_folder / "conf.ini"
                                                           : folders.user_config_file);
-    // Start-up itself makes no folder; the first snapshot does.
-    EXPECT_FALSE(fs::exists(root_ / "Pictures"));
+    EXPECT_EQ(loaded.capture_folder, Expand(c.capture_folder, folders));
+    EXPECT_EQ(loaded.portable, c.portable);
+    // Start-up itself makes no folder; the first snapshot or connect does.
+    EXPECT_FALSE(fs::exists(root_ / "home"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ConfIni, StartupFoldersTest,
     ::testing::Values(
         FoldersCase{"PortableConfIniWinsOverTheUsers", "SCREENSHOT=NO\n", "IMAGE_PATH=/user/\n",
-                    true, true, "<program>/", false, false, "<program>"},
+                    true, "<program>/", false, false, "<program>", "<program>", true},
         FoldersCase{"UsersConfIniWhenNoneBesideTheProgram", std::nullopt,
-                    "IMAGE_PATH=/user/\nSCREENSHOT=NO\n", true, true, "/user/", false, false,
-                    "<user>"},
-        FoldersCase{"NeitherConfIni", std::nullopt, std::nullopt, true, true, "<program>/", true,
-                    false, "<user>"},
-        FoldersCase{"UnwritableProgramFolderPicturesFolder", std::nullopt, std::nullopt, false,
-                    true, "<pictures>/", true, true, "<user>"},
-        FoldersCase{"UnwritablePortableCopyPicturesFolder", "SCREENSHOT=YES\n", std::nullopt, false,
-                    true, "<pictures>/", true, true, "<program>"},
-        FoldersCase{"ImagePathOfTheUserWinsOverPictures", std::nullopt, "IMAGE_PATH=/user/\n",
-                    false, true, "/user/", true, false, "<user>"},
-        FoldersCase{"NoPicturesFolderKeepsTheProgramFolder", std::nullopt, std::nullopt, false,
-                    false, "<program>/", true, false, "<user>"}),
+                    "IMAGE_PATH=/user/\nSCREENSHOT=NO\n", true, "/user/", false, false, "<user>",
+                    "/user/", false},
+        FoldersCase{"InstalledCopyUsesTheUsersFolders", std::nullopt, std::nullopt, true,
+                    "<pictures>/", true, true, "<user>", "<documents>", false},
+        FoldersCase{"PortableCopyKeepsItsFolder", "# portable\n", std::nullopt, true, "<program>/",
+                    true, false, "<program>", "<program>", true},
+        FoldersCase{"ImagePathOfTheUserWinsOverPictures", std::nullopt, "IMAGE_PATH=/user/\n", true,
+                    "/user/", true, false, "<user>", "/user/", false},
+        FoldersCase{"NoUserFoldersKeepTheProgramFolder", std::nullopt, std::nullopt, false,
+                    "<program>/", true, false, "<user>", "<program>", false},
+        FoldersCase{"CapturePathWinsOverImagePath", std::nullopt,
+                    "CAPTURE_PATH=/passes\nIMAGE_PATH=/user/\n", true, "/user/", true, false,
+                    "<user>", "/passes", false},
+        FoldersCase{"CapturesGoToTheFolderOfAnImagePrefix", "IMAGE_PATH=/shots/okris_\n",
+                    std::nullopt, true, "/shots/okris_", true, false, "<program>", "/shots/", true},
+        FoldersCase{"CapturesOfABareImagePrefixGoToTheCurrentFolder", "IMAGE_PATH=okris_\n",
+                    std::nullopt, true, "okris_", true, false, "<program>", "", true},
+        FoldersCase{"TildeIsTheHomeFolder", std::nullopt,
+                    "IMAGE_PATH=~/Pics/\nCAPTURE_PATH=~/Passes\n", true, "<home>/Pics/", true,
+                    false, "<user>", "<home>/Passes", false},
+        FoldersCase{"TildeAloneIsTheHomeFolder", "IMAGE_PATH=~\nCAPTURE_PATH=~\n", std::nullopt,
+                    true, "<home>/", true, false, "<program>", "<home>", true},
+        FoldersCase{"TildeBeforeANameOrInsideStays", std::nullopt,
+                    "IMAGE_PATH=~op/\nCAPTURE_PATH=/data/~/x\n", true, "~op/", true, false,
+                    "<user>", "/data/~/x", false},
+        FoldersCase{"ImagePathTildeGivesTheCaptureFolder", std::nullopt, "IMAGE_PATH=~/Pics/\n",
+                    true, "<home>/Pics/", true, false, "<user>", "<home>/Pics/", false}),
     [](const ::testing::TestParamInfo<FoldersCase>& info) { return info.param.name; });
+
+struct HomeCase {
+    const char* name;
+    const char* value;
+    const char* home;
+    const char* expanded;
+};
+
+class WithHomeFolderTest : public ::testing::TestWithParam<HomeCase> {};
+
+TEST_P(WithHomeFolderTest, LeadingTildeOnly) {
+    const HomeCase& c = GetParam();
+    EXPECT_EQ(WithHomeFolder(c.value, c.home), c.expanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfIni, WithHomeFolderTest,
+    ::testing::Values(HomeCase{"Alone", "~", "/home/op", "/home/op"},
+                      HomeCase{"BeforeASlash", "~/a b/c", "/home/op", "/home/op/a b/c"},
+                      HomeCase{"HomeWithTrailingSlash", "~/x", "/home/op/", "/home/op/x"},
+                      HomeCase{"HomeIsTheRoot", "~/x", "/", "/x"},
+                      HomeCase{"OtherUsersHomeStays", "~op/x", "/home/op", "~op/x"},
+                      HomeCase{"NotAtTheStart", "/x/~", "/home/op", "/x/~"},
+                      HomeCase{"NoHomeKnown", "~/x", "", "~/x"}),
+    [](const ::testing::TestParamInfo<HomeCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, ConfIniThatIsAFolderChangesNothing) {
     const fs::path folder =

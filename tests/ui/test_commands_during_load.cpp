@@ -1,6 +1,7 @@
 // What arrives while a load runs: menu commands, the snapshot button, drops and direct calls are
 // refused, so the load's records stay its own; and how a long load shows its progress.
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
@@ -37,7 +38,8 @@ class PumpHookWindow : public MainWindow {
         MainWindow::ProcessPendingEvents();
         status_at_pump << findChild<QLineEdit*>("Text4")->text();
         bool locked = !findChild<QPushButton*>("Command1")->isEnabled();
-        for (const char* name : {"MnuOpenKissFile", "WriteCSVFile", "WriteTLMFile"})
+        for (const char* name :
+             {"MnuOpenKissFile", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
             locked = locked && !findChild<QAction*>(name)->isEnabled();
         if (locked) ++pumps_with_commands_locked;
         const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -45,7 +47,15 @@ class PumpHookWindow : public MainWindow {
     }
 };
 
-enum class Intruder { OpenMenu, WriteCsvMenu, WriteTlmMenu, SnapshotButton, Drop, DirectOpen };
+enum class Intruder {
+    OpenMenu,
+    ConnectMenu,
+    WriteCsvMenu,
+    WriteTlmMenu,
+    SnapshotButton,
+    Drop,
+    DirectOpen
+};
 
 }  // namespace
 
@@ -73,6 +83,7 @@ class CommandsDuringLoadTest : public QObject {
         b_ = Capture("b.kss", 3);
         other_ = Capture("other.kss", 7);
         snapshot_steps_ = 0;
+        connect_dialogs_ = 0;
     }
     void cleanup() {
         window_.reset();
@@ -83,6 +94,7 @@ class CommandsDuringLoadTest : public QObject {
         QTest::addColumn<Intruder>("intruder");
         QTest::addColumn<bool>("says_refused");
         QTest::newRow("File > Open Kiss File") << Intruder::OpenMenu << false;
+        QTest::newRow("File > Connect to KISS TNC...") << Intruder::ConnectMenu << false;
         QTest::newRow("TLM File > Write CSV File") << Intruder::WriteCsvMenu << false;
         QTest::newRow("TLM File > Write TLM File") << Intruder::WriteTlmMenu << false;
         QTest::newRow("snapshot button") << Intruder::SnapshotButton << false;
@@ -110,13 +122,15 @@ class CommandsDuringLoadTest : public QObject {
         QCOMPARE(window_->session().display.log.FrameCount(), std::size_t{5});
         QVERIFY(dialog_->asked_filters.empty());
         QCOMPARE(snapshot_steps_, 0);
+        QCOMPARE(connect_dialogs_, 0);
         const QStringList written = QDir(dir_->path()).entryList({"*.csv", "*.tlm", "*.bmp"});
         QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
         QCOMPARE(Status().contains(kRefused), says_refused);
         QCOMPARE(Status().startsWith(b_), true);
         // Afterwards every command runs again.
         QVERIFY(Find<QPushButton>(window_.get(), "Command1")->isEnabled());
-        for (const char* name : {"MnuOpenKissFile", "WriteCSVFile", "WriteTLMFile"})
+        for (const char* name :
+             {"MnuOpenKissFile", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
             QVERIFY(window_->findChild<QAction*>(name)->isEnabled());
         QVERIFY(!window_->findChild<QAction*>("MnuOpenCSV")->isEnabled());
         window_->findChild<QAction*>("WriteCSVFile")->trigger();
@@ -186,6 +200,16 @@ class CommandsDuringLoadTest : public QObject {
         switch (intruder) {
             case Intruder::OpenMenu:
                 return window_->findChild<QAction*>("MnuOpenKissFile")->trigger();
+            case Intruder::ConnectMenu:
+                // A dialog that opened is counted and closed, so the test goes on to fail.
+                QTimer::singleShot(0, window_.get(), [this] {
+                    if (auto* dialog = window_->findChild<QDialog*>("ConnectDialog")) {
+                        ++connect_dialogs_;
+                        dialog->reject();
+                    }
+                });
+                window_->findChild<QAction*>("MnuConnectKiss")->trigger();
+                return;
             case Intruder::WriteCsvMenu:
                 return window_->findChild<QAction*>("WriteCSVFile")->trigger();
             case Intruder::WriteTlmMenu:
@@ -230,6 +254,7 @@ class CommandsDuringLoadTest : public QObject {
     std::unique_ptr<PumpHookWindow> window_;
     ScriptedFileDialog* dialog_ = nullptr;
     int snapshot_steps_ = 0;
+    int connect_dialogs_ = 0;
     QString a_, b_, other_;
 };
 

@@ -1,11 +1,13 @@
 // The window receiving live from a loopback KISS server: records arrive, the view follows the
-// newest one only when the user was on the last, and the capture lands in CAPTURE_PATH; the capture
-// is made durable after the last frame of a burst and when the run stops.
+// newest one only when the user was on the last, the indicator counts them, and the capture lands
+// in CAPTURE_PATH, every frame in it once the run stops.
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 
 #include "../core/live_test_support.h"
+#include "readers/open_commands.h"
 #include "transport/live_run.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
@@ -30,7 +32,7 @@ class LiveWindowTest : public QObject {
   private slots:
     void NewRecordsAreFollowedOnlyFromTheLastRecord();
     void BadSourceIsNamedAndNothingStarts();
-    void CaptureIsSyncedAfterTheLastFrameAndWhenStopped();
+    void CaptureHoldsEveryFrameWhenStopped();
 };
 
 void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
@@ -52,7 +54,7 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
 
     MainWindow window(SetupIn(dir.path()));
     auto* scroll = Find<QScrollBar>(&window, QStringLiteral("HScroll1"));
-    auto* status = Find<QLineEdit>(&window, QStringLiteral("Text4"));
+    auto* indicator = Find<QLabel>(&window, QStringLiteral("LiveIndicatorText"));
     auto* disconnect = window.findChild<QAction*>(QStringLiteral("MnuDisconnect"));
     QVERIFY(window.findChild<QAction*>(QStringLiteral("MnuConnectKiss")));
     QVERIFY(!disconnect->isEnabled());
@@ -61,13 +63,13 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
     QVERIFY(disconnect->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 3, 30000);  // no record before: follows
     QCOMPARE(window.session().store.RecordCount(), 3);
-    QVERIFY2(status->text().contains(QString::fromStdString("connected to " + server.source())),
-             qPrintable(status->text()));
-    QVERIFY(status->text().contains(QStringLiteral("3 beacons")));
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("connected, 3 beacons"), 30000);
+    QVERIFY2(indicator->parentWidget()->toolTip().contains(QString::fromStdString(server.source())),
+             qPrintable(indicator->parentWidget()->toolTip()));
 
     scroll->setValue(1);  // the user looks back
     second_batch = true;
-    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("6 beacons")), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("connected, 6 beacons"), 30000);
     QCOMPARE(scroll->value(), 1);
     QCOMPARE(scroll->maximum(), 6);
 
@@ -81,8 +83,7 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
 
     window.DisconnectKiss();
     QVERIFY(!disconnect->isEnabled());
-    QVERIFY2(status->text().startsWith(QStringLiteral("disconnected from")),
-             qPrintable(status->text()));
+    QCOMPARE(indicator->text(), QStringLiteral("off, 6 beacons"));
 }
 
 void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
@@ -97,7 +98,7 @@ void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
     QVERIFY(QDir(dir.path()).entryList({QStringLiteral("okris-live-*")}).isEmpty());
 }
 
-void LiveWindowTest::CaptureIsSyncedAfterTheLastFrameAndWhenStopped() {
+void LiveWindowTest::CaptureHoldsEveryFrameWhenStopped() {
     QTemporaryDir dir;
     const std::vector<std::uint8_t> first = BeaconStream(1, 20), second = BeaconStream(21, 20);
     std::atomic<bool> second_batch{false};
@@ -113,16 +114,18 @@ void LiveWindowTest::CaptureIsSyncedAfterTheLastFrameAndWhenStopped() {
     setup.sources = {*ParseLiveSource(server.source()).source};
     setup.capture_folder = dir.path().toStdString();
     LiveRun run(session, std::move(setup), {});
-    run.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{20}, 30000);
-    // Nothing more comes: what the sync throttle held back is synced all the same.
-    QTRY_VERIFY_WITH_TIMEOUT(!run.Capture().Unsynced(), 30000);
+    QVERIFY(run.Start());
+    QTRY_COMPARE_WITH_TIMEOUT(run.Status().counts.received.beacons, std::int64_t{20}, 30000);
 
     second_batch = true;
-    QTRY_COMPARE_WITH_TIMEOUT(run.Counts().beacons, std::int64_t{40}, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(run.Status().counts.received.beacons, std::int64_t{40}, 30000);
     run.Stop();
-    QVERIFY(!run.Capture().Unsynced());
-    QCOMPARE(run.Capture().FramesWritten(), std::int64_t{80});
+    QCOMPARE(run.Status().frames_written, std::int64_t{80});
+    QCOMPARE(run.Status().unwritten_frames, std::int64_t{0});
+    // Read back after the stop: every frame, a time frame before each beacon.
+    Session read_back;
+    OpenKissFiles(read_back, ConfirmedSelection({run.CapturePath()}));
+    QCOMPARE(read_back.store.RecordCount(), std::int64_t{40});
 }
 
 OKRIS_UI_TEST_MAIN(LiveWindowTest)

@@ -1,5 +1,5 @@
-// An installed program's folders: conf.ini from the user's configuration, pictures in the user's
-// pictures folder when the program's own folder cannot take them.
+// An installed program's folders: conf.ini from the user's configuration, pictures and captures in
+// the user's pictures and documents folders, never beside the program.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -47,25 +47,34 @@ class StartupFoldersTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void findsTheUsersConfIniAndPicturesFolder_data() {
+    void findsTheUsersConfIniAndFolders_data() {
         QTest::addColumn<bool>("xdg_config_home_set");
         QTest::addColumn<QByteArray>("user_dirs");  // user-dirs.dirs in the configuration folder
         QTest::addColumn<QString>("config_file");   // below the temporary root
         QTest::addColumn<QString>("pictures_folder");
+        QTest::addColumn<QString>("documents_folder");
         QTest::newRow("XDG_CONFIG_HOME") << true << QByteArray() << "config/okris/conf.ini"
-                                         << "home/Pictures/OKRIS";
+                                         << "home/Pictures/OKRIS"
+                                         << "home/Documents/OKRIS";
         QTest::newRow("~/.config without XDG_CONFIG_HOME")
             << false << QByteArray() << "home/.config/okris/conf.ini"
-            << "home/Pictures/OKRIS";
-        QTest::newRow("pictures folder from user-dirs.dirs")
-            << true << QByteArray("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n") << "config/okris/conf.ini"
-            << "home/Bilder/OKRIS";
+            << "home/Pictures/OKRIS"
+            << "home/Documents/OKRIS";
+        QTest::newRow("folders from user-dirs.dirs")
+            << true
+            << QByteArray(
+                   "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+                   "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n")
+            << "config/okris/conf.ini"
+            << "home/Bilder/OKRIS"
+            << "home/Dokumente/OKRIS";
     }
-    void findsTheUsersConfIniAndPicturesFolder() {
+    void findsTheUsersConfIniAndFolders() {
         QFETCH(bool, xdg_config_home_set);
         QFETCH(QByteArray, user_dirs);
         QFETCH(QString, config_file);
         QFETCH(QString, pictures_folder);
+        QFETCH(QString, documents_folder);
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath("home/.config") && QDir(root.path()).mkpath("config") &&
                 QDir(root.path()).mkpath("bin"));
@@ -79,16 +88,19 @@ class StartupFoldersTest : public QObject {
         const StartupFolders folders = FindStartupFolders(root.filePath("bin"));
 
         QCOMPARE(FromPath(folders.program_folder), root.filePath("bin"));
-        QVERIFY(folders.program_folder_writable);
         QCOMPARE(FromPath(folders.user_config_file), root.filePath(config_file));
         QCOMPARE(FromPath(folders.pictures_folder), root.filePath(pictures_folder));
+        QCOMPARE(FromPath(folders.documents_folder), root.filePath(documents_folder));
+        QCOMPARE(FromPath(folders.home_folder), root.filePath("home"));
     }
 
-    void unwritableProgramFolderSnapshotMakesThePicturesFolder() {
+    // The program's folder is writable here, as /usr/bin is for root: without conf.ini beside it
+    // the copy is installed all the same, and the snapshot goes to the pictures folder.
+    void installedCopySnapshotMakesThePicturesFolder() {
         QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("bin"));
         StartupFolders folders;
         folders.program_folder = QFile::encodeName(root.filePath("bin")).toStdString();
-        folders.program_folder_writable = false;
         folders.pictures_folder = QFile::encodeName(root.filePath("Pictures/OKRIS")).toStdString();
         MainWindowSetup setup;
         setup.startup_folders = folders;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "readers/kiss_framing.h"
 #include "ui/file_dialog.h"
 #include "ui/main_window.h"
 
@@ -83,11 +84,21 @@ inline std::string Utf8(const QString& s) {
     return s.toStdString();
 }
 
-// Answers the open dialog from a script and notes what it was asked.
+// Answers the open dialog and the folder chooser from a script and notes what they were asked.
 class ScriptedFileDialog : public FileDialog {
   public:
     std::deque<DialogResult> answers;
     std::vector<QStringList> asked_filters;
+    std::deque<QString> folder_answers;  // an empty one, or none left: cancelled
+    QStringList asked_folder_starts;
+
+    QString ChooseFolder(QWidget*, const QString&, const QString& start) override {
+        asked_folder_starts << start;
+        if (folder_answers.empty()) return {};
+        QString answer = folder_answers.front();
+        folder_answers.pop_front();
+        return answer;
+    }
 
     DialogResult ChooseFiles(QWidget*, const QStringList& name_filters) override {
         asked_filters.push_back(name_filters);

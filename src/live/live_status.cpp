@@ -1,0 +1,94 @@
+#include "live/live_status.h"
+
+#include <algorithm>
+
+namespace okris {
+namespace {
+
+// Higher is better for the indicator: a link that works says more than one that waits.
+int Rank(LinkState state) {
+    switch (state) {
+        case LinkState::Connected:
+            return 3;
+        case LinkState::Connecting:
+            return 2;
+        case LinkState::Retrying:
+            return 1;
+        case LinkState::Off:
+            return 0;
+    }
+    return 0;
+}
+
+std::string StateText(const LinkStatus& link) {
+    switch (link.state) {
+        case LinkState::Connected:
+            return "connected";
+        case LinkState::Connecting:
+            return "connecting";
+        case LinkState::Retrying:
+            return "retrying in " + std::to_string(link.retry_in_seconds) + " s";
+        case LinkState::Off:
+            return "off";
+    }
+    return "off";
+}
+
+std::string Count(std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string LiveIndicatorText(const LiveStatus& status) {
+    const LinkStatus* best = nullptr;
+    for (const LinkStatus& link : status.links) {
+        const bool better =
+            !best || Rank(link.state) > Rank(best->state) ||
+            (link.state == LinkState::Retrying && best->state == LinkState::Retrying &&
+             link.retry_in_seconds < best->retry_in_seconds);
+        if (better) best = &link;
+    }
+    return best ? StateText(*best) : "off";
+}
+
+std::string LiveIndicatorTooltip(const LiveStatus& status) {
+    std::string text;
+    for (const LinkStatus& link : status.links) {
+        text += link.source + ": " + StateText(link);
+        if (!link.reason.empty()) text += " (" + link.reason + ")";
+        text += "\n";
+    }
+    if (status.links.empty()) text += "no source\n";
+    const LiveCounts& n = status.counts;
+    text += "capture: " + (status.capture_path.empty() ? "none" : status.capture_path) + "\n";
+    text += Count(n.received.frames, "frame", "frames") + ", " +
+            Count(n.received.beacons, "beacon", "beacons") + " received\n";
+    text += Count(status.frames_written, "frame", "frames") + " written";
+    if (status.unwritten_frames > 0)
+        text += ", " + Count(status.unwritten_frames, "frame", "frames") +
+                " not written yet (kept in memory)";
+    text += "\n";
+    if (!status.capture_error.empty())
+        text += "the capture is not being written: " + status.capture_error + "\n";
+    std::vector<std::string> dropped;
+    if (n.oversize_dropped > 0)
+        dropped.push_back(Count(n.oversize_dropped, "frame", "frames") + " too long");
+    if (n.partial_dropped > 0)
+        dropped.push_back(Count(n.partial_dropped, "frame", "frames") + " cut off by a disconnect");
+    if (n.leading_bytes_discarded > 0)
+        dropped.push_back(Count(n.leading_bytes_discarded, "byte", "bytes") +
+                          " before the first frame of a connection");
+    if (status.unwritten_dropped > 0)
+        dropped.push_back(Count(status.unwritten_dropped, "frame", "frames") +
+                          " lost: too many to keep unwritten");
+    if (!dropped.empty()) {
+        text += "dropped: ";
+        for (std::size_t k = 0; k < dropped.size(); ++k) text += (k ? ", " : "") + dropped[k];
+        text += "\n";
+    }
+    text.pop_back();  // no line break after the last line
+    return text;
+}
+
+}  // namespace okris

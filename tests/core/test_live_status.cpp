@@ -1,0 +1,116 @@
+// The connection indicator's word and tooltip, from plain status data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "live/live_status.h"
+
+namespace okris {
+namespace {
+
+LinkStatus Link(std::string source, LinkState state, int retry_in = 0, std::string reason = "") {
+    return {std::move(source), state, retry_in, std::move(reason)};
+}
+
+struct TextCase {
+    const char* name;
+    std::vector<LinkStatus> links;
+    std::string expected;
+};
+
+class LiveIndicatorTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(LiveIndicatorTextTest, TheBestStateOfTheLinksWins) {
+    LiveStatus status;
+    status.links = GetParam().links;
+    EXPECT_EQ(LiveIndicatorText(status), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveIndicatorTextTest,
+    testing::Values(
+        TextCase{"NoLink", {}, "off"}, TextCase{"Off", {Link("a:1", LinkState::Off)}, "off"},
+        TextCase{"Connecting", {Link("a:1", LinkState::Connecting)}, "connecting"},
+        TextCase{"Connected", {Link("a:1", LinkState::Connected)}, "connected"},
+        TextCase{"Retrying", {Link("a:1", LinkState::Retrying, 5, "refused")}, "retrying in 5 s"},
+        TextCase{"ConnectedBeatsRetrying",
+                 {Link("a:1", LinkState::Retrying, 5), Link("b:2", LinkState::Connected)},
+                 "connected"},
+        TextCase{"ConnectedBeatsConnecting",
+                 {Link("a:1", LinkState::Connected), Link("b:2", LinkState::Connecting)},
+                 "connected"},
+        TextCase{"ConnectingBeatsRetrying",
+                 {Link("a:1", LinkState::Retrying, 2), Link("b:2", LinkState::Connecting)},
+                 "connecting"},
+        TextCase{"RetryingBeatsOff",
+                 {Link("a:1", LinkState::Off), Link("b:2", LinkState::Retrying, 8)},
+                 "retrying in 8 s"},
+        TextCase{"SoonestRetryShown",
+                 {Link("a:1", LinkState::Retrying, 7), Link("b:2", LinkState::Retrying, 3),
+                  Link("c:3", LinkState::Retrying, 9)},
+                 "retrying in 3 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TooltipCase {
+    const char* name;
+    LiveStatus status;
+    std::string expected;
+};
+
+LiveStatus Busy() {
+    LiveStatus s;
+    s.links = {Link("127.0.0.1:8001", LinkState::Connected),
+               Link("/dev/ttyUSB0@9600", LinkState::Retrying, 4, "No such file or directory")};
+    s.capture_path = "/home/u/Documents/OKRIS/okris-live-20240501-123456.kss";
+    s.counts.received.frames = 241;
+    s.counts.received.beacons = 120;
+    s.counts.oversize_dropped = 2;
+    s.counts.partial_dropped = 1;
+    s.counts.leading_bytes_discarded = 57;
+    s.frames_written = 200;
+    s.unwritten_frames = 41;
+    s.unwritten_dropped = 3;
+    s.capture_error = "No space left on device";
+    return s;
+}
+
+LiveStatus Quiet() {
+    LiveStatus s;
+    s.links = {Link("127.0.0.1:8001", LinkState::Connected)};
+    s.capture_path = "okris-live-20240501-123456.kss";
+    s.counts.received.frames = 1;
+    s.counts.received.beacons = 1;
+    s.frames_written = 2;
+    return s;
+}
+
+class LiveIndicatorTooltipTest : public testing::TestWithParam<TooltipCase> {};
+
+TEST_P(LiveIndicatorTooltipTest, SaysEverySourceTheCaptureAndTheCounts) {
+    EXPECT_EQ(LiveIndicatorTooltip(GetParam().status), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveIndicatorTooltipTest,
+    testing::Values(
+        TooltipCase{"Busy", Busy(),
+                    "127.0.0.1:8001: connected\n"
+                    "/dev/ttyUSB0@9600: retrying in 4 s (No such file or directory)\n"
+                    "capture: /home/u/Documents/OKRIS/okris-live-20240501-123456.kss\n"
+                    "241 frames, 120 beacons received\n"
+                    "200 frames written, 41 frames not written yet (kept in memory)\n"
+                    "the capture is not being written: No space left on device\n"
+                    "dropped: 2 frames too long, 1 frame cut off by a disconnect, 57 bytes before "
+                    "the first frame of a connection, 3 frames lost: too many to keep unwritten"},
+        TooltipCase{"Quiet", Quiet(),
+                    "127.0.0.1:8001: connected\n"
+                    "capture: okris-live-20240501-123456.kss\n"
+                    "1 frame, 1 beacon received\n"
+                    "2 frames written"},
+        TooltipCase{"NothingYet", LiveStatus{},
+                    "no source\ncapture: none\n0 frames, 0 beacons received\n0 frames written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace okris

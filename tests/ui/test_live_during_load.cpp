@@ -1,0 +1,133 @@
+// Live reception while a large capture is opened: frames arriving during the load are written to
+// the live capture at once but decoded only after the load, so the file's records get exactly the
+// reception times a fresh reading of the file gives, and the live records follow in order.
+#include <QAction>
+
+#include <functional>
+
+#include "../core/live_test_support.h"
+#include "model/beacon_builder.h"
+#include "readers/kiss_framing.h"
+#include "readers/open_commands.h"
+#include "transport/live_run.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+using namespace okris;
+using namespace okris::testing;
+
+namespace {
+
+constexpr int kBeacons = 20000;
+constexpr int kBeaconsPerTimeFrame = 1000;  // a live time frame inside a run would show
+
+// Runs the test's hook at every event pump of a load.
+class PumpingWindow : public MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    std::function<void()> at_pump;
+    int pumps = 0;
+
+    void ProcessPendingEvents() override {
+        ++pumps;
+        if (at_pump) at_pump();
+        MainWindow::ProcessPendingEvents();
+    }
+};
+
+// One time frame, then kBeaconsPerTimeFrame beacons after it, and so on: the beacons between time
+// frames take the last time read.
+QByteArray LargeCapture() {
+    std::vector<std::uint8_t> bytes;
+    for (int k = 0; k < kBeacons; ++k) {
+        if (k % kBeaconsPerTimeFrame == 0) {
+            const std::string time = QStringLiteral("2018-09-26 10:%1:00")
+                                         .arg(k / kBeaconsPerTimeFrame, 2, 10, QLatin1Char('0'))
+                                         .toStdString();
+            std::vector<std::uint8_t> stamp{9};
+            stamp.insert(stamp.end(), time.begin(), time.end());
+            AppendKissFrame(bytes, stamp);
+        }
+        BeaconContent content;
+        for (ChannelIndex i = 0; i < kChannelCount; ++i)
+            content.raw[static_cast<std::size_t>(i)] = (k + i) % 200;
+        AppendKissFrame(bytes, BuildBeaconFrame(content));
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace
+
+class LiveDuringLoadTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void fileKeepsItsReceptionTimesWhileBeaconsArrive() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir.filePath("large.kss"), LargeCapture());
+        QVERIFY(!path.isEmpty());
+        Session fresh;
+        OpenKissFiles(fresh, ConfirmedSelection({Utf8(path)}));
+        QCOMPARE(fresh.store.RecordCount(), std::int64_t{kBeacons});
+
+        // A beacon every 20 ms, numbered in channel 40, until the server stops.
+        test_support::LoopbackKissServer server([](int fd, const std::atomic<bool>& stopping) {
+            for (int k = 1; !stopping; ++k) {
+                if (!test_support::SendAll(fd, test_support::Kiss({test_support::Beacon(k % 200)})))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        auto clock = std::make_shared<TestClock>();
+        PumpingWindow window(SetupIn(dir.path(), {}, clock));
+        QVERIFY(window.ConnectKiss(server.source()));
+        QTRY_VERIFY_WITH_TIMEOUT(window.session().store.RecordCount() >= 2, 30000);
+
+        // At every pump of the load, events run until a live frame has reached the capture, so
+        // frames arrive all through the file whatever the machine's speed.
+        clock->step = LoadPacer::kPumpInterval;
+        int pumps_with_a_frame = 0;
+        bool connect_locked = true;
+        window.at_pump = [&] {
+            connect_locked =
+                connect_locked && !window.findChild<QAction*>("MnuConnectKiss")->isEnabled();
+            const std::int64_t written = window.Live()->Status().frames_written;
+            for (int k = 0; k < 3000 && window.Live()->Status().frames_written == written; ++k)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            if (window.Live()->Status().frames_written > written) ++pumps_with_a_frame;
+        };
+        const std::int64_t before = window.session().store.RecordCount();
+
+        window.OpenFiles({Utf8(path)});
+
+        window.at_pump = nullptr;
+        clock->step = {};
+        QVERIFY2(pumps_with_a_frame >= 3, qPrintable(QString::number(pumps_with_a_frame)));
+        QVERIFY(connect_locked);
+        QVERIFY(window.findChild<QAction*>("MnuConnectKiss")->isEnabled());
+        const RecordStore& store = window.session().store;
+        // Live frames that arrived during the load come after the file, none inside it.
+        QVERIFY(store.RecordCount() >= before + kBeacons + pumps_with_a_frame);
+        for (std::int64_t k = 1; k <= kBeacons; ++k) {
+            if (store.CaptureTime(before + k) != fresh.store.CaptureTime(k) ||
+                store.Value(before + k, 0) != fresh.store.Value(k, 0)) {
+                QFAIL(qPrintable(
+                    QStringLiteral("record %1 of the file: %2, a fresh read: %3")
+                        .arg(k)
+                        .arg(QString::fromStdString(std::string(store.CaptureTime(before + k))),
+                             QString::fromStdString(std::string(fresh.store.CaptureTime(k))))));
+            }
+        }
+        // ... in the order they arrived, continuing the numbers received before the load.
+        double previous = store.Value(before, 40);
+        for (std::int64_t n = before + kBeacons + 1; n <= store.RecordCount(); ++n) {
+            const double marker = store.Value(n, 40);
+            QCOMPARE(marker, std::fmod(previous + 1, 200));
+            previous = marker;
+        }
+    }
+};
+
+OKRIS_UI_TEST_MAIN(LiveDuringLoadTest)
+#include "test_live_during_load.moc"
