@@ -146,9 +146,10 @@ bool KissConnection::Pending() const {
 
 void KissConnection::CancelLookup() {
     if (!pending_lookup_) return;
-    const std::lock_guard lock(pending_lookup_->mutex);
-    pending_lookup_->owner = nullptr;
-    pending_lookup_.reset();
+    // Held until the lock is released: the mutex must outlive it.
+    const std::shared_ptr<Lookup> lookup = std::move(pending_lookup_);
+    const std::lock_guard lock(lookup->mutex);
+    lookup->owner = nullptr;
 }
 
 // Qt's own lookups run in a pool that the application waits for when it quits, and a resolver
