@@ -9,11 +9,11 @@ It writes the port it listens on to F, then serves the frames of the capture C e
 stand in the file (stuffed, FEND-separated) as fast as the client reads them. With
 --disconnect-every N it closes the connection after every N frames and serves the next N to the
 next connection, so a client that reconnects receives every frame once. With --outage, once frame
-FROM has been sent it limits the file size of the process whose PID is in PID_FILE to what that
-process has written so far into its capture in DIR (prlimit), and lifts the limit once frame TO has been sent: a write
-outage in the middle of the run. --junk sends COUNT frames of SIZE bytes of 0x55 instead; --idle
-sends nothing. After the last frame it creates D and keeps the connection open until the client
-closes it.
+FROM has been sent it sets the soft file-size limit of the process whose PID is in PID_FILE to
+what that process has written so far into its capture in DIR (prlimit; a soft limit needs no
+privilege to lift), and lifts it once frame TO has been sent: a write outage in the middle of the
+run. --junk sends COUNT frames of SIZE bytes of 0x55 instead; --idle sends nothing. After the
+last frame it creates D and keeps the connection open until the client closes it.
 """
 import argparse
 import os
@@ -34,7 +34,7 @@ def limit_file_size(pid_file, limit):
     with open(pid_file) as f:
         pid = f.read().strip()
     value = "unlimited" if limit is None else str(limit)
-    subprocess.run(["prlimit", "--pid", pid, f"--fsize={value}:{value}"], check=True)
+    subprocess.run(["prlimit", "--pid", pid, f"--fsize={value}:"], check=True)
 
 
 def written_so_far(folder):

@@ -190,6 +190,7 @@ void KissConnection::ConnectToNextAddress() {
     auto socket = std::make_unique<QTcpSocket>();
     QTcpSocket* s = socket.get();
     device_ = std::move(socket);
+    s->setReadBufferSize(kSocketReadBufferBytes);
     connect(s, &QTcpSocket::connected, this, &KissConnection::OnConnected);
     connect(s, &QIODevice::readyRead, this, &KissConnection::OnReadable);
     connect(s, &QTcpSocket::errorOccurred, this, [this, s] {
@@ -257,7 +258,7 @@ void KissConnection::OnConnected() {
 void KissConnection::OnReadable() {
     if (!device_ || !callbacks_.bytes) return;
     while (device_->bytesAvailable() > 0) {
-        const QByteArray bytes = device_->read(1 << 20);
+        const QByteArray bytes = device_->read(kReadChunkBytes);
         if (bytes.isEmpty()) break;
         callbacks_.bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                    static_cast<std::size_t>(bytes.size())));

@@ -33,6 +33,11 @@ inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
 inline constexpr std::chrono::seconds kKeepAliveIdle{60};
 inline constexpr std::chrono::seconds kKeepAliveInterval{10};
 inline constexpr int kKeepAliveProbes = 6;
+// Qt's own read buffer is unbounded by default: a peer sending faster than frames are decoded
+// would grow it. Bounded, the kernel's window holds the peer back instead.
+inline constexpr qint64 kSocketReadBufferBytes = 1 << 20;
+// Bytes handed on per call: one chunk in flight, whatever the buffer holds.
+inline constexpr qint64 kReadChunkBytes = 64 << 10;
 
 // Turns on keepalive with the timing above on a connected TCP socket; false when the system
 // refused one of the options.
