@@ -93,17 +93,20 @@ class LiveDuringLoadTest : public QObject {
             connect_locked =
                 connect_locked && !window.findChild<QAction*>("MnuConnectKiss")->isEnabled();
             const std::int64_t written = window.Live()->Status().frames_written;
-            for (int k = 0; k < 3000 && window.Live()->Status().frames_written == written; ++k)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-            if (window.Live()->Status().frames_written > written) ++pumps_with_a_frame;
+            // A beacon comes every 20 ms; the limit only guards against a hang.
+            if (QTest::qWaitFor([&] { return window.Live()->Status().frames_written > written; },
+                                30000))
+                ++pumps_with_a_frame;
         };
         const std::int64_t before = window.session().store.RecordCount();
+        window.pumps = 0;
 
         window.OpenFiles({Utf8(path)});
 
         window.at_pump = nullptr;
         clock->step = {};
-        QVERIFY2(pumps_with_a_frame >= 3, qPrintable(QString::number(pumps_with_a_frame)));
+        QVERIFY2(window.pumps >= 3, qPrintable(QString::number(window.pumps)));
+        QCOMPARE(pumps_with_a_frame, window.pumps);
         QVERIFY(connect_locked);
         QVERIFY(window.findChild<QAction*>("MnuConnectKiss")->isEnabled());
         const RecordStore& store = window.session().store;
