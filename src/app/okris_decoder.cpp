@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -106,6 +107,9 @@ std::optional<int> AnswerInformationOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const std::optional<int> status = AnswerInformationOption(argc, argv)) return *status;
+    // A file-size limit (ulimit -f) must fail a capture write with EFBIG, which the live run
+    // survives by keeping the frames, not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("okris-decoder"));
     QApplication::setWindowIcon(okris::ProgramIcon());

@@ -1,7 +1,6 @@
 #include "live/capture_writer.h"
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -68,8 +67,6 @@ LiveCaptureWriter::~LiveCaptureWriter() {
 }
 
 int LiveCaptureWriter::CreateExclusive(const std::string& path) {
-    // Past a file-size limit the default is to kill the process; a failed write is what we want.
-    std::signal(SIGXFSZ, SIG_IGN);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;

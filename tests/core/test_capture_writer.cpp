@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -183,6 +184,7 @@ TEST_F(CaptureOutageTest, OverTheBoundTheOldestUnwrittenFramesAreDroppedAndCount
 // In a process of its own (the file-size limit is the process's): a limit reached in the middle
 // of a frame, frames kept while it holds, all written in order once it is lifted.
 int WritesAcrossAFileSizeLimit(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the programs do: EFBIG instead of the signal
     LiveCaptureWriter capture;
     if (!capture.Create(path)) return 10;
     if (!capture.Append(Beacon(1))) return 11;
