@@ -8,6 +8,9 @@
 //
 //   build/bin/bench_live_window [--benchmark_filter=...]
 //   OKRIS_BENCH_BEACONS=10000 OKRIS_BENCH_LIVE_SECONDS=3 build/bin/bench_live_window
+//   OKRIS_BENCH_RANDOM=1 build/bin/bench_live_window: the capture's and the live beacons' raw
+//     fields random over their whole range (seeded, the same every run) instead of slowly varying
+//     values; the worst input for the chart and the table, which speed goals must also hold on.
 //
 // Runs offscreen; 127.0.0.1 only, every wait bounded.
 #include <benchmark/benchmark.h>
@@ -42,11 +45,31 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kWait = std::chrono::seconds(30);
 
+struct Bench {
+    int beacons = okris::bench::CaptureBeacons();
+    double seconds = 10;
+    bool random = qEnvironmentVariableIntValue("OKRIS_BENCH_RANDOM") == 1;
+    QTemporaryDir dir;
+    std::string capture;
+};
+
+constexpr std::uint64_t kCaptureSeed = 1;
+constexpr std::uint64_t kLiveSeed = 2;  // and up, one per frame of the ring
+
+std::vector<std::uint8_t> CaptureBytes(const Bench& bench) {
+    return bench.random
+               ? okris::bench::RandomBeacons(0, bench.beacons, /*time_frames=*/false, kCaptureSeed)
+               : okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/false);
+}
+
 // One beacon's KISS frame each, sent in turn and over again.
-std::vector<std::vector<std::uint8_t>> FrameRing() {
+std::vector<std::vector<std::uint8_t>> FrameRing(const Bench& bench) {
     std::vector<std::vector<std::uint8_t>> ring;
     for (int k = 0; k < 256; ++k)
-        ring.push_back(okris::bench::VaryingBeacons(k, 1, /*time_frames=*/false));
+        ring.push_back(bench.random
+                           ? okris::bench::RandomBeacons(k, 1, /*time_frames=*/false,
+                                                         kLiveSeed + static_cast<std::uint64_t>(k))
+                           : okris::bench::VaryingBeacons(k, 1, /*time_frames=*/false));
     return ring;
 }
 
@@ -80,13 +103,6 @@ std::int64_t ResidentBytes() {
     return 0;
 }
 
-struct Bench {
-    int beacons = okris::bench::CaptureBeacons();
-    double seconds = 10;
-    QTemporaryDir dir;
-    std::string capture;
-};
-
 // Runs the event loop until `done` or the generous wait; a short timer keeps it from sleeping
 // past the moment `done` turns true.
 template <typename Done>
@@ -115,7 +131,7 @@ std::string CounterText(std::int64_t n) {
 // `gap` before each frame: none gives back-to-back frames, which wait for the window's redraw
 // interval; a gap longer than that interval is a frame of a real pass, which shows at once.
 void BM_FrameToWindow(benchmark::State& state, const Bench& bench, std::chrono::milliseconds gap) {
-    const auto ring = FrameRing();
+    const auto ring = FrameRing(bench);
     std::atomic<int> requested{0}, sent{0};
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         while (!stopping) {
@@ -161,7 +177,7 @@ void BM_FrameToWindow(benchmark::State& state, const Bench& bench, std::chrono::
 }
 
 void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
-    const auto ring = FrameRing();
+    const auto ring = FrameRing(bench);
     const auto duration = std::chrono::duration<double>(bench.seconds);
     std::atomic<bool> go{false}, finished{false};
     std::atomic<std::int64_t> sent{0};
@@ -268,10 +284,10 @@ int main(int argc, char** argv) {
     Bench bench;
     if (const int s = qEnvironmentVariableIntValue("OKRIS_BENCH_LIVE_SECONDS"); s > 0)
         bench.seconds = s;
-    const std::string size = std::to_string(bench.beacons / 1000) + "k";
-    bench.capture = okris::bench::WriteCapture(
-        bench.dir.filePath(QStringLiteral("pass.kss")),
-        okris::bench::VaryingBeacons(0, bench.beacons, /*time_frames=*/false));
+    const std::string size =
+        std::to_string(bench.beacons / 1000) + "k" + (bench.random ? "_random" : "");
+    bench.capture = okris::bench::WriteCapture(bench.dir.filePath(QStringLiteral("pass.kss")),
+                                               CaptureBytes(bench));
     if (bench.capture.empty()) return 1;
 
     using benchmark::RegisterBenchmark;
