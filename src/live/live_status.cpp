@@ -91,4 +91,18 @@ std::string LiveIndicatorTooltip(const LiveStatus& status) {
     return text;
 }
 
+std::string ConnectionStateText(const LinkStatus& link) {
+    switch (link.state) {
+        case LinkState::Connecting:
+            return "connecting to " + link.source;
+        case LinkState::Connected:
+            return "connected to " + link.source;
+        case LinkState::Retrying:
+            return link.source + ": " + StateText(link) + " (" + link.reason + ")";
+        case LinkState::Off:
+            return "disconnected from " + link.source;
+    }
+    return link.source;
+}
+
 }  // namespace okris

@@ -45,4 +45,8 @@ std::string LiveIndicatorText(const LiveStatus& status);
 // written, unwritten and dropped counts (dropped only when there are any).
 std::string LiveIndicatorTooltip(const LiveStatus& status);
 
+// One source's state for a line of text: "connecting to <source>", "connected to <source>",
+// "<source>: retrying in N s (<reason>)" or "disconnected from <source>".
+std::string ConnectionStateText(const LinkStatus& link);
+
 }  // namespace okris

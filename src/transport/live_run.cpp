@@ -121,19 +121,4 @@ LiveStatus LiveRun::Status() const {
     return status;
 }
 
-std::string ConnectionStateText(const LinkStatus& link) {
-    switch (link.state) {
-        case LinkState::Connecting:
-            return "connecting to " + link.source;
-        case LinkState::Connected:
-            return "connected to " + link.source;
-        case LinkState::Retrying:
-            return link.source + ": retrying in " + std::to_string(link.retry_in_seconds) + " s (" +
-                   link.reason + ")";
-        case LinkState::Off:
-            return "disconnected from " + link.source;
-    }
-    return link.source;
-}
-
 }  // namespace okris

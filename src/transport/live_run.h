@@ -86,8 +86,4 @@ class LiveRun : public QObject {
     bool write_failure_reported_ = false;
 };
 
-// One source's state for a line of text: "connecting to <source>", "connected to <source>",
-// "<source>: retrying in N s (<reason>)" or "disconnected from <source>".
-std::string ConnectionStateText(const LinkStatus& link);
-
 }  // namespace okris
