@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "model/record_origins.h"
 #include "model/session.h"
 #include "model/settings_file.h"
 #include "model/ui_host.h"
@@ -21,7 +22,6 @@
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
 #include "ui/message_boxes.h"
-#include "ui/record_origins.h"
 #include "ui/snapshot.h"
 
 class QButtonGroup;

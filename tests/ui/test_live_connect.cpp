@@ -18,11 +18,11 @@
 #include <functional>
 
 #include "../core/live_test_support.h"
+#include "model/record_origins.h"
 #include "transport/live_run.h"
 #include "ui/connect_dialog.h"
 #include "ui/live_indicator.h"
 #include "ui/main_window.h"
-#include "ui/record_origins.h"
 #include "ui_test_support.h"
 
 using namespace okris;

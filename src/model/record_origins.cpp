@@ -1,4 +1,4 @@
-#include "ui/record_origins.h"
+#include "model/record_origins.h"
 
 namespace okris {
 
