@@ -31,6 +31,7 @@ std::optional<TelemetryRecord> RecordStore::Find(std::int64_t n) const {
 void RecordStore::Clear() {
     records_.clear();
     count_ = 0;
+    ++generation_;
 }
 
 }  // namespace okris

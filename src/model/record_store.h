@@ -50,6 +50,9 @@ class RecordStore {
 
     // RecordCount becomes 0 and every record is dropped; their bytes stay for the log.
     void Clear();
+    // Raised by every Clear: between two equal generations records were only appended, so a
+    // view of the first N records is still a view of the same records.
+    std::uint64_t Generation() const { return generation_; }
 
     // Where records and the log keep frame bytes.
     FrameArchive& Archive() { return *archive_; }
@@ -65,6 +68,7 @@ class RecordStore {
     std::shared_ptr<FrameArchive> archive_;
     ChunkedVector<Entry, 16384> records_;
     std::optional<std::int64_t> count_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace okris

@@ -286,7 +286,6 @@ struct ChartView::Impl {
     // Live records arrived and nothing else changed: only their values are read and appended.
     bool CanExtend(const okris::Session& next) const;
     void Extend(const okris::Session& next);
-    static const std::uint8_t* RecordIdentity(const okris::RecordStore& store, std::int64_t row);
     // Rows `first` to shown.row_count onto the series' data and the value extremes.
     void AppendRows(const okris::RecordStore& store, std::int64_t first);
     QPen PenOf(int k) const;
@@ -312,7 +311,7 @@ struct ChartView::Impl {
     // Extremes of the values charted, NaN left out: infinite while there are none.
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    const std::uint8_t* last_record = nullptr;  // RecordIdentity of row shown.row_count
+    std::uint64_t store_generation = 0;  // of the store the shown rows were read from
     QPoint press_pos;
     bool pressed = false;
 };
@@ -385,7 +384,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
     graphs = {};
     low = std::numeric_limits<double>::infinity();
     high = -low;
-    last_record = nullptr;
+    store_generation = session.store.Generation();
     ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
     plot->legend->setVisible(!empty);
@@ -408,11 +407,9 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
 
 bool ChartView::Impl::CanExtend(const okris::Session& next) const {
     const ChartDescription& chart = next.display.chart;
-    // Clearing the store keeps a description that only grew; its records' cells lie elsewhere
-    // in the archive, which never gives the same bytes to another record.
+    // A cleared and refilled store may give a description that only grew, over other records.
     return drawn && session == &next && shown.row_count > 0 && okris::OnlyRowsAdded(shown, chart) &&
-           next.store.Holds(shown.row_count) &&
-           RecordIdentity(next.store, shown.row_count) == last_record;
+           next.store.Holds(shown.row_count) && next.store.Generation() == store_generation;
 }
 
 void ChartView::Impl::Extend(const okris::Session& next) {
@@ -422,11 +419,6 @@ void ChartView::Impl::Extend(const okris::Session& next) {
     AppendRows(next.store, first);
     ShowAllValuesAndRecords();
     plot->replot();
-}
-
-const std::uint8_t* ChartView::Impl::RecordIdentity(const okris::RecordStore& store,
-                                                    std::int64_t row) {
-    return store.Cells(row).All().data();
 }
 
 void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t first) {
@@ -454,7 +446,6 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
         if (graphs[k] != nullptr) graphs[k]->data()->add(line_points[k], true);  // first: shared
-    last_record = RecordIdentity(store, last);
 }
 
 void ChartView::Impl::ShowAllValuesAndRecords() {
