@@ -1,0 +1,88 @@
+// Decides what to send and what every answer means; the Qt adapter (transport/http_forwarder)
+// only carries the requests. Per destination at most kRequestsInFlight requests at a time; SatNOGS
+// takes one frame per request, InfluxDB up to kInfluxBatch points per request (a batch it rejects
+// is retried one point per request, so only the bad point is kept as rejected).
+//
+// A settings error (wrong token, missing database, the station's position or callsign refused)
+// pauses that destination with its beacons waiting until SetStation() brings new settings.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "forward/delivery_reply.h"
+#include "forward/http_exchange.h"
+#include "forward/outbox.h"
+#include "forward/retry_delay.h"
+#include "forward/station_settings.h"
+
+namespace okris {
+
+inline constexpr int kRequestsInFlight = 4;
+inline constexpr std::size_t kInfluxBatch = 500;
+
+struct DestinationStatus {
+    Destination destination = Destination::Satnogs;
+    bool enabled = false;       // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
+    DestinationCounts counts;   // the whole outbox's
+    std::string settings_error; // non-empty: paused until the settings change
+    std::string last_error;     // most recent failure seen by this process
+    std::optional<std::chrono::system_clock::time_point> next_retry;
+    std::int64_t in_flight = 0;
+};
+
+struct ForwardStatus {
+    bool sender = false;  // false: another process sends from this outbox, we only queue
+    std::vector<DestinationStatus> destinations;  // enabled ones, SatNOGS first
+    // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set".
+    std::vector<std::string> notes;
+};
+
+// Requests one beacon turns into: which destinations and NORAD IDs the settings give for it.
+std::vector<OutboxEntry> OutboxEntriesFor(const StationSettings& station,
+                                          const ReceivedBeacon& beacon);
+
+class ForwardPump {
+  public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    ForwardPump(Outbox& outbox, StationSettings station, Clock clock = {},
+                std::uint64_t seed = std::random_device{}());
+
+    // New settings: paused destinations resume, queued rows are sent with the new station data.
+    void SetStation(StationSettings station);
+    const StationSettings& Station() const { return station_; }
+
+    // Queues a received beacon for every destination the settings give (committed when this
+    // returns). Outcomes per entry; `error` set when the outbox could not take it.
+    std::vector<QueueOutcome> Queue(const ReceivedBeacon& beacon, std::string& error);
+
+    struct Pending {
+        std::uint64_t token = 0;
+        Destination destination = Destination::Satnogs;
+        HttpRequest request;
+    };
+    // Requests to start now (nothing unless this process is the sender).
+    std::vector<Pending> Start();
+    // The answer to a request Start gave.
+    void Finish(std::uint64_t token, const HttpReply& reply);
+    // When Start may have something again (earliest due row of an active destination); nothing:
+    // only a new Queue or SetStation can bring work.
+    std::optional<std::chrono::system_clock::time_point> NextWake();
+
+    ForwardStatus Status();
+    std::int64_t InFlight() const;
+
+  private:
+    // (implementation's own members)
+    Outbox& outbox_;
+    StationSettings station_;
+    Clock clock_;
+    RetryDelay retry_delay_;
+};
+
+}  // namespace okris
