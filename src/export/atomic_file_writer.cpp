@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <random>
 #include <system_error>
 
@@ -22,6 +25,21 @@ std::string TempSuffix(std::mt19937_64& rng) {
     return suffix + ".tmp";
 }
 
+// A file that did not exist, with the access asked for from its creation on; errno set when none.
+std::FILE* OpenNew(const std::string& path, FileAccess access) {
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        std::remove(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+
 }  // namespace
 
 bool IsSpecialFile(const std::string& path) {
@@ -31,7 +49,8 @@ bool IsSpecialFile(const std::string& path) {
            !std::filesystem::is_directory(status);
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), target_path_(path_) {
+AtomicFileWriter::AtomicFileWriter(std::string path, FileAccess access)
+    : path_(std::move(path)), target_path_(path_) {
     buffer_.reserve(kFlushBytes + 4096);
     std::error_code ec;
     if (std::filesystem::is_directory(path_, ec)) {
@@ -55,7 +74,7 @@ AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)), t
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
         temp_path_ = target_path_ + TempSuffix(rng);
         errno = 0;
-        file_.reset(std::fopen(temp_path_.c_str(), "wbx"));
+        file_.reset(OpenNew(temp_path_, access));
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
@@ -132,8 +151,9 @@ std::string NotWrittenText(const std::string& path, const std::string& error) {
     return "could not write " + path + ": " + error;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    AtomicFileWriter writer(path);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         FileAccess access) {
+    AtomicFileWriter writer(path, access);
     writer.Write(bytes);
     const bool ok = writer.Commit();
     error = writer.Error();

@@ -13,9 +13,13 @@
 
 namespace okris {
 
+// Who may read the new file: as the umask allows, or its owner only (it holds a secret; the
+// temporary file is made so from the start, so no reader ever sees the secret).
+enum class FileAccess { Default, OwnerOnly };
+
 class AtomicFileWriter final : public ByteSink {
   public:
-    explicit AtomicFileWriter(std::string path);
+    explicit AtomicFileWriter(std::string path, FileAccess access = FileAccess::Default);
     ~AtomicFileWriter() override;  // an uncommitted temporary file is removed
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -54,6 +58,7 @@ std::string WrittenText(const std::string& path);
 std::string NotWrittenText(const std::string& path, const std::string& error);
 
 // The whole of `bytes` into `path` atomically; on failure `error` says why.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error,
+                         FileAccess access = FileAccess::Default);
 
 }  // namespace okris

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings);
 // Reads and applies the file at `path`; a file that cannot be read changes nothing.
 // Returns whether it was read.
 bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings);
+
+// The value of `key`'s last line in a conf.ini text (trimmed, case kept), or nothing: what a
+// dialog shows as the setting stands.
+std::optional<std::string> SettingValue(std::string_view text, std::string_view key);
 
 // `text` with the key's line set to `value` (the first such line replaced, later ones dropped, or
 // a line appended): how the window remembers a setting.

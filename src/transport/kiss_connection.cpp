@@ -58,7 +58,7 @@ std::vector<std::string> LookUpHost(const std::string& host, std::string& error)
 }
 
 std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds delay) {
-    return std::min(delay * 2, kLongestRetryDelay);
+    return std::min(delay * 2, kLongestReconnectDelay);
 }
 
 // A lookup's owner is cleared under the mutex when the lookup is given up, so its thread never
@@ -91,7 +91,7 @@ std::chrono::steady_clock::time_point KissConnection::Now() const {
 
 void KissConnection::Start() {
     stopped_ = false;
-    next_delay_ = kFirstRetryDelay;
+    next_delay_ = kFirstReconnectDelay;
     Attempt();
 }
 
@@ -249,7 +249,7 @@ void KissConnection::OnConnected() {
         OnLost(QStringLiteral("TCP keepalive could not be turned on"));
         return;
     }
-    next_delay_ = kFirstRetryDelay;
+    next_delay_ = kFirstReconnectDelay;
     reason_.clear();
     stream_open_ = true;
     SetState(LinkState::Connected);

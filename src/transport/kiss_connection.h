@@ -23,8 +23,8 @@ class QIODevice;
 
 namespace okris {
 
-inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
-inline constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+inline constexpr std::chrono::milliseconds kFirstReconnectDelay{1000};
+inline constexpr std::chrono::milliseconds kLongestReconnectDelay{30000};
 
 // A peer that vanished without closing (power cut, cable pulled, NAT entry expired) sends
 // nothing, so only probes notice it: the first after a minute of silence, then every 10 s, and
@@ -50,7 +50,7 @@ using HostLookup =
 // getaddrinfo: the addresses a TCP connection to `host` may use.
 std::vector<std::string> LookUpHost(const std::string& host, std::string& error);
 
-// The delay after a retry that waited `delay`: twice as long, at most kLongestRetryDelay.
+// The delay after a retry that waited `delay`: twice as long, at most kLongestReconnectDelay.
 std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds delay);
 
 class KissConnection : public QObject {
@@ -114,7 +114,7 @@ class KissConnection : public QObject {
     std::size_t next_address_ = 0;
     QTimer retry_timer_;
     std::chrono::steady_clock::time_point retry_at_{};
-    std::chrono::milliseconds next_delay_ = kFirstRetryDelay;
+    std::chrono::milliseconds next_delay_ = kFirstReconnectDelay;
     bool stream_open_ = false;
     bool stopped_ = true;
 };

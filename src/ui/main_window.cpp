@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -44,13 +45,17 @@
 #include "ui/chart_view.h"
 #include "ui/connect_dialog.h"
 #include "ui/form_layout.h"
+#include "ui/forward_indicator.h"
 #include "ui/hex_dump_view.h"
 #include "ui/live_indicator.h"
 #include "ui/log_list_model.h"
 #include "ui/log_list_view.h"
+#include "ui/satnogs_download_dialog.h"
 #include "ui/startup_folders.h"
+#include "ui/station_dialog.h"
 #include "ui/tab_panel.h"
 #include "ui/text_fit.h"
+#include "ui/window_forwarding.h"
 #include "ui/windows1252.h"
 
 namespace okris {
@@ -61,6 +66,8 @@ constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt
 constexpr char kFilesRefusedText[] = "files not opened: another command is still running";
 constexpr char kExportRefusedText[] = "nothing written: another command is still running";
 constexpr char kConnectRefusedText[] = "not connected: another command is still running";
+constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
+constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
 const QColor kWindowGrey(240, 240, 240);
 
 QString ControlName(const char* array, ChannelIndex i) {
@@ -196,7 +203,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
       snapshot_services_(std::move(setup.snapshot)),
       message_boxes_(WithDefaultBoxes(std::move(setup.messages))),
       clock_(setup.clock ? std::move(setup.clock)
-                         : [] { return std::chrono::steady_clock::now(); }) {
+                         : [] { return std::chrono::steady_clock::now(); }),
+      satnogs_request_interval_(setup.satnogs_request_interval) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
 
@@ -219,6 +227,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
     statusBar()->setSizeGripEnabled(false);
     live_indicator_ = new LiveIndicator(statusBar());
     statusBar()->addPermanentWidget(live_indicator_);
+    forward_indicator_ = new ForwardIndicator(statusBar());
+    statusBar()->addPermanentWidget(forward_indicator_);
     // Fixed single border: the window is exactly the menu bar, the client area and the status bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -239,12 +249,29 @@ MainWindow::MainWindow(MainWindowSetup setup)
     live_refresh_ = new QTimer(this);
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
+
+    // Forwarding starts with the window: what waited from the last run goes out now.
+    forward_refresh_ = new QTimer(this);
+    forward_refresh_->setSingleShot(true);
+    connect(forward_refresh_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
+    forward_poll_ = new QTimer(this);
+    forward_poll_->setInterval(kForwardPollInterval);
+    connect(forward_poll_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
+    WindowForwardingSetup forwarding;
+    forwarding.settings_file = settings_file_;
+    forwarding.xdg_state_home = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
+    forwarding.home = QFile::encodeName(QDir::homePath()).toStdString();
+    forwarding.changed = [this] { ForwardingChanged(); };
+    forwarding_ = std::make_unique<WindowForwarding>(std::move(forwarding));
+    ReloadForwarding();
+
     ShowDisplayState();
     ShowLiveIndicator();
 }
 
 MainWindow::~MainWindow() {
     live_.reset();
+    forwarding_.reset();
     qApp->removeEventFilter(&key_state_);
     if (busy_) QGuiApplication::restoreOverrideCursor();
     // The views read the session, which goes before the window's children otherwise would.
@@ -283,6 +310,8 @@ void MainWindow::BuildMenus() {
     disconnect_action_ =
         add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
     disconnect_action_->setEnabled(false);
+    lockable_actions_.push_back(add_action(file, "MnuStation", "Station and forwarding...",
+                                           &MainWindow::StationSettingsCommand));
     add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
@@ -291,6 +320,8 @@ void MainWindow::BuildMenus() {
         add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand));
     lockable_actions_.push_back(add_action(tlm, "WriteTLMFile", "Write TLM File",
                                            &MainWindow::WriteTelemetryReportCommand));
+    lockable_actions_.push_back(add_action(tlm, "MnuSatnogsDownload", "Download from SatNOGS DB...",
+                                           &MainWindow::DownloadSatnogsCommand));
 
     add_action(bar, "MnuInfo", "Info", &MainWindow::ShowAboutBox);
 }
@@ -660,6 +691,7 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     setup.sources = {*parsed.source};
     setup.capture_folder = capture_folder_;
     LiveRun::Callbacks callbacks;
+    callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
     callbacks.changed = [this] {
         if (live_refresh_->isActive()) return;
         // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
@@ -742,6 +774,68 @@ void MainWindow::ShowLiveIndicator() {
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
     const LiveStatus status = live_->Status();
     live_indicator_->Show(LiveIndicatorView(&status, records));
+}
+
+void MainWindow::ReloadForwarding() {
+    const std::string trouble = forwarding_->Reload();
+    if (!trouble.empty()) {
+        const std::string& line = session_.display.status_line;
+        session_.display.status_line = line.empty() ? trouble : line + "; " + trouble;
+    }
+    if (forwarding_->On())
+        forward_poll_->start();
+    else
+        forward_poll_->stop();
+    ShowForwardIndicator();
+}
+
+void MainWindow::ForwardLiveRecord(std::int64_t record_number) {
+    const std::string trouble = forwarding_->QueueLiveRecord(session_, record_number);
+    if (!trouble.empty()) session_.display.status_line = trouble;  // shown with the record
+    ForwardingChanged();
+}
+
+void MainWindow::ForwardingChanged() {
+    if (forward_refresh_->isActive()) return;
+    // As the live indicator: a lone change shows at once, a stream of answers every interval.
+    const auto now = clock_();
+    const auto due = last_forward_refresh_ + kForwardRefreshInterval;
+    forward_refresh_->start(now >= due ? std::chrono::milliseconds(0)
+                                       : std::chrono::ceil<std::chrono::milliseconds>(due - now));
+}
+
+void MainWindow::ShowForwardIndicator() {
+    last_forward_refresh_ = clock_();
+    forward_indicator_->Show(forwarding_->Texts());
+}
+
+void MainWindow::StationSettingsCommand() {
+    if (command_running_) return Refuse(kSettingsRefusedText);
+    StationDialog dialog(settings_file_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    session_.display.status_line =
+        "station and forwarding settings saved in " + settings_file_.string();
+    ReloadForwarding();
+    ShowDisplayState();
+}
+
+void MainWindow::DownloadSatnogsCommand() {
+    if (command_running_) return Refuse(kDownloadRefusedText);
+    SatnogsDownloadDialogSetup setup;
+    // As saved now: the dialog may have changed the NORAD IDs since forwarding started.
+    ApplyStationSettingsFile(settings_file_, setup.station);
+    setup.settings_file = settings_file_;
+    setup.folder = capture_folder_;
+    setup.request_interval = satnogs_request_interval_;
+    SatnogsDownloadDialog dialog(std::move(setup), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    std::string line =
+        std::to_string(dialog.FramesWritten()) + " frames downloaded into " + dialog.WrittenPath();
+    if (!dialog.TokenNote().empty()) line += "; " + dialog.TokenNote();
+    session_.display.status_line = line;
+    ShowDisplayState();
+    // As a dropped export: starts the records over, after the question while connected.
+    OpenFiles({dialog.WrittenPath()});
 }
 
 void MainWindow::ShowWriteFailure() {

@@ -39,12 +39,14 @@ namespace okris {
 
 class AboutBox;
 class ChartView;
+class ForwardIndicator;
 class HexDumpView;
 class LiveIndicator;
 class LiveRun;
 class LogListModel;
 class LogListView;
 class TabPanel;
+class WindowForwarding;
 
 struct MainWindowSetup {
     // Holds conf.ini and is the default image and capture folder (no user folders are looked
@@ -61,6 +63,9 @@ struct MainWindowSetup {
     MessageBoxes messages;
     // Paces the event pump and the progress of loads; empty: std::chrono::steady_clock.
     SteadyClock clock;
+    // Downloads from the SatNOGS DB: at most one request per interval (the DB allows about 6 a
+    // minute).
+    std::chrono::milliseconds satnogs_request_interval{10000};
 };
 
 class MainWindow : public QMainWindow, public UiHost {
@@ -98,6 +103,15 @@ class MainWindow : public QMainWindow, public UiHost {
     const LiveRun* Live() const { return live_.get(); }
     // Where the next connect records.
     const std::string& CaptureFolder() const { return capture_folder_; }
+
+    // File > Station and forwarding...: the station dialog saves conf.ini, then forwarding
+    // follows the new settings (starts, stops, or resumes a destination a settings error paused).
+    void StationSettingsCommand();
+    // TLM File > Download from SatNOGS DB...: the dialog downloads into a new SatNOGS export file
+    // in the capture folder, which is then imported as a SatNOGS export is.
+    void DownloadSatnogsCommand();
+    // Live beacons go to the outbox and on to the destinations while the window is open.
+    const WindowForwarding& Forwarding() const { return *forwarding_; }
 
     // Info: one modeless About box, brought to the front when it is already open.
     void ShowAboutBox();
@@ -167,6 +181,13 @@ class MainWindow : public QMainWindow, public UiHost {
     void ShowLiveProgress();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
+    // The forwarding indicator; at most every kForwardRefreshInterval while answers stream in.
+    void ShowForwardIndicator();
+    void ForwardingChanged();
+    // A live record made: queued for forwarding, a refusal in the status line.
+    void ForwardLiveRecord(std::int64_t record_number);
+    // Forwarding as conf.ini now says; a failure to open the outbox in the status line.
+    void ReloadForwarding();
     // Records added since last counted go to `path` (a file read) or to the live capture.
     void CountFileRecords(const std::string& path);
     void CountLiveRecords();
@@ -213,6 +234,14 @@ class MainWindow : public QMainWindow, public UiHost {
     QAction* disconnect_action_ = nullptr;
     QAction* connect_action_ = nullptr;
     LiveIndicator* live_indicator_ = nullptr;
+    ForwardIndicator* forward_indicator_ = nullptr;
+    std::unique_ptr<WindowForwarding> forwarding_;
+    QTimer* forward_refresh_ = nullptr;
+    // Also now and then without news: the next retry moves, another sender may have quit.
+    QTimer* forward_poll_ = nullptr;
+    static constexpr std::chrono::milliseconds kForwardRefreshInterval{250};
+    static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
+    std::chrono::steady_clock::time_point last_forward_refresh_{};
     RecordOrigins record_origins_;
     std::int64_t records_counted_ = 0;  // store records already in record_origins_
     std::string write_failure_;         // a failure to write the capture not shown yet
@@ -220,6 +249,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QPointer<AboutBox> about_box_;
     ShownState shown_;
     SteadyClock clock_;
+    std::chrono::milliseconds satnogs_request_interval_;
     std::vector<QAction*> lockable_actions_;  // menu commands locked while a command runs
     bool command_running_ = false;
     std::string load_progress_;  // shown instead of the session's status while set

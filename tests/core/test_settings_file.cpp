@@ -362,3 +362,108 @@ TEST(RememberSetting, FileThatCannotBeReadIsLeftAloneAndTheReasonGiven) {
 
 }  // namespace
 }  // namespace okris
+
+#include <sys/stat.h>
+
+namespace okris {
+namespace {
+
+struct SettingValueCase {
+    const char* name;
+    const char* text;
+    std::optional<std::string> value;
+};
+class SettingValueTest : public testing::TestWithParam<SettingValueCase> {};
+
+TEST_P(SettingValueTest, TheLastLineOfTheKeyGivesTheValue) {
+    EXPECT_EQ(SettingValue(GetParam().text, "INFLUX_URL"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingValueTest,
+    testing::Values(
+        SettingValueCase{"Missing", "KISS_SOURCE=a:1\n", std::nullopt},
+        SettingValueCase{"TrimmedCaseKept", "influx_url =  http://H/write?db=Okris \r\n",
+                         "http://H/write?db=Okris"},
+        SettingValueCase{"LaterLineWins", "INFLUX_URL=http://a/\nINFLUX_URL=http://b/",
+                         "http://b/"},
+        SettingValueCase{"EmptyValueIsSet", "INFLUX_URL=\n", ""},
+        SettingValueCase{"CommentIsNoSetting", "#INFLUX_URL=http://a/\n", std::nullopt},
+        SettingValueCase{"ByteOrderMark", "\xEF\xBB\xBFINFLUX_URL=http://a/\n", "http://a/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sets the process's umask for one test, so the default mode is known.
+class UmaskScope {
+  public:
+    explicit UmaskScope(mode_t mask) : before_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(before_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+  private:
+    mode_t before_;
+};
+
+struct ModeCase {
+    const char* name;
+    std::optional<std::string> before;  // unset: no file yet
+    mode_t mode_before;
+    std::vector<SettingValueChange> changes;
+    mode_t mode_after;
+};
+class RememberedModeTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(RememberedModeTest, OnlyItsOwnerMayReadAFileHoldingASecret) {
+    const ModeCase& c = GetParam();
+    const UmaskScope umask(022);
+    test_support::TempFolder folder;
+    const std::string path = folder / "conf.ini";
+    if (c.before) {
+        test_support::WriteFile(path, *c.before);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode_before), 0);
+    }
+    std::string error;
+    ASSERT_TRUE(RememberSettings(path, c.changes, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode_after);
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RememberedModeTest,
+    testing::Values(
+        ModeCase{"NoSecret", std::nullopt, 0, {{"KISS_SOURCE", "a:1"}}, 0644},
+        ModeCase{"TokenWritten", std::nullopt, 0, {{"INFLUX_TOKEN", "s3cret"}}, 0600},
+        ModeCase{
+            "DownloadTokenWritten", "KISS_SOURCE=a:1\n", 0644, {{"SATNOGS_DB_TOKEN", "abc"}}, 0600},
+        ModeCase{"CredentialsInTheUrl",
+                 std::nullopt,
+                 0,
+                 {{"INFLUX_URL", "http://user:pw@127.0.0.1:8086/write?db=okris"}},
+                 0600},
+        // The live source remembered into a file someone gave a token by hand.
+        ModeCase{
+            "OtherKeyBesideAToken", "INFLUX_TOKEN=s3cret\n", 0644, {{"KISS_SOURCE", "a:1"}}, 0600},
+        ModeCase{"TokenRemoved",
+                 "INFLUX_TOKEN=s3cret\n",
+                 0600,
+                 {{"INFLUX_TOKEN", ""}, {"SATNOGS_FORWARD", "YES"}},
+                 0644}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RememberSettings, EveryChangeLandsInOneWrite) {
+    test_support::TempFolder folder;
+    const std::string path = folder / "conf.ini";
+    test_support::WriteFile(path, "# station\nSTATION_CALLSIGN=OLD\nKISS_SOURCE=a:1\n");
+    const std::vector<SettingValueChange> changes{{"STATION_CALLSIGN", "DL1ABC"},
+                                                  {"NORAD_QT7KVA", "99991"}};
+    std::string error;
+    ASSERT_TRUE(RememberSettings(path, changes, error)) << error;
+    EXPECT_EQ(test_support::ReadFile(path),
+              "# station\nSTATION_CALLSIGN=DL1ABC\nKISS_SOURCE=a:1\nNORAD_QT7KVA=99991\n");
+}
+
+}  // namespace
+}  // namespace okris
