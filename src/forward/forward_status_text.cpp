@@ -61,6 +61,9 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
                               (input.outbox_error.empty() ? std::string("the outbox is not open")
                                                           : input.outbox_error);
         tail.insert(tail.begin(), tooltip);
+        if (input.unqueued > 0)
+            tail.insert(tail.begin() + 1, Count(input.unqueued, "live beacon", "live beacons") +
+                                              " could not be queued");
         if (!input.outbox_path.empty()) tail.push_back("outbox: " + input.outbox_path);
         return {ForwardLight::Trouble, "outbox error", Joined(tail, "\n")};
     }

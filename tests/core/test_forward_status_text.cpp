@@ -177,8 +177,10 @@ TEST(ForwardIndicatorTooltip, OutboxThatCannotOpenSaysNothingIsForwarded) {
     input.on = true;
     input.outbox_path = "/ro/outbox.sqlite";
     input.outbox_error = "cannot create /ro/outbox.sqlite: Read-only file system";
+    input.unqueued = 3;
     EXPECT_EQ(ForwardIndicatorTextsOf(input).tooltip,
               "Nothing is forwarded: cannot create /ro/outbox.sqlite: Read-only file system\n"
+              "3 live beacons could not be queued\n"
               "outbox: /ro/outbox.sqlite");
 }
 

@@ -245,9 +245,12 @@ class MainWindowLayoutTest : public QObject {
              {Expect{"MnuOpenKissFile", "Open Kiss File", true},
               Expect{"MnuOpenCSV", "Open SatNOGS CSV", false},
               Expect{"MnuConnectKiss", "Connect to KISS TNC...", true},
-              Expect{"MnuDisconnect", "Disconnect", false}, Expect{"MenuFileExit", "Exit", true},
-              Expect{"WriteCSVFile", "Write CSV File", true},
-              Expect{"WriteTLMFile", "Write TLM File", true}, Expect{"MnuInfo", "Info", true}}) {
+              Expect{"MnuDisconnect", "Disconnect", false},
+              Expect{"MnuStation", "Station and forwarding...", true},
+              Expect{"MenuFileExit", "Exit", true}, Expect{"WriteCSVFile", "Write CSV File", true},
+              Expect{"WriteTLMFile", "Write TLM File", true},
+              Expect{"MnuSatnogsDownload", "Download from SatNOGS DB...", true},
+              Expect{"MnuInfo", "Info", true}}) {
             auto* action = window_->findChild<QAction*>(e.name);
             QVERIFY2(action, e.name);
             QCOMPARE(action->text(), QString::fromLatin1(e.text));
@@ -257,8 +260,8 @@ class MainWindowLayoutTest : public QObject {
         QStringList top;
         for (QAction* a : window_->menuBar()->actions()) top << a->text();
         QCOMPARE(top, (QStringList{"File", "TLM File", "Info"}));
-        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 5);
-        QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 2);
+        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 6);
+        QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 3);
     }
 
     void optionButtonsExclusiveAcrossTabs() {

@@ -1,0 +1,272 @@
+// Forwarding while the window is open: live beacons reach a scripted SatNOGS-like server once
+// SATNOGS_FORWARD=YES, what waited from an earlier run goes out at start, files opened are never
+// sent, a second sender leaves the window queueing, and outbox trouble shows in the status line
+// and the indicator.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include "../core/live_test_support.h"
+#include "forward/forward_pump.h"
+#include "forward/outbox.h"
+#include "forward/satnogs_submission.h"
+#include "http_test_server.h"
+#include "ui/forward_indicator.h"
+#include "ui/live_indicator.h"
+#include "ui/station_dialog.h"
+#include "ui_test_support.h"
+
+using namespace okris;
+using namespace okris::testing;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// A KISS server that sends `beacons` (markers) to its first client when told, then holds it.
+class BeaconServer {
+  public:
+    explicit BeaconServer(std::vector<int> markers)
+        : server_([this, markers](int fd, const std::atomic<bool>& stopping) {
+              while (!go_ && !stopping) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              std::vector<std::vector<std::uint8_t>> frames;
+              for (int m : markers) frames.push_back(test_support::Beacon(m));
+              test_support::SendAll(fd, test_support::Kiss(frames));
+              test_support::HoldOpen(fd, stopping);
+          }) {}
+    void Send() { go_ = true; }
+    std::string source() const { return server_.source(); }
+
+  private:
+    std::atomic<bool> go_{false};
+    test_support::LoopbackKissServer server_;
+};
+
+QString Hex(const std::vector<std::uint8_t>& kiss_frame) {
+    return QString::fromStdString(
+        UpperHex(std::span<const std::uint8_t>(kiss_frame).subspan(1)));  // without the type byte
+}
+
+// Runs `act` on the first modal dialog of type T once it shows; bounded.
+template <typename T>
+void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            act(dialog);
+        } else if (++*tries > 2000) {
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+}  // namespace
+
+class ForwardingWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir().mkpath(dir_->filePath(QStringLiteral("caps"))));
+        outbox_ = dir_->filePath(QStringLiteral("state/outbox.sqlite"));
+    }
+
+    // Beside the live one, outside the client area; off until a destination is on.
+    void indicatorIsOffUntilADestinationIsOn() {
+        WriteConf({});
+        MainWindow window(SetupIn(dir_->path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* indicator = Find<ForwardIndicator>(&window, QStringLiteral("ForwardIndicator"));
+        QVERIFY(indicator);
+        QVERIFY(indicator->isVisible());
+        QVERIFY(window.statusBar()->isAncestorOf(indicator));
+        QVERIFY(!window.ClientArea()->isAncestorOf(indicator));
+        QCOMPARE(window.ClientArea()->size(), QSize(718, 695));
+        QCOMPARE(Text(window), QStringLiteral("forwarding off"));
+        QCOMPARE(indicator->Shown().light, ForwardLight::Off);
+        QVERIFY(!QFile::exists(outbox_));  // no outbox made while nothing is forwarded
+    }
+
+    // A live beacon goes to SatNOGS as it arrives; a capture opened before it does not.
+    void liveBeaconReachesSatnogsAndOpenedFilesDoNot() {
+        HttpTestServer http(QJsonObject{{"POST_default", QJsonObject{{"status", 201}}}});
+        QVERIFY(http.Listening());
+        WriteConf({"SATNOGS_FORWARD=YES", "SATNOGS_URL=" + http.Base() + "/api/telemetry/",
+                   "STATION_CALLSIGN=DL1ABC", "STATION_LATITUDE=52.52", "STATION_LONGITUDE=-13.40",
+                   "NORAD_QT7KVA=99991"});
+        const QString file = dir_->filePath(QStringLiteral("earlier.kss"));
+        WriteFile(file, CaptureBytes(NumberedBeacons(3)));
+        BeaconServer kiss({42});
+        MainWindow window(SetupIn(dir_->path()));
+        QCOMPARE(Text(window), QStringLiteral("SatNOGS ok"));
+        window.OpenFiles({Utf8(file)});
+        QCOMPARE(window.session().store.RecordCount(), 3);
+
+        QVERIFY(window.ConnectKiss(kiss.source()));
+        kiss.Send();
+        QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Tooltip(window).contains(QStringLiteral("0 waiting, 1 sent")),
+                                 kWaitMs);
+        QCOMPARE(Text(window), QStringLiteral("SatNOGS ok"));
+        QCOMPARE(window.session().store.RecordCount(), 4);
+        QCOMPARE(http.Count(QStringLiteral("POST")), 1);  // the opened file's beacons never went
+        const QJsonObject request = http.Requests()[0];
+        QCOMPARE(request["path"].toString(), QStringLiteral("/api/telemetry/"));
+        const QMap<QString, QString> fields = FormFields(request["body"].toString());
+        QCOMPARE(fields["noradID"], QStringLiteral("99991"));
+        QCOMPARE(fields["source"], QStringLiteral("DL1ABC"));
+        QCOMPARE(fields["frame"], Hex(test_support::Beacon(42)));
+        QCOMPARE(fields["latitude"], QStringLiteral("52.52N"));
+        QCOMPARE(fields["longitude"], QStringLiteral("13.40W"));
+        const QString timestamp = fields["timestamp"];
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.000Z$)"))
+                     .match(timestamp)
+                     .hasMatch(),
+                 qPrintable(timestamp));
+    }
+
+    // Beacons queued by an earlier run go out when the window opens, with no connection.
+    void whatWaitedIsSentAtStart() {
+        HttpTestServer http(QJsonObject{{"POST_default", QJsonObject{{"status", 201}}}});
+        QVERIFY(http.Listening());
+        WriteConf({"SATNOGS_FORWARD=YES", "SATNOGS_URL=" + http.Base() + "/api/telemetry/",
+                   "STATION_CALLSIGN=DL1ABC", "STATION_LOCATOR=JO62qm", "NORAD_QT7KVA=99991"});
+        {
+            StationSettings station;
+            QVERIFY(ApplyStationSettingsFile(Utf8(dir_->filePath("conf.ini")), station));
+            std::string error;
+            auto outbox = Outbox::Open(Utf8(outbox_), error);
+            QVERIFY2(outbox, error.c_str());
+            ForwardPump pump(*outbox, station);
+            for (int k = 0; k < 2; ++k) {
+                ReceivedBeacon beacon;
+                beacon.reception_time =
+                    std::chrono::sys_seconds(std::chrono::seconds(1600000000 + k));
+                const std::vector<std::uint8_t> frame = test_support::Beacon(k);
+                beacon.frame.assign(frame.begin() + 1, frame.end());
+                pump.Queue(beacon, error);
+                QVERIFY2(error.empty(), error.c_str());
+            }
+        }
+        MainWindow window(SetupIn(dir_->path()));
+        QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 2, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Tooltip(window).contains(QStringLiteral("0 waiting, 2 sent")),
+                                 kWaitMs);
+    }
+
+    // Another process holding the sender lock: the window queues and says so, and takes over
+    // once that process has gone.
+    void secondSenderLeavesTheWindowQueueing() {
+        HttpTestServer http(QJsonObject{{"POST_default", QJsonObject{{"status", 201}}}});
+        QVERIFY(http.Listening());
+        WriteConf({"SATNOGS_FORWARD=YES", "SATNOGS_URL=" + http.Base() + "/api/telemetry/",
+                   "STATION_CALLSIGN=DL1ABC", "STATION_LOCATOR=JO62qm", "NORAD_QT7KVA=99991"});
+        std::string error;
+        QVERIFY(QDir().mkpath(QFileInfo(outbox_).path()));
+        auto other = Outbox::Open(Utf8(outbox_), error);
+        QVERIFY2(other, error.c_str());
+        QVERIFY(other->TryBecomeSender());
+        BeaconServer kiss({7});
+        MainWindow window(SetupIn(dir_->path()));
+        QCOMPARE(Text(window), QStringLiteral("SatNOGS ok (queueing only)"));
+        QVERIFY(Tooltip(window).contains(QStringLiteral("this window only queues")));
+        QVERIFY(window.ConnectKiss(kiss.source()));
+        kiss.Send();
+        QTRY_COMPARE_WITH_TIMEOUT(Text(window), QStringLiteral("SatNOGS 1 waiting (queueing only)"),
+                                  kWaitMs);
+        QCOMPARE(http.Count(QStringLiteral("POST")), 0);
+
+        other.reset();  // the other sender quits
+        QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Text(window), QStringLiteral("SatNOGS ok"), kWaitMs);
+        QVERIFY(Tooltip(window).contains(QStringLiteral("0 waiting, 1 sent")));
+    }
+
+    // An outbox that cannot be made: said at start, and every live beacon it could not take is
+    // counted where the user looks.
+    void outboxTroubleIsShown() {
+        WriteFile(dir_->filePath(QStringLiteral("blocker")), "a file, not a folder");
+        outbox_ = dir_->filePath(QStringLiteral("blocker/outbox.sqlite"));
+        WriteConf({"INFLUX_URL=http://127.0.0.1:9/write?db=okris"});
+        BeaconServer kiss({5, 6});
+        MainWindow window(SetupIn(dir_->path()));
+        QCOMPARE(Text(window), QStringLiteral("outbox error"));
+        QCOMPARE(Find<ForwardIndicator>(&window, "ForwardIndicator")->Shown().light,
+                 ForwardLight::Trouble);
+        QVERIFY2(StatusLine(window).contains(QStringLiteral("nothing is forwarded: ")),
+                 qPrintable(StatusLine(window)));
+        QVERIFY(window.ConnectKiss(kiss.source()));
+        kiss.Send();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Tooltip(window).contains(QStringLiteral("2 live beacons could not be queued")),
+            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            StatusLine(window).startsWith(QStringLiteral("a live beacon was not queued")), kWaitMs);
+    }
+
+    // File > Station and forwarding...: saving turns forwarding on at once.
+    void stationDialogStartsForwarding() {
+        HttpTestServer http(QJsonObject{{"POST_default", QJsonObject{{"status", 201}}}});
+        QVERIFY(http.Listening());
+        WriteConf({});
+        BeaconServer kiss({9});
+        MainWindow window(SetupIn(dir_->path()));
+        QCOMPARE(Text(window), QStringLiteral("forwarding off"));
+        bool shown = false;
+        WhenModal<StationDialog>([&](StationDialog* dialog) {
+            shown = true;
+            auto set = [dialog](const char* name, const QString& value) {
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(value);
+            };
+            set("StationCallsign", "DL1ABC");
+            set("StationLocator", "JO62qm");
+            set("NoradQt7kva", "99991");
+            set("SatnogsUrl", http.Base() + "/api/telemetry/");
+            dialog->findChild<QCheckBox*>(QStringLiteral("SatnogsForward"))->setChecked(true);
+            dialog->accept();
+        });
+        window.findChild<QAction*>(QStringLiteral("MnuStation"))->trigger();
+        QVERIFY(shown);
+        QCOMPARE(Text(window), QStringLiteral("SatNOGS ok"));
+        QVERIFY(
+            StatusLine(window).startsWith(QStringLiteral("station and forwarding settings saved")));
+        QVERIFY(window.ConnectKiss(kiss.source()));
+        kiss.Send();
+        QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 1, kWaitMs);
+    }
+
+  private:
+    void WriteConf(const QStringList& lines) {
+        QByteArray text = "CAPTURE_PATH=" + dir_->filePath(QStringLiteral("caps")).toUtf8() +
+                          "\nOUTBOX_PATH=" + outbox_.toUtf8() + "\n";
+        for (const QString& line : lines) text += line.toUtf8() + "\n";
+        QVERIFY(!WriteFile(dir_->filePath(QStringLiteral("conf.ini")), text).isEmpty());
+    }
+    static QString Text(MainWindow& window) {
+        return Find<QLabel>(&window, QStringLiteral("ForwardIndicatorText"))->text();
+    }
+    static QString Tooltip(MainWindow& window) {
+        return Find<ForwardIndicator>(&window, QStringLiteral("ForwardIndicator"))->toolTip();
+    }
+    static QString StatusLine(MainWindow& window) {
+        return Find<QLineEdit>(&window, QStringLiteral("Text4"))->text();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString outbox_;
+};
+
+OKRIS_UI_TEST_MAIN(ForwardingWindowTest)
+#include "test_forwarding_window.moc"
