@@ -17,6 +17,7 @@
 
 #include "export/setting_update.h"
 #include "forward/download_file.h"
+#include "live/capture_folder.h"
 
 namespace okris {
 namespace {

@@ -32,16 +32,20 @@ std::string WindowForwarding::Reload() {
     const std::filesystem::path path = OutboxPathOf(next, setup_.xdg_state_home, setup_.home);
     station_ = next;
     on_ = on;
+    // Values the core refused count as not set; the user hears which once, here.
+    std::string refused;
+    for (const std::string& error : next.errors)
+        refused += (refused.empty() ? "station settings: " : "; ") + error;
     if (!on) {
         Close();
         outbox_path_.clear();
         outbox_error_.clear();
-        return {};
+        return refused;
     }
     if (outbox_ && path == outbox_path_) {
         pump_->SetStation(std::move(next));
         forwarder_->Kick();
-        return {};
+        return refused;
     }
     Close();
     outbox_path_ = path;
@@ -50,14 +54,14 @@ std::string WindowForwarding::Reload() {
     outbox_ = Outbox::Open(path, error);
     if (!outbox_) {
         outbox_error_ = error.empty() ? "cannot open the outbox " + path.string() : error;
-        return "nothing is forwarded: " + outbox_error_;
+        return "nothing is forwarded: " + outbox_error_ + (refused.empty() ? "" : "; " + refused);
     }
     outbox_->TryBecomeSender();
     outbox_->PurgeSent();
     pump_ = std::make_unique<ForwardPump>(*outbox_, std::move(next));
     forwarder_ = std::make_unique<HttpForwarder>(*pump_, setup_.changed, setup_.timeout);
     forwarder_->Kick();  // what waited from an earlier run
-    return {};
+    return refused;
 }
 
 std::string WindowForwarding::QueueLiveRecord(const Session& session, std::int64_t record_number) {

@@ -40,7 +40,7 @@ class WindowForwarding {
 
     // Reads the station keys of conf.ini and starts, keeps (with the new settings: a paused
     // destination resumes), moves or stops forwarding to match. Empty, or a sentence for the
-    // status line: the outbox cannot be opened.
+    // status line: the outbox cannot be opened, values of conf.ini were refused.
     std::string Reload();
 
     // A live record just made: queued for every destination when it is a received OKRIS beacon.

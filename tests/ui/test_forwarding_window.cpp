@@ -216,6 +216,16 @@ class ForwardingWindowTest : public QObject {
             StatusLine(window).startsWith(QStringLiteral("a live beacon was not queued")), kWaitMs);
     }
 
+    // A value conf.ini holds that the core refuses is named with its key at start.
+    void refusedValuesAreNamedAtStart() {
+        WriteConf({"NORAD_QT7KVB=abc", "INFLUX_URL=http://127.0.0.1:9/write?db=okris"});
+        MainWindow window(SetupIn(dir_->path()));
+        QVERIFY2(StatusLine(window).contains(QStringLiteral("station settings: NORAD_QT7KVB: ")),
+                 qPrintable(StatusLine(window)));
+        QVERIFY2(Tooltip(window).contains(QStringLiteral("conf.ini: NORAD_QT7KVB: ")),
+                 qPrintable(Tooltip(window)));
+    }
+
     // File > Station and forwarding...: saving turns forwarding on at once.
     void stationDialogStartsForwarding() {
         HttpTestServer http(QJsonObject{{"POST_default", QJsonObject{{"status", 201}}}});
