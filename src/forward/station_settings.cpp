@@ -51,8 +51,10 @@ std::string Quoted(std::string_view value) {
 }
 
 std::optional<double> ParseDegrees(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !(IsDigit(text.front()) || text.front() == '-' || text.front() == '.'))
+    const bool plus = text.starts_with('+');
+    if (plus) text.remove_prefix(1);
+    if (text.empty() ||
+        !(IsDigit(text.front()) || text.front() == '.' || (text.front() == '-' && !plus)))
         return std::nullopt;
     double value = 0;
     const auto [end, ec] =
@@ -167,19 +169,18 @@ void ApplySetting(const SettingLine& line, StationSettings& s) {
     if (SameSettingKey(key, kCallsignKey)) {
         const bool valid = IsCallsign(value);
         s.callsign = valid ? std::string(value) : std::string();
-        SetError(s.errors, kCallsignKey,
-                 valid ? std::string()
-                       : Quoted(value) +
-                             " holds characters a callsign has not (letters, digits, "
-                             "\"/\" and \"-\" only)");
+        SetError(
+            s.errors, kCallsignKey,
+            valid ? std::string()
+                  : Quoted(value) + " is not a callsign (letters, digits, \"/\" and \"-\" only)");
     } else if (SameSettingKey(key, kLocatorKey)) {
         const bool valid = value.empty() || LocatorCentre(value).has_value();
         s.locator = valid ? std::string(value) : std::string();
         SetError(s.errors, kLocatorKey,
                  valid ? std::string()
                        : Quoted(value) +
-                             " is no Maidenhead locator (4 or 6 characters, like "
-                             "JO62 or JO62qm)");
+                             " is not a Maidenhead locator (4 or 6 characters, like JO62 "
+                             "or JO62qm)");
     } else if (SameSettingKey(key, kLatitudeKey)) {
         ApplyDegrees(kLatitudeKey, value, 90, s.latitude, s.errors);
     } else if (SameSettingKey(key, kLongitudeKey)) {

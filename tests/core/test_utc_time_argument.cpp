@@ -66,13 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ReceptionTimeTest : public testing::TestWithParam<TimeCase> {};
 
-TEST_P(ReceptionTimeTest, ReadsTheSecond) {
-    EXPECT_EQ(ParseReceptionTime(GetParam().text), GetParam().time);
-}
-
-TEST_P(ReceptionTimeTest, WritesTheTextItRead) {
-    if (!GetParam().time) GTEST_SKIP() << "no time to write";
-    EXPECT_EQ(ReceptionTimeText(*GetParam().time), GetParam().text);
+// Texts that read as a second are what that second is written as.
+TEST_P(ReceptionTimeTest, ReadsTheSecondAndWritesItBack) {
+    const std::optional<sys_seconds> time = ParseReceptionTime(GetParam().text);
+    EXPECT_EQ(time, GetParam().time);
+    if (time) {
+        EXPECT_EQ(ReceptionTimeText(*time), GetParam().text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
