@@ -85,18 +85,9 @@ void ApplySettingsText(std::string_view text, StartupSettings& settings) {
 }
 
 std::optional<std::string> SettingValue(std::string_view text, std::string_view key) {
-    text = WithoutByteOrderMark(text);
     std::optional<std::string> value;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (const std::optional<SettingLine> setting = ParseSettingLine(line);
-            setting && EqualsIgnoringCase(setting->key, key))
-            value = std::string(setting->value);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
+    for (const SettingLine& setting : SettingLines(text))
+        if (SameSettingKey(setting.key, key)) value = std::string(setting.value);
     return value;
 }
 
