@@ -54,8 +54,8 @@ struct OutboxRow {
 };
 
 struct QueueOutcome {
-    std::int64_t id = 0;       // the row, new or found
-    bool already = false;      // it was queued before (by any run)
+    std::int64_t id = 0;   // the row, new or found
+    bool already = false;  // it was queued before (by any run)
     OutboxState state = OutboxState::Waiting;
 };
 
@@ -112,9 +112,12 @@ class Outbox {
     std::int64_t PurgeSent(std::chrono::hours age = std::chrono::hours(24 * 30));
 
   private:
+    struct Statements;  // prepared once: the hot paths run without parsing SQL
+
     Outbox() = default;
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
     Clock clock_;
     int sender_lock_fd_ = -1;
 };
