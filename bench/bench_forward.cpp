@@ -103,7 +103,7 @@ void BM_QueueLiveBeaconIntoFullOutbox(benchmark::State& state) {
     BenchOutbox outbox(state);
     if (!outbox || !QueueBatches(*outbox, Batches(kResidentBeacons), state)) return;
     std::size_t n = kResidentBeacons;
-    double slowest_us = 0;
+    std::vector<double> took_us;
     for (auto _ : state) {
         // Only the Queue call is timed, not making the beacon.
         std::vector<OutboxEntry> entries;
@@ -113,11 +113,18 @@ void BM_QueueLiveBeaconIntoFullOutbox(benchmark::State& state) {
         if (outbox->Queue(entries, error).size() != 2) state.SkipWithError(error.c_str());
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
-        slowest_us = std::max(slowest_us, took.count() * 1e6);
+        took_us.push_back(took.count() * 1e6);
     }
-    // The mean hides the commits that also checkpoint the log into the file.
-    state.counters["slowest_us"] = slowest_us;
-    state.counters["rows_before"] = static_cast<double>(2 * kResidentBeacons);
+    // The mean hides the few commits that also checkpoint the log into the file.
+    std::sort(took_us.begin(), took_us.end());
+    const auto at = [&](double fraction) {
+        return took_us.empty() ? 0.0
+                               : took_us[static_cast<std::size_t>(
+                                     fraction * static_cast<double>(took_us.size() - 1))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = at(1.0);
 }
 BENCHMARK(BM_QueueLiveBeaconIntoFullOutbox)->Unit(benchmark::kMicrosecond)->UseManualTime();
 

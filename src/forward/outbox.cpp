@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -46,6 +47,13 @@ TimePoint FromMs(std::int64_t ms) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(milliseconds(ms)));
 }
 
+// 64-bit FNV-1a: stored in the file, so it must not change with the compiler or library.
+std::int64_t FrameHash(std::span<const std::uint8_t> frame) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const std::uint8_t byte : frame) hash = (hash ^ byte) * 1099511628211u;
+    return std::bit_cast<std::int64_t>(hash);
+}
+
 const char* const kCreateSchema[] = {
     // One row per beacon and destination. norad is 0 for an InfluxDB row of a satellite
     // without a NORAD ID; due, queued_at, sent_at and error_at are milliseconds since the
@@ -57,6 +65,7 @@ const char* const kCreateSchema[] = {
     " satellite INTEGER NOT NULL,"
     " reception INTEGER NOT NULL,"
     " frame BLOB NOT NULL,"
+    " frame_hash INTEGER NOT NULL,"
     " same_second_index INTEGER NOT NULL,"
     " state INTEGER NOT NULL,"
     " attempts INTEGER NOT NULL,"
@@ -64,13 +73,15 @@ const char* const kCreateSchema[] = {
     " queued_at INTEGER NOT NULL,"
     " sent_at INTEGER,"
     " last_error TEXT NOT NULL DEFAULT '',"
-    " error_at INTEGER,"
-    // Satellite and second lead, so the same-second count walks this index.
-    " UNIQUE (destination, satellite, reception, norad, frame))",
+    " error_at INTEGER)",
+    // A beacon's row is found by the frame's hash, and told apart by the frame itself
+    // (Queue keeps the rows unique): the index stays small where the frame would double the
+    // bytes written. Satellite and second lead, so the same-second count walks it too.
+    "CREATE INDEX outbox_beacon ON outbox (destination, satellite, reception, norad, frame_hash)",
     // Counts per state and the earliest due row.
     "CREATE INDEX outbox_state ON outbox (destination, state, due)",
-    // Due rows in reception order.
-    "CREATE INDEX outbox_waiting ON outbox (destination, reception) WHERE state = 0",
+    // Due rows in reception order, told due without reading the rows.
+    "CREATE INDEX outbox_waiting ON outbox (destination, reception, due) WHERE state = 0",
     // The latest error still standing.
     "CREATE INDEX outbox_error ON outbox (destination, error_at) WHERE error_at IS NOT NULL",
 };
@@ -240,11 +251,6 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)
         return fail();
-    // SQLite opens a write-protected file read-only without a word.
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        error = failure + "the file is read-only";
-        return nullptr;
-    }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
 
     // WAL with synchronous=NORMAL: a commit costs no fsync, and a killed program loses nothing
@@ -289,16 +295,18 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
         // The rank among the rows of the same destination, satellite and second is counted in
         // the same statement, so it cannot race another process's insert.
         {&Statements::insert,
-         "INSERT INTO outbox (destination, norad, satellite, reception, frame, "
+         "INSERT INTO outbox (destination, norad, satellite, reception, frame, frame_hash, "
          "same_second_index, state, attempts, due, queued_at) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, (SELECT COUNT(*) FROM outbox WHERE destination = ?1 AND "
-         "satellite = ?3 AND reception = ?4), 0, 0, ?6, ?6) ON CONFLICT DO NOTHING"},
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, (SELECT COUNT(*) FROM outbox WHERE destination = ?1 "
+         "AND satellite = ?3 AND reception = ?4), 0, 0, ?7, ?7)"},
         {&Statements::find,
          "SELECT id, state FROM outbox WHERE destination = ?1 AND satellite = ?2 AND "
-         "reception = ?3 AND norad = ?4 AND frame = ?5"},
+         "reception = ?3 AND norad = ?4 AND frame_hash = ?5 AND frame = ?6"},
         {&Statements::due,
+         // Left to itself the planner takes the due times' index and sorts every waiting row.
          "SELECT id, norad, satellite, reception, frame, same_second_index, attempts FROM outbox "
-         "WHERE destination = ?1 AND state = 0 AND due <= ?2 ORDER BY reception, id LIMIT ?3"},
+         "INDEXED BY outbox_waiting WHERE destination = ?1 AND state = 0 AND due <= ?2 "
+         "ORDER BY reception, due, id LIMIT ?3"},
         {&Statements::mark_sent,
          "UPDATE outbox SET state = 1, sent_at = ?2, error_at = NULL, last_error = '' "
          "WHERE id = ?1"},
@@ -317,9 +325,13 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
         {&Statements::state, "SELECT state FROM outbox WHERE id = ?1"},
         {&Statements::rejection_reason,
          "SELECT last_error FROM outbox WHERE id = ?1 AND state = 2"},
+        // Every destination named (Destination's values), so the states' index finds the rows
+        // where a bare state would scan the table.
         {&Statements::retry_rejected,
-         "UPDATE outbox SET state = 0, attempts = 0, due = ?1 WHERE state = 2"},
-        {&Statements::purge_sent, "DELETE FROM outbox WHERE state = 1 AND sent_at < ?1"},
+         "UPDATE outbox SET state = 0, attempts = 0, due = ?1 "
+         "WHERE destination IN (1, 2) AND state = 2"},
+        {&Statements::purge_sent,
+         "DELETE FROM outbox WHERE destination IN (1, 2) AND state = 1 AND sent_at < ?1"},
     };
     for (const Prepared& p : kStatements) {
         sqlite3_stmt* raw = nullptr;
@@ -352,21 +364,25 @@ std::vector<QueueOutcome> Outbox::Queue(std::span<const OutboxEntry> entries, st
         const auto destination = static_cast<int>(entry.destination);
         const auto satellite = static_cast<int>(entry.beacon.satellite);
         const std::int64_t second = entry.beacon.reception_time.time_since_epoch().count();
+        const std::int64_t hash = FrameHash(entry.beacon.frame);
+        // The write lock is held from the lookup to the insert: no other process can queue the
+        // same beacon in between.
         {
-            Use insert(s.insert);
-            insert.Int(1, destination).Int(2, entry.norad).Int(3, satellite).Int(4, second);
-            insert.Blob(5, entry.beacon.frame).Int(6, now);
-            if (insert.Step() != SQLITE_DONE) return fail();
+            Use find(s.find);
+            find.Int(1, destination).Int(2, satellite).Int(3, second).Int(4, entry.norad);
+            find.Int(5, hash).Blob(6, entry.beacon.frame);
+            const int rc = find.Step();
+            if (rc == SQLITE_ROW) {
+                outcomes.push_back({find.Int64(0), true, static_cast<OutboxState>(find.Int32(1))});
+                continue;
+            }
+            if (rc != SQLITE_DONE) return fail();
         }
-        if (sqlite3_changes(db_) > 0) {
-            outcomes.push_back({sqlite3_last_insert_rowid(db_), false, OutboxState::Waiting});
-            continue;
-        }
-        Use find(s.find);
-        find.Int(1, destination).Int(2, satellite).Int(3, second).Int(4, entry.norad);
-        find.Blob(5, entry.beacon.frame);
-        if (find.Step() != SQLITE_ROW) return fail();
-        outcomes.push_back({find.Int64(0), true, static_cast<OutboxState>(find.Int32(1))});
+        Use insert(s.insert);
+        insert.Int(1, destination).Int(2, entry.norad).Int(3, satellite).Int(4, second);
+        insert.Blob(5, entry.beacon.frame).Int(6, hash).Int(7, now);
+        if (insert.Step() != SQLITE_DONE) return fail();
+        outcomes.push_back({sqlite3_last_insert_rowid(db_), false, OutboxState::Waiting});
     }
     if (!transaction.Commit()) return fail();
     return outcomes;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -234,6 +236,47 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+// Runs SQL on the file behind the outbox's back; the first value of the last row, if any.
+std::string Sql(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string value;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                if (const unsigned char* text = sqlite3_column_text(statement, 0))
+                    value = reinterpret_cast<const char*>(text);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(OutboxFixture, AFrameSharingAnothersHashIsStillABeaconOfItsOwn) {
+    // Rows are found by a hash of the frame; two frames of one second with the same hash (made
+    // here by rewriting the stored hash) must still be told apart by their bytes.
+    const OutboxEntry stored = Satnogs(At(3, 0, 0), 1);
+    const OutboxEntry arriving = Satnogs(At(3, 0, 0), 2);
+    std::string arriving_hash;
+    {
+        auto outbox = Open();
+        ASSERT_TRUE(outbox);
+        QueueOne(*outbox, arriving);
+        arriving_hash = Sql(path_, "SELECT frame_hash FROM outbox");
+        ASSERT_FALSE(arriving_hash.empty());
+        Sql(path_, "DELETE FROM outbox");
+        QueueOne(*outbox, stored);
+    }
+    Sql(path_, "UPDATE outbox SET frame_hash = " + arriving_hash);
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    const std::vector<QueueOutcome> outcome = Queue(*outbox, {arriving});
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_FALSE(outcome[0].already);
+    EXPECT_EQ(outbox->Counts(Destination::Satnogs).waiting, 2);
+    EXPECT_EQ(Queue(*outbox, {arriving})[0].id, outcome[0].id);
+}
+
 TEST_F(OutboxFixture, BeaconsOfOneSecondAreRankedPerDestinationAndSatellite) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
@@ -455,6 +498,65 @@ TEST_F(OutboxFixture, OnlyOneOutboxOfAFileIsTheSenderAtATime) {
     EXPECT_FALSE(third->TryBecomeSender());
 }
 
+// Runs `child` in a forked process that is then killed, as a program can be at any moment;
+// the child signals through a pipe when it is done, and the kill waits for that.
+void RunThenKill(
+    const std::function<void()>& child, const std::function<void()>& while_alive = [] {}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(ready[0]);
+        child();
+        const char done = 1;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+        // Killed here, holding whatever it has.
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    const bool signalled = ::read(ready[0], &done, 1) == 1;
+    ::close(ready[0]);
+    if (signalled) while_alive();
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(signalled) << "the child failed before it was done";
+}
+
+TEST_F(OutboxFixture, QueuedBeaconsSurviveTheProgramBeingKilled) {
+    const std::vector<OutboxEntry> entries = {Satnogs(At(10, 0, 0), 1), Satnogs(At(10, 0, 1), 2)};
+    RunThenKill([&] {
+        std::string error;
+        auto outbox = Outbox::Open(path_, error, [this] { return now_; });
+        if (!outbox || outbox->Queue(entries, error).size() != 2) ::_exit(1);
+        // Not destroyed: nothing is closed or checkpointed before the kill.
+        static_cast<void>(outbox.release());
+    });
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    const std::vector<OutboxRow> due = outbox->Due(Destination::Satnogs, now_, 10);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].beacon.frame, entries[0].beacon.frame);
+    EXPECT_EQ(due[1].beacon.frame, entries[1].beacon.frame);
+}
+
+TEST_F(OutboxFixture, TheSenderLockGoesWithAKilledProcess) {
+    ASSERT_TRUE(Open());
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    RunThenKill(
+        [&] {
+            std::string error;
+            auto sender = Outbox::Open(path_, error);
+            if (!sender || !sender->TryBecomeSender()) ::_exit(1);
+            static_cast<void>(sender.release());
+        },
+        [&] { EXPECT_FALSE(outbox->TryBecomeSender()) << "the other process sends"; });
+    EXPECT_TRUE(outbox->TryBecomeSender());
+}
+
 TEST_F(OutboxFixture, EverythingSurvivesClosingAndReopening) {
     std::vector<OutboxEntry> entries;
     for (int k = 0; k < 6; ++k) entries.push_back(Satnogs(At(10, 0, k), k));
@@ -484,26 +586,10 @@ TEST_F(OutboxFixture, EverythingSurvivesClosingAndReopening) {
         EXPECT_EQ(due[k].beacon.frame, entries[k + 2].beacon.frame);
 }
 
-// What the file says about itself, read without the outbox.
-std::string Pragma(const fs::path& path, const std::string& name) {
-    sqlite3* db = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        const std::string sql = "PRAGMA " + name;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
 TEST_F(OutboxFixture, TheFileIsVersionedAndWriteAheadLogged) {
     ASSERT_TRUE(Open());
-    EXPECT_EQ(Pragma(path_, "user_version"), "1");
-    EXPECT_EQ(Pragma(path_, "journal_mode"), "wal");
+    EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
+    EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "wal");
 }
 
 TEST_F(OutboxFixture, AnOutboxOfANewerProgramIsRefusedUntouched) {
@@ -517,7 +603,7 @@ TEST_F(OutboxFixture, AnOutboxOfANewerProgramIsRefusedUntouched) {
     EXPECT_FALSE(Outbox::Open(path_, error));
     EXPECT_EQ(error, "cannot open " + path_.string() +
                          ": it was made by a newer version of the program (outbox schema 2)");
-    EXPECT_EQ(Pragma(path_, "user_version"), "2");
+    EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "2");
 }
 
 // Places an outbox cannot be made in: the error names the path and why.
