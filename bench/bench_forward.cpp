@@ -1,6 +1,6 @@
 // The forwarding outbox on disk (a file in the temporary folder): queueing a live beacon into a
-// full outbox, queueing a backfill of 100,000 beacons, and taking sent batches out as a sender
-// draining to InfluxDB does.
+// full outbox, queueing a backfill of 100,000 beacons, taking sent batches out as a sender
+// draining to InfluxDB does, and the reads okris-cli and the window make of a full outbox.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -159,6 +159,24 @@ void BM_DrainBatchOf500(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 500);
 }
 BENCHMARK(BM_DrainBatchOf500)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// okris-cli's end of run: the states of all of its 200,000 rows.
+void BM_StatesOf100kBeacons(benchmark::State& state) {
+    BenchOutbox outbox(state);
+    if (!outbox || !QueueBatches(*outbox, Batches(kBackfillBeacons), state)) return;
+    std::vector<std::int64_t> ids(2 * kBackfillBeacons);
+    for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<std::int64_t>(k + 1);
+    for (auto _ : state) benchmark::DoNotOptimize(outbox->States(ids));
+}
+BENCHMARK(BM_StatesOf100kBeacons)->Unit(benchmark::kMillisecond);
+
+// The indicator's counts of a destination with 100,000 rows waiting.
+void BM_CountsOf100kWaiting(benchmark::State& state) {
+    BenchOutbox outbox(state);
+    if (!outbox || !QueueBatches(*outbox, Batches(kBackfillBeacons), state)) return;
+    for (auto _ : state) benchmark::DoNotOptimize(outbox->Counts(Destination::Satnogs));
+}
+BENCHMARK(BM_CountsOf100kWaiting)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -78,12 +78,33 @@ const char* const kCreateSchema[] = {
     // (Queue keeps the rows unique): the index stays small where the frame would double the
     // bytes written. Satellite and second lead, so the same-second count walks it too.
     "CREATE INDEX outbox_beacon ON outbox (destination, satellite, reception, norad, frame_hash)",
-    // Counts per state and the earliest due row.
+    // Rows by state: the earliest due, the ones to purge or retry.
     "CREATE INDEX outbox_state ON outbox (destination, state, due)",
     // Due rows in reception order, told due without reading the rows.
     "CREATE INDEX outbox_waiting ON outbox (destination, reception, due) WHERE state = 0",
     // The latest error still standing.
     "CREATE INDEX outbox_error ON outbox (destination, error_at) WHERE error_at IS NOT NULL",
+    // The rows per destination and state, kept by triggers: the indicator asks for them after
+    // every reply, and counting 100,000 waiting rows each time would cost milliseconds.
+    "CREATE TABLE outbox_counts ("
+    " destination INTEGER NOT NULL,"
+    " state INTEGER NOT NULL,"
+    " rows INTEGER NOT NULL,"
+    " PRIMARY KEY (destination, state)) WITHOUT ROWID",
+    "INSERT INTO outbox_counts VALUES (1, 0, 0), (1, 1, 0), (1, 2, 0), (2, 0, 0), (2, 1, 0), "
+    "(2, 2, 0)",
+    "CREATE TRIGGER outbox_counts_insert AFTER INSERT ON outbox BEGIN"
+    " UPDATE outbox_counts SET rows = rows + 1"
+    " WHERE destination = NEW.destination AND state = NEW.state; END",
+    "CREATE TRIGGER outbox_counts_delete AFTER DELETE ON outbox BEGIN"
+    " UPDATE outbox_counts SET rows = rows - 1"
+    " WHERE destination = OLD.destination AND state = OLD.state; END",
+    "CREATE TRIGGER outbox_counts_update AFTER UPDATE OF destination, state ON outbox"
+    " WHEN OLD.destination != NEW.destination OR OLD.state != NEW.state BEGIN"
+    " UPDATE outbox_counts SET rows = rows - 1"
+    " WHERE destination = OLD.destination AND state = OLD.state;"
+    " UPDATE outbox_counts SET rows = rows + 1"
+    " WHERE destination = NEW.destination AND state = NEW.state; END",
 };
 
 struct Finalize {
@@ -201,7 +222,7 @@ bool Exec(sqlite3* db, const char* sql) {
 }  // namespace
 
 struct Outbox::Statements {
-    Statement begin, commit, rollback;
+    Statement begin, begin_read, commit, rollback;
     Statement insert, find, due, mark_sent, mark_rejected, mark_retry;
     Statement count_states, next_due, last_error, state, rejection_reason;
     Statement retry_rejected, purge_sent;
@@ -290,10 +311,11 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
     };
     static const Prepared kStatements[] = {
         {&Statements::begin, "BEGIN IMMEDIATE"},
+        {&Statements::begin_read, "BEGIN"},
         {&Statements::commit, "COMMIT"},
         {&Statements::rollback, "ROLLBACK"},
-        // The rank among the rows of the same destination, satellite and second is counted in
-        // the same statement, so it cannot race another process's insert.
+        // The rank among the rows of the same destination, satellite and second is counted
+        // under Queue's write lock, so another process's insert cannot come in between.
         {&Statements::insert,
          "INSERT INTO outbox (destination, norad, satellite, reception, frame, frame_hash, "
          "same_second_index, state, attempts, due, queued_at) "
@@ -316,8 +338,7 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
         {&Statements::mark_retry,
          "UPDATE outbox SET attempts = attempts + 1, due = ?2, last_error = ?3, error_at = ?4 "
          "WHERE id = ?1"},
-        {&Statements::count_states,
-         "SELECT state, COUNT(*) FROM outbox WHERE destination = ?1 GROUP BY state"},
+        {&Statements::count_states, "SELECT state, rows FROM outbox_counts WHERE destination = ?1"},
         {&Statements::next_due, "SELECT MIN(due) FROM outbox WHERE destination = ?1 AND state = 0"},
         {&Statements::last_error,
          "SELECT last_error FROM outbox WHERE destination = ?1 AND error_at IS NOT NULL "
@@ -492,6 +513,8 @@ DestinationCounts Outbox::Counts(Destination destination) {
 std::vector<OutboxState> Outbox::States(std::span<const std::int64_t> ids) {
     std::vector<OutboxState> states;
     states.reserve(ids.size());
+    // One read transaction for them all: one snapshot, and no lock taken per row.
+    const bool read_transaction = Run(statements_->begin_read);
     for (const std::int64_t id : ids) {
         Use state(statements_->state);
         state.Int(1, id);
@@ -501,6 +524,7 @@ std::vector<OutboxState> Outbox::States(std::span<const std::int64_t> ids) {
                          : rc == SQLITE_DONE ? OutboxState::Sent
                                              : OutboxState::Waiting);
     }
+    if (read_transaction) Run(statements_->commit);
     return states;
 }
 

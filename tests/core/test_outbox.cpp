@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -399,6 +400,60 @@ TEST_F(OutboxFixture, CountsTellWhatWaitsPerDestination) {
     EXPECT_EQ(outbox->States(std::vector<std::int64_t>{influx, 123456}),
               (std::vector<OutboxState>{OutboxState::Waiting, OutboxState::Sent}))
         << "a row gone counts as sent";
+}
+
+TEST_F(OutboxFixture, CountsAgreeWithTheRowsAfterAnyMixOfChanges) {
+    // The counts are kept apart from the rows; after many changes of every kind they must still
+    // be what counting the rows gives.
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    std::mt19937 random(5);
+    std::vector<std::int64_t> ids;
+    for (int step = 0; step < 400; ++step) {
+        const auto pick = [&] {
+            return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(random)];
+        };
+        const int kind = ids.empty() ? 0 : std::uniform_int_distribution<int>(0, 7)(random);
+        const int marker = std::uniform_int_distribution<int>(0, 60)(random);
+        const Destination destination = marker % 2 ? Destination::Satnogs : Destination::Influx;
+        switch (kind) {
+            case 0:
+            case 1:  // queued, sometimes a beacon already there
+                ids.push_back(QueueOne(*outbox, Entry(destination, 99001, Satellite::OkrisA,
+                                                      At(5, 0, marker % 7), marker)));
+                break;
+            case 2: {
+                const std::int64_t sent[] = {pick(), pick()};
+                ASSERT_TRUE(outbox->MarkSent(sent));
+                break;
+            }
+            case 3:
+                ASSERT_TRUE(outbox->MarkRejected(pick(), "400"));
+                break;
+            case 4:
+                ASSERT_TRUE(outbox->MarkRetry(pick(), now_ + 1s, "503"));
+                break;
+            case 5:
+                outbox->RetryRejected();
+                break;
+            case 6:
+                now_ += 24h * 10;
+                break;
+            case 7:
+                outbox->PurgeSent();
+                break;
+        }
+    }
+    for (const Destination d : {Destination::Satnogs, Destination::Influx}) {
+        const std::string where =
+            " FROM outbox WHERE destination = " + std::to_string(static_cast<int>(d)) +
+            " AND state = ";
+        const DestinationCounts counts = outbox->Counts(d);
+        EXPECT_EQ(std::to_string(counts.waiting), Sql(path_, "SELECT COUNT(*)" + where + "0"));
+        EXPECT_EQ(std::to_string(counts.sent), Sql(path_, "SELECT COUNT(*)" + where + "1"));
+        EXPECT_EQ(std::to_string(counts.rejected), Sql(path_, "SELECT COUNT(*)" + where + "2"));
+        EXPECT_GT(counts.waiting + counts.sent + counts.rejected, 0);
+    }
 }
 
 TEST_F(OutboxFixture, RetryRejectedPutsRejectedRowsBackToWaitingDueNow) {
