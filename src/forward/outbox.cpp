@@ -265,7 +265,13 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
     outbox->statements_ = std::make_unique<Statements>();
     sqlite3*& db = outbox->db_;
     const auto fail = [&] {
-        error = failure + Reason(db);
+        // The write-ahead log lives beside the file: a folder that takes no files fails the
+        // open, however writable the file itself is.
+        const fs::path where = folder.empty() ? fs::path(".") : folder;
+        error = failure + (::access(where.c_str(), W_OK) != 0
+                               ? "its folder " + where.string() + " is not writable (" +
+                                     std::strerror(errno) + ")"
+                               : Reason(db));
         return nullptr;
     };
 

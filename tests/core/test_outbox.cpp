@@ -683,6 +683,8 @@ TEST_P(UnusablePlaceTest, OpenNamesThePathAndTheReason) {
     EXPECT_FALSE(Outbox::Open(path, error));
     EXPECT_EQ(error.rfind("cannot " + c.verb + " " + path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    std::error_code ec;
+    fs::permissions(temp.path() / "locked", fs::perms::owner_all, ec);  // for the clean-up
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -718,6 +720,19 @@ INSTANTIATE_TEST_SUITE_P(
                          return path;
                      },
                      "open", "Permission denied"},
+        UnusableCase{"FileInAReadOnlyFolder",
+                     [](const TempFolder& t) {
+                         if (::geteuid() == 0) return std::string();
+                         const fs::path locked = t.path() / "locked";
+                         const std::string path = (locked / "outbox.sqlite").string();
+                         {
+                             std::string error;
+                             if (!Outbox::Open(path, error)) return std::string();
+                         }
+                         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+                         return path;
+                     },
+                     "open", "/locked is not writable (Permission denied)"},
         // Root too: no mode lets these through.
         UnusableCase{"FolderIsAFile",
                      [](const TempFolder& t) {
