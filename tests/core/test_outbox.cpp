@@ -55,7 +55,7 @@ OutboxEntry Influx(Satellite satellite, std::chrono::sys_seconds time, std::int6
 }
 
 // A temporary folder with an outbox file path in it and a clock the test moves.
-class OutboxFixture : public testing::Test {
+class OutboxTest : public testing::Test {
   protected:
     std::unique_ptr<Outbox> Open() {
         std::string error;
@@ -86,7 +86,7 @@ class OutboxFixture : public testing::Test {
     TimePoint now_ = kStart;
 };
 
-TEST_F(OutboxFixture, DueGivesTheQueuedBeaconsOldestReceptionFirstAsTheyWere) {
+TEST_F(OutboxTest, DueGivesTheQueuedBeaconsOldestReceptionFirstAsTheyWere) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     EXPECT_TRUE(fs::exists(path_)) << "the folders are created";
@@ -125,7 +125,7 @@ TEST_F(OutboxFixture, DueGivesTheQueuedBeaconsOldestReceptionFirstAsTheyWere) {
     EXPECT_EQ(influx[0].beacon.frame, entries[3].beacon.frame);
 }
 
-TEST_F(OutboxFixture, DueTakesAtMostTheLimitAndLeavesOutRowsInFlight) {
+TEST_F(OutboxTest, DueTakesAtMostTheLimitAndLeavesOutRowsInFlight) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     std::vector<std::int64_t> ids;
@@ -150,9 +150,9 @@ struct RequeueCase {
     OutboxState state;
 };
 
-class RequeueTest : public OutboxFixture, public testing::WithParamInterface<RequeueCase> {};
+class OutboxRequeueTest : public OutboxTest, public testing::WithParamInterface<RequeueCase> {};
 
-TEST_P(RequeueTest, AddsNothingAndReportsTheState) {
+TEST_P(OutboxRequeueTest, AddsNothingAndReportsTheState) {
     const RequeueCase& c = GetParam();
     const OutboxEntry entry = Satnogs(At(9, 15, 30), 7);
     auto outbox = Open();
@@ -191,7 +191,7 @@ const auto kReject = [](Outbox& outbox, std::int64_t id) {
 };
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RequeueTest,
+    Cases, OutboxRequeueTest,
     testing::Values(RequeueCase{"Waiting", false, kNothing, OutboxState::Waiting},
                     RequeueCase{"Sent", false, kSend, OutboxState::Sent},
                     RequeueCase{"Rejected", false, kReject, OutboxState::Rejected},
@@ -207,11 +207,11 @@ struct KeyCase {
     bool already;
 };
 
-class KeyTest : public OutboxFixture, public testing::WithParamInterface<KeyCase> {};
+class OutboxKeyTest : public OutboxTest, public testing::WithParamInterface<KeyCase> {};
 
 const OutboxEntry kKeyFirst = Entry(Destination::Satnogs, 99001, Satellite::OkrisA, At(1, 2, 3), 5);
 
-TEST_P(KeyTest, OnlyTheSameBeaconForTheSameDestinationIsAlreadyThere) {
+TEST_P(OutboxKeyTest, OnlyTheSameBeaconForTheSameDestinationIsAlreadyThere) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     const std::int64_t first = QueueOne(*outbox, kKeyFirst);
@@ -222,7 +222,7 @@ TEST_P(KeyTest, OnlyTheSameBeaconForTheSameDestinationIsAlreadyThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, KeyTest,
+    Cases, OutboxKeyTest,
     testing::Values(
         KeyCase{"Same", kKeyFirst, true},
         KeyCase{"OtherDestination",
@@ -253,7 +253,7 @@ std::string Sql(const fs::path& path, const std::string& sql) {
     return value;
 }
 
-TEST_F(OutboxFixture, AFrameSharingAnothersHashIsStillABeaconOfItsOwn) {
+TEST_F(OutboxTest, AFrameSharingAnothersHashIsStillABeaconOfItsOwn) {
     // Rows are found by a hash of the frame; two frames of one second with the same hash (made
     // here by rewriting the stored hash) must still be told apart by their bytes.
     const OutboxEntry stored = Satnogs(At(3, 0, 0), 1);
@@ -278,7 +278,7 @@ TEST_F(OutboxFixture, AFrameSharingAnothersHashIsStillABeaconOfItsOwn) {
     EXPECT_EQ(Queue(*outbox, {arriving})[0].id, outcome[0].id);
 }
 
-TEST_F(OutboxFixture, BeaconsOfOneSecondAreRankedPerDestinationAndSatellite) {
+TEST_F(OutboxTest, BeaconsOfOneSecondAreRankedPerDestinationAndSatellite) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     const auto second = At(14, 0, 0);
@@ -319,7 +319,7 @@ TEST_F(OutboxFixture, BeaconsOfOneSecondAreRankedPerDestinationAndSatellite) {
     EXPECT_EQ(fourth_rank, 3);
 }
 
-TEST_F(OutboxFixture, MarksMoveRowsAndDueFollowsTheirDueTimes) {
+TEST_F(OutboxTest, MarksMoveRowsAndDueFollowsTheirDueTimes) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     std::vector<std::int64_t> ids;
@@ -353,7 +353,7 @@ TEST_F(OutboxFixture, MarksMoveRowsAndDueFollowsTheirDueTimes) {
                                         OutboxState::Waiting, OutboxState::Waiting}));
 }
 
-TEST_F(OutboxFixture, CountsTellWhatWaitsPerDestination) {
+TEST_F(OutboxTest, CountsTellWhatWaitsPerDestination) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     const DestinationCounts empty = outbox->Counts(Destination::Satnogs);
@@ -402,7 +402,7 @@ TEST_F(OutboxFixture, CountsTellWhatWaitsPerDestination) {
         << "a row gone counts as sent";
 }
 
-TEST_F(OutboxFixture, CountsAgreeWithTheRowsAfterAnyMixOfChanges) {
+TEST_F(OutboxTest, CountsAgreeWithTheRowsAfterAnyMixOfChanges) {
     // The counts are kept apart from the rows; after many changes of every kind they must still
     // be what counting the rows gives.
     auto outbox = Open();
@@ -456,7 +456,7 @@ TEST_F(OutboxFixture, CountsAgreeWithTheRowsAfterAnyMixOfChanges) {
     }
 }
 
-TEST_F(OutboxFixture, RetryRejectedPutsRejectedRowsBackToWaitingDueNow) {
+TEST_F(OutboxTest, RetryRejectedPutsRejectedRowsBackToWaitingDueNow) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     std::vector<std::int64_t> ids;
@@ -487,9 +487,9 @@ struct PurgeCase {
     bool sent_row_removed;
 };
 
-class PurgeTest : public OutboxFixture, public testing::WithParamInterface<PurgeCase> {};
+class OutboxPurgeTest : public OutboxTest, public testing::WithParamInterface<PurgeCase> {};
 
-TEST_P(PurgeTest, RemovesOnlySentRowsOlderThanTheAge) {
+TEST_P(OutboxPurgeTest, RemovesOnlySentRowsOlderThanTheAge) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     std::vector<std::int64_t> ids;
@@ -510,7 +510,7 @@ TEST_P(PurgeTest, RemovesOnlySentRowsOlderThanTheAge) {
     EXPECT_EQ(again[0].already, !GetParam().sent_row_removed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PurgeTest,
+INSTANTIATE_TEST_SUITE_P(Cases, OutboxPurgeTest,
                          testing::Values(PurgeCase{"SentJustNow", 0s, false},
                                          PurgeCase{"SentADayLessThan30DaysAgo", 24h * 29, false},
                                          PurgeCase{"SentExactly30DaysAgo", 24h * 30, false},
@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PurgeTest,
                              return info.param.name;
                          });
 
-TEST_F(OutboxFixture, PurgeTakesTheAgeItIsGiven) {
+TEST_F(OutboxTest, PurgeTakesTheAgeItIsGiven) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);
     const std::int64_t ids[] = {QueueOne(*outbox, Satnogs(At(10, 0, 0), 0))};
@@ -530,7 +530,7 @@ TEST_F(OutboxFixture, PurgeTakesTheAgeItIsGiven) {
     EXPECT_EQ(outbox->PurgeSent(1h), 1);
 }
 
-TEST_F(OutboxFixture, OnlyOneOutboxOfAFileIsTheSenderAtATime) {
+TEST_F(OutboxTest, OnlyOneOutboxOfAFileIsTheSenderAtATime) {
     auto first = Open();
     auto second = Open();
     ASSERT_TRUE(first && second);
@@ -580,7 +580,7 @@ void RunThenKill(
     EXPECT_TRUE(signalled) << "the child failed before it was done";
 }
 
-TEST_F(OutboxFixture, QueuedBeaconsSurviveTheProgramBeingKilled) {
+TEST_F(OutboxTest, QueuedBeaconsSurviveTheProgramBeingKilled) {
     const std::vector<OutboxEntry> entries = {Satnogs(At(10, 0, 0), 1), Satnogs(At(10, 0, 1), 2)};
     RunThenKill([&] {
         std::string error;
@@ -597,7 +597,7 @@ TEST_F(OutboxFixture, QueuedBeaconsSurviveTheProgramBeingKilled) {
     EXPECT_EQ(due[1].beacon.frame, entries[1].beacon.frame);
 }
 
-TEST_F(OutboxFixture, TheSenderLockGoesWithAKilledProcess) {
+TEST_F(OutboxTest, TheSenderLockGoesWithAKilledProcess) {
     ASSERT_TRUE(Open());
     auto outbox = Open();
     ASSERT_TRUE(outbox);
@@ -612,7 +612,7 @@ TEST_F(OutboxFixture, TheSenderLockGoesWithAKilledProcess) {
     EXPECT_TRUE(outbox->TryBecomeSender());
 }
 
-TEST_F(OutboxFixture, EverythingSurvivesClosingAndReopening) {
+TEST_F(OutboxTest, EverythingSurvivesClosingAndReopening) {
     std::vector<OutboxEntry> entries;
     for (int k = 0; k < 6; ++k) entries.push_back(Satnogs(At(10, 0, k), k));
     std::vector<std::int64_t> ids;
@@ -641,13 +641,13 @@ TEST_F(OutboxFixture, EverythingSurvivesClosingAndReopening) {
         EXPECT_EQ(due[k].beacon.frame, entries[k + 2].beacon.frame);
 }
 
-TEST_F(OutboxFixture, TheFileIsVersionedAndWriteAheadLogged) {
+TEST_F(OutboxTest, TheFileIsVersionedAndWriteAheadLogged) {
     ASSERT_TRUE(Open());
     EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
     EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "wal");
 }
 
-TEST_F(OutboxFixture, AnOutboxOfANewerProgramIsRefusedUntouched) {
+TEST_F(OutboxTest, AnOutboxOfANewerProgramIsRefusedUntouched) {
     ASSERT_TRUE(Open());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
@@ -670,9 +670,9 @@ struct UnusableCase {
     std::string reason;  // part of the error after the path
 };
 
-class UnusablePlaceTest : public testing::TestWithParam<UnusableCase> {};
+class OutboxPlaceTest : public testing::TestWithParam<UnusableCase> {};
 
-TEST_P(UnusablePlaceTest, OpenNamesThePathAndTheReason) {
+TEST_P(OutboxPlaceTest, OpenNamesThePathAndTheReason) {
     const UnusableCase& c = GetParam();
     TempFolder temp;
     const std::string path = c.place(temp);
@@ -688,7 +688,7 @@ TEST_P(UnusablePlaceTest, OpenNamesThePathAndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, UnusablePlaceTest,
+    Cases, OutboxPlaceTest,
     testing::Values(
         UnusableCase{"ReadOnlyFolder",
                      [](const TempFolder& t) {

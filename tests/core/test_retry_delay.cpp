@@ -58,9 +58,9 @@ struct RetryAfterCase {
     bool wins;
 };
 
-class RetryAfterTest : public testing::TestWithParam<RetryAfterCase> {};
+class RetryDelayRetryAfterTest : public testing::TestWithParam<RetryAfterCase> {};
 
-TEST_P(RetryAfterTest, TheServersDelayWinsWhenLonger) {
+TEST_P(RetryDelayRetryAfterTest, TheServersDelayWinsWhenLonger) {
     const RetryAfterCase& c = GetParam();
     RetryDelay with(7), without(7);
     for (int draw = 0; draw < 50; ++draw) {
@@ -70,7 +70,7 @@ TEST_P(RetryAfterTest, TheServersDelayWinsWhenLonger) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RetryAfterTest,
+INSTANTIATE_TEST_SUITE_P(Cases, RetryDelayRetryAfterTest,
                          testing::Values(RetryAfterCase{"LongerThanTheFirstDelay", 1, 30s, true},
                                          RetryAfterCase{"LongerThanTheCap", 20, 3600s, true},
                                          RetryAfterCase{"ShorterThanHalfTheDelay", 5, 2s, false},
