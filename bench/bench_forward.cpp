@@ -22,6 +22,7 @@ using okris::Destination;
 using okris::OutboxEntry;
 
 constexpr std::size_t kBackfillBeacons = 100000;
+// A backfill's transactions: each commit is cheap (no fsync), so the size matters little.
 constexpr std::size_t kBeaconsPerTransaction = 1000;
 // Beacons already in the outbox when a live one comes: two rows each.
 constexpr std::size_t kResidentBeacons = 50000;
@@ -76,11 +77,12 @@ class BenchOutbox {
     std::unique_ptr<okris::Outbox> outbox_;
 };
 
-// The entries of beacons [0, count) in batches of kBeaconsPerTransaction beacons.
-std::vector<std::vector<OutboxEntry>> Batches(std::size_t count) {
+// The entries of beacons [0, count) in batches of `per_batch` beacons.
+std::vector<std::vector<OutboxEntry>> Batches(std::size_t count,
+                                              std::size_t per_batch = kBeaconsPerTransaction) {
     std::vector<std::vector<OutboxEntry>> batches;
     for (std::size_t n = 0; n < count; ++n) {
-        if (n % kBeaconsPerTransaction == 0) batches.emplace_back();
+        if (n % per_batch == 0) batches.emplace_back();
         AppendEntries(batches.back(), n);
     }
     return batches;
@@ -129,7 +131,8 @@ void BM_QueueLiveBeaconIntoFullOutbox(benchmark::State& state) {
 BENCHMARK(BM_QueueLiveBeaconIntoFullOutbox)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_QueueBackfill100k(benchmark::State& state) {
-    const std::vector<std::vector<OutboxEntry>> batches = Batches(kBackfillBeacons);
+    const std::vector<std::vector<OutboxEntry>> batches =
+        Batches(kBackfillBeacons, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -143,7 +146,13 @@ void BM_QueueBackfill100k(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBackfillBeacons));
 }
-BENCHMARK(BM_QueueBackfill100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Beacons per transaction: okris-cli's choice, and two others to compare.
+BENCHMARK(BM_QueueBackfill100k)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(kBeaconsPerTransaction)
+    ->Arg(100)
+    ->Arg(10000);
 
 // What a sender does per InfluxDB batch: take 500 due rows, mark them sent.
 void BM_DrainBatchOf500(benchmark::State& state) {

@@ -82,7 +82,8 @@ class Outbox {
     const std::filesystem::path& Path() const { return path_; }
 
     // Queues entries in one transaction; an outcome per entry, in order. Empty with `error` set
-    // when the transaction failed (nothing queued).
+    // when the transaction failed (nothing queued). A backfill goes fastest in calls of about
+    // 1,000 beacons: much larger transactions outgrow SQLite's page cache.
     std::vector<QueueOutcome> Queue(std::span<const OutboxEntry> entries, std::string& error);
 
     // True when this process holds (or just took) the sender lock.
