@@ -95,7 +95,7 @@ void HttpCarrier::Send(const HttpRequest& request, std::function<void(const Http
         network_request.setRawHeader(QByteArray::fromStdString(name),
                                      QByteArray::fromStdString(value));
     // Qt would call any body a form; a request that does not say is plain text (line protocol).
-    if (!request.body.empty() && !network_request.hasRawHeader("Content-Type"))
+    if (request.method != "GET" && !network_request.hasRawHeader("Content-Type"))
         network_request.setRawHeader("Content-Type", "text/plain; charset=utf-8");
     const QByteArray body = QByteArray::fromStdString(request.body);
     QNetworkReply* reply = nullptr;
