@@ -343,6 +343,16 @@ TEST_F(PumpTest, RetriesWaitLongerEachTime) {
     }
 }
 
+TEST_F(PumpTest, DestinationTurnedOffKeepsItsBeaconsWaiting) {
+    const std::vector<std::int64_t> ids = QueueMany(2, Destination::Influx);
+    pump->SetStation(SatnogsOnly());
+    for (const ForwardPump::Pending& pending : pump->Start())
+        EXPECT_EQ(pending.destination, Destination::Satnogs);
+    EXPECT_EQ(outbox->States(ids), std::vector<OutboxState>(2, OutboxState::Waiting));
+    pump->SetStation(Configured());
+    EXPECT_EQ(StartTo(Destination::Influx).size(), 1u);
+}
+
 // --- Settings errors ----------------------------------------------------------------------
 
 TEST_F(PumpTest, InfluxTokenRefusedPausesUntilNewSettings) {

@@ -40,6 +40,7 @@ class FakeHttpServer {
     // One request as the server logged it.
     struct Request {
         QString method, path, query, body;
+        QString client;  // the connection it came on
         QJsonObject headers;
         QString Header(const QString& name) const {
             for (auto it = headers.begin(); it != headers.end(); ++it)
@@ -101,7 +102,7 @@ class FakeHttpServer {
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
             requests.push_back({entry["method"].toString(), entry["path"].toString(),
                                 entry["query"].toString(), entry["body"].toString(),
-                                entry["headers"].toObject()});
+                                entry["client"].toString(), entry["headers"].toObject()});
         }
         return requests;
     }

@@ -419,9 +419,15 @@ class TestHttpForwarder : public QObject {
         QVERIFY(forwarding.forwarder->InFlight() <= kRequestsInFlight);
         QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{kBeacons}, 20000);
         std::set<QString> bodies;
-        for (const FakeHttpServer::Request& request : server.Requests())
+        std::set<QString> connections;
+        for (const FakeHttpServer::Request& request : server.Requests()) {
             QVERIFY2(bodies.insert(request.body).second, "a beacon was sent twice");
+            connections.insert(request.client);
+        }
         QCOMPARE(bodies.size(), std::size_t{kBeacons});
+        // Kept alive: no more connections than requests at once.
+        QVERIFY2(connections.size() <= std::size_t{kRequestsInFlight},
+                 qPrintable(QString::number(connections.size()) + " connections"));
     }
 
     // --- InfluxDB ----------------------------------------------------------------------------
