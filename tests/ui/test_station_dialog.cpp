@@ -180,7 +180,7 @@ class StationDialogTest : public QObject {
         QTest::addColumn<QString>("shown");
         QTest::newRow("written") << 204 << ""
                                  << "InfluxDB took the test point (HTTP 204)";
-        QTest::newRow("no database") << 404 << R"({"error":"database not found: \"okris\""})"
+        QTest::newRow("no database") << 404 << "{\"error\":\"database not found: okris\"}"
                                      << "CREATE DATABASE okris";
     }
     void sendTestShowsInfluxVerdict() {
