@@ -941,6 +941,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                    QString::fromUtf8(status.capture_error.c_str())));
         }
     }
+    // Answers on their way are waited for a moment, so a beacon a server took is not sent twice.
+    forwarding_->FinishInFlight(kForwardCloseWait);
     QMainWindow::closeEvent(event);
 }
 

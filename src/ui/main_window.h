@@ -241,6 +241,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QTimer* forward_poll_ = nullptr;
     static constexpr std::chrono::milliseconds kForwardRefreshInterval{250};
     static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
+    static constexpr std::chrono::milliseconds kForwardCloseWait{3000};
     std::chrono::steady_clock::time_point last_forward_refresh_{};
     RecordOrigins record_origins_;
     std::int64_t records_counted_ = 0;  // store records already in record_origins_

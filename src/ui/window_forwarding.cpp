@@ -1,5 +1,9 @@
 #include "ui/window_forwarding.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include "model/settings_file.h"
 
 namespace okris {
@@ -109,8 +113,24 @@ std::int64_t WindowForwarding::InFlight() const {
     return forwarder_ ? forwarder_->InFlight() : 0;
 }
 
-void WindowForwarding::Stop() {
-    if (forwarder_) forwarder_->Stop();
+void WindowForwarding::FinishInFlight(std::chrono::milliseconds limit) {
+    if (!forwarder_) return;
+    if (forwarder_->InFlight() > 0) {
+        // With every destination off the pump starts nothing, yet still takes the answers.
+        StationSettings quiet = station_;
+        quiet.satnogs_forward = false;
+        quiet.influx_url.clear();
+        pump_->SetStation(std::move(quiet));
+        const QDeadlineTimer deadline(limit);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (forwarder_->InFlight() == 0 || deadline.hasExpired()) loop.quit();
+        });
+        poll.start(10);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    forwarder_->Stop();
 }
 
 }  // namespace okris

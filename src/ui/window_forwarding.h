@@ -56,8 +56,10 @@ class WindowForwarding {
     const std::filesystem::path& OutboxPath() const { return outbox_path_; }
     std::int64_t InFlight() const;
 
-    // Stops sending: requests in flight are dropped, their beacons stay waiting.
-    void Stop();
+    // Closing: starts nothing more and waits, at most `limit`, for the answers to the requests in
+    // flight, so that a beacon a server took is not sent again by the next run; then stops. What
+    // is still unanswered stays waiting.
+    void FinishInFlight(std::chrono::milliseconds limit);
 
   private:
     void Close();

@@ -21,6 +21,7 @@
 #include "ui/forward_indicator.h"
 #include "ui/live_indicator.h"
 #include "ui/station_dialog.h"
+#include "ui/window_forwarding.h"
 #include "ui_test_support.h"
 
 using namespace okris;
@@ -135,6 +136,32 @@ class ForwardingWindowTest : public QObject {
                      .match(timestamp)
                      .hasMatch(),
                  qPrintable(timestamp));
+    }
+
+    // Closing while a request is on its way: its answer is waited for, so the next run does not
+    // send that beacon again.
+    void closingWaitsForTheAnswerInFlight() {
+        HttpTestServer http(
+            QJsonObject{{"POST_default", QJsonObject{{"status", 201}, {"delay", 0.3}}}});
+        QVERIFY(http.Listening());
+        WriteConf({"SATNOGS_FORWARD=YES", "SATNOGS_URL=" + http.Base() + "/api/telemetry/",
+                   "STATION_CALLSIGN=DL1ABC", "STATION_LOCATOR=JO62qm", "NORAD_QT7KVA=99991"});
+        BeaconServer kiss({11});
+        {
+            MainWindow window(SetupIn(dir_->path()));
+            QVERIFY(window.ConnectKiss(kiss.source()));
+            kiss.Send();
+            QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 1, kWaitMs);
+            QCOMPARE(window.Forwarding().InFlight(), std::int64_t{1});  // logged, not answered
+            window.close();
+            QCOMPARE(window.Forwarding().InFlight(), std::int64_t{0});
+        }
+        std::string error;
+        auto outbox = Outbox::Open(Utf8(outbox_), error);
+        QVERIFY2(outbox, error.c_str());
+        const DestinationCounts counts = outbox->Counts(Destination::Satnogs);
+        QCOMPARE(counts.sent, std::int64_t{1});
+        QCOMPARE(counts.waiting, std::int64_t{0});
     }
 
     // Beacons queued by an earlier run go out when the window opens, with no connection.
