@@ -262,6 +262,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     forwarding.xdg_state_home = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
     forwarding.home = QFile::encodeName(QDir::homePath()).toStdString();
     forwarding.changed = [this] { ForwardingChanged(); };
+    forwarding.finish_wait = kForwardCloseWait;
     forwarding_ = std::make_unique<WindowForwarding>(std::move(forwarding));
     ReloadForwarding();
 

@@ -41,6 +41,7 @@ std::string WindowForwarding::Reload() {
     for (const std::string& error : next.errors)
         refused += (refused.empty() ? "station settings: " : "; ") + error;
     if (!on) {
+        FinishInFlight(setup_.finish_wait);
         Close();
         outbox_path_.clear();
         outbox_error_.clear();
@@ -51,6 +52,7 @@ std::string WindowForwarding::Reload() {
         forwarder_->Kick();
         return refused;
     }
+    FinishInFlight(setup_.finish_wait);
     Close();
     outbox_path_ = path;
     outbox_error_.clear();

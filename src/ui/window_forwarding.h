@@ -27,6 +27,8 @@ struct WindowForwardingSetup {
     // $XDG_STATE_HOME and $HOME (empty: not set): where the outbox is by default.
     std::string xdg_state_home, home;
     std::chrono::milliseconds timeout = HttpCarrier::kDefaultTimeout;
+    // How long answers in flight are waited for when forwarding stops or moves to another outbox.
+    std::chrono::milliseconds finish_wait{3000};
     // Hears of every answer and every new status: the indicator is due for a refresh.
     std::function<void()> changed;
 };
