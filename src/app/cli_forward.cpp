@@ -139,8 +139,10 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
         return nullptr;
     }
     const std::string where = station.file.string();
-    if (!station.settings.errors.empty()) {
-        for (const std::string& mistake : station.settings.errors)
+    std::vector<std::string> mistakes = station.settings.errors;
+    for (std::string& gap : ForwardingGaps(station.settings)) mistakes.push_back(std::move(gap));
+    if (!mistakes.empty()) {
+        for (const std::string& mistake : mistakes)
             PrintLine(where + ": " + WithoutSecrets(mistake, station.settings));
         return nullptr;
     }

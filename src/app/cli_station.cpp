@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "forward/url_encoding.h"
 #include "model/file_bytes.h"
 #include "model/settings_file.h"
 #include "platform/startup_folders.h"
@@ -61,16 +63,42 @@ bool LoadCliStation(const std::optional<std::string>& config, CliStation& statio
             ? DefaultOutboxPath(Environment("XDG_STATE_HOME"), Environment("HOME"))
             : std::filesystem::path(
                   WithHomeFolder(station.settings.outbox_path, folders.home_folder));
+    if (station.outbox_path.empty()) {
+        error = "no folder for the outbox: neither HOME nor XDG_STATE_HOME is set; set OUTBOX_PATH";
+        return false;
+    }
     return true;
 }
 
+std::vector<std::string> ForwardingGaps(const StationSettings& settings) {
+    std::vector<std::string> gaps;
+    if (!settings.satnogs_forward) return gaps;
+    if (settings.callsign.empty())
+        gaps.emplace_back("SATNOGS_FORWARD: sending to SatNOGS needs STATION_CALLSIGN");
+    if (!settings.Position())
+        gaps.emplace_back(
+            "SATNOGS_FORWARD: sending to SatNOGS needs STATION_LOCATOR or STATION_LATITUDE and "
+            "STATION_LONGITUDE");
+    return gaps;
+}
+
 std::string WithoutSecrets(std::string text, const StationSettings& settings) {
-    const std::string_view user_info = UserInfo(settings.influx_url);
-    const std::size_t colon = user_info.find(':');
-    const std::vector<std::string_view> secrets = {
-        settings.influx_token, settings.satnogs_db_token, user_info,
-        colon == std::string_view::npos ? std::string_view() : user_info.substr(colon + 1)};
-    for (std::string_view secret : secrets) ReplaceAll(text, secret);
+    std::vector<std::string> secrets = {settings.influx_token, settings.satnogs_db_token};
+    for (std::string_view url : {settings.influx_url, settings.satnogs_url}) {
+        const std::string_view user_info = UserInfo(url);
+        secrets.emplace_back(user_info);
+        if (const std::size_t colon = user_info.find(':'); colon != std::string_view::npos)
+            secrets.emplace_back(user_info.substr(colon + 1));
+        // InfluxDB 1.x also takes the password as the query parameter "p".
+        if (const auto password = QueryParameter(url, "p")) {
+            secrets.emplace_back(*password);
+            secrets.push_back(PercentDecoded(*password));
+        }
+    }
+    // Longest first, so a part is not replaced before the whole it belongs to.
+    std::ranges::sort(
+        secrets, [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& secret : secrets) ReplaceAll(text, secret);
     return text;
 }
 
