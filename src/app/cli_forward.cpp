@@ -175,7 +175,12 @@ CliForward::CliForward(const ForwardOptions& options, CliStation station,
     Print("forwarding to " + to + " through the outbox " + outbox_->Path().string());
     if (!outbox_->TryBecomeSender())
         Print("another program sends from this outbox; beacons are only queued");
-    for (const std::string& note : pump_->Status().notes) Print(note);
+    ShowNotes(pump_->Status());
+}
+
+void CliForward::ShowNotes(const ForwardStatus& status) {
+    for (const std::string& note : status.notes)
+        if (shown_notes_.insert(note).second) Print(note);
 }
 
 CliForward::~CliForward() = default;
@@ -240,7 +245,9 @@ bool CliForward::NothingToSend() {
 }
 
 void CliForward::ShowChanges() {
-    for (const DestinationStatus& d : pump_->Status().destinations) {
+    const ForwardStatus status = pump_->Status();
+    ShowNotes(status);
+    for (const DestinationStatus& d : status.destinations) {
         auto& [settings_error, last_error] = shown_errors_[d.destination];
         const std::string name(DestinationName(d.destination));
         if (d.settings_error != settings_error) {
@@ -279,6 +286,7 @@ int CliForward::Finish(int status) {
     forwarder_->Stop();
 
     const ForwardStatus forward_status = pump_->Status();
+    ShowNotes(forward_status);
     const bool rejected = PrintSummary(forward_status);
     bool failed = status != kExitOk || not_queued_ > 0 || rejected;
     bool waiting = false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ class CliForward {
     void TakeOverSending();
     bool NothingToSend();
     void ShowChanges();
+    // Notes such as a satellite without a NORAD ID, each told once.
+    void ShowNotes(const ForwardStatus& status);
     // True when one of this run's beacons is rejected.
     bool PrintSummary(const ForwardStatus& status);
     void Print(const std::string& line) const;
@@ -91,6 +94,7 @@ class CliForward {
     std::int64_t not_queued_ = 0;
     std::string first_queue_error_;
     std::map<Destination, std::pair<std::string, std::string>> shown_errors_;
+    std::set<std::string> shown_notes_;
 };
 
 }  // namespace okris

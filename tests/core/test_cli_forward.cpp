@@ -267,7 +267,8 @@ TEST_F(CliForwardTest, RefusedBeaconIsKeptWithItsReasonAndSentAgainOnRequest) {
     const CliRun counts = Run({"--outbox", "--config", config});
     EXPECT_EQ(counts.status, 0) << counts.err;
     EXPECT_EQ(counts.out, "outbox: " + OutboxPath() +
-                              "\nSatNOGS: 0 waiting, 2 sent, 1 rejected\n"
+                              "\nSatNOGS: 0 waiting, 2 sent, 1 rejected; last error: HTTP 400: "
+                              "frame: Invalid frame.\n"
                               "InfluxDB (off): 0 waiting, 0 sent, 0 rejected\n");
 
     const CliRun retry = Run({"--outbox-retry-rejected", "--config", config});
