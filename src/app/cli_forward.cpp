@@ -217,6 +217,7 @@ void CliForward::Queue(const Session& session, std::int64_t record_number) {
 
 void CliForward::StartSending() {
     if (forwarder_) return;
+    held_signals_ = std::make_unique<HeldStopSignals>();
     forwarder_ = std::make_unique<HttpForwarder>(*pump_, [this] {
         if (on_change_) on_change_();
     });
@@ -284,6 +285,10 @@ int CliForward::Finish(int status) {
     }
     poll_.reset();
     forwarder_->Stop();
+    // One that came when there was nothing left to wait for ends nothing more.
+    if (const int signal_number = held_signals_->TakePending())
+        Print(std::string(strsignal(signal_number)) + ", stopping");
+    held_signals_.reset();
 
     const ForwardStatus forward_status = pump_->Status();
     ShowNotes(forward_status);

@@ -22,6 +22,7 @@ class QTimer;
 namespace okris {
 
 class ForwardPump;
+class HeldStopSignals;
 class HttpForwarder;
 struct ForwardStatus;
 
@@ -58,7 +59,9 @@ class CliForward {
 
     // Every record a KISS data frame makes in `session` is queued from now on.
     void Attach(Session& session);
-    // Starts sending on the Qt loop (it runs during live reception, then in Finish).
+    // Starts sending on the Qt loop (it runs during live reception, then in Finish). From here on
+    // SIGINT and SIGTERM never end the program at once: one that comes between the live reception
+    // and Finish (during the exports) ends Finish's wait.
     void StartSending();
     // Sends until nothing the run can send waits or --forward-wait has passed (after the live
     // sources stopped), prints the summary and gives the exit status, worst of `status` and the
@@ -88,6 +91,7 @@ class CliForward {
     std::unique_ptr<ForwardPump> pump_;
     std::unique_ptr<HttpForwarder> forwarder_;
     std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<HeldStopSignals> held_signals_;
     std::function<void()> on_change_;
     std::map<Destination, std::vector<RunRow>> run_rows_;
     std::int64_t missing_time_ = 0;

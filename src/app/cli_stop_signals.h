@@ -11,6 +11,22 @@
 
 namespace okris {
 
+// SIGINT and SIGTERM held back while an object of this lives: one that comes meanwhile is kept
+// for the next StopSignals instead of ending the program.
+class HeldStopSignals {
+  public:
+    HeldStopSignals();
+    ~HeldStopSignals();
+    HeldStopSignals(const HeldStopSignals&) = delete;
+    HeldStopSignals& operator=(const HeldStopSignals&) = delete;
+
+    // Takes the signals held back and not read by a StopSignals: the number of the last, or 0.
+    int TakePending();
+
+  private:
+    sigset_t mask_before_;
+};
+
 class StopSignals {
   public:
     // `stop` hears of each signal (its number) on the loop's thread.
@@ -20,7 +36,7 @@ class StopSignals {
     StopSignals& operator=(const StopSignals&) = delete;
 
   private:
-    sigset_t mask_before_;
+    HeldStopSignals held_;
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

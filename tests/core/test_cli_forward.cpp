@@ -562,6 +562,49 @@ TEST_F(CliForwardTest, LiveBeaconsAreSentAsTheyArrive) {
     EXPECT_EQ(server.RequestCount(), 4u);
 }
 
+struct LiveStopCase {
+    const char* name;
+    const char* forward_wait;
+    bool second_signal;  // sent once the live reception stopped
+    const char* told;    // on standard error
+};
+
+class CliForwardLiveStopTest : public CliForwardTest,
+                               public testing::WithParamInterface<LiveStopCase> {};
+
+TEST_P(CliForwardLiveStopTest, SigtermLeavesWhatCouldNotBeSentWaiting) {
+    const std::string config =
+        Config("http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/api/");
+    const Capture capture = NumberedCapture(2);
+    LoopbackKissServer kiss([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, capture.bytes, 5);
+        HoldOpen(fd, stopping);
+    });
+    fs::create_directories(folder / "rec");
+    CliProcess cli({kCli, "--forward", "--forward-wait", GetParam().forward_wait, "--config",
+                    config, "--kiss", kiss.source(), "--record", folder / "rec", "--csv", "-"},
+                   folder / "stderr.txt");
+    ASSERT_TRUE(cli.WaitForStderr("record 2: ")) << cli.Stderr();
+    cli.Signal(SIGTERM);
+    if (GetParam().second_signal) {
+        ASSERT_TRUE(cli.WaitForStderr("stopping")) << cli.Stderr();
+        cli.Signal(SIGTERM);
+    }
+    EXPECT_EQ(cli.Wait(), 3) << cli.Stderr();
+    EXPECT_TRUE(Holds(cli.Stderr(),
+                      "this run's 2 beacons: 0 sent, 0 already sent before, 0 "
+                      "rejected, 2 still waiting"))
+        << cli.Stderr();
+    EXPECT_TRUE(Holds(cli.Stderr(), GetParam().told)) << cli.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CliForwardLiveStopTest,
+    testing::Values(LiveStopCase{"WaitsAtMostForwardWait", "1", false, "a later --forward sends"},
+                    LiveStopCase{"SecondSignalEndsTheWait", "600", true,
+                                 "not waiting any longer for the beacons being sent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- usage ----------------------------------------------------------------------------------
 
 struct UsageCase {
