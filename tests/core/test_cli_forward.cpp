@@ -342,6 +342,36 @@ TEST_F(CliForwardTest, KilledWhileSendingLosesNothingAndRepeatsOnlyWhatWasInFlig
     EXPECT_LE(frames.size() - distinct.size(), static_cast<std::size_t>(kRequestsInFlight));
 }
 
+TEST_F(CliForwardTest, BeaconsAnOutboxCannotTakeAreCountedAndQueuedByALaterRun) {
+    if (!fs::exists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit (util-linux) is missing";
+    FakeHttpServer server(kReplyCreated);
+    ASSERT_TRUE(server.listening()) << server.Stderr();
+    const std::string config = Config(server.Url("/api/"));
+    const Capture capture = NumberedCapture(3000);
+    const std::string path = CaptureFile(capture.bytes);
+    // A file-size limit the outbox outgrows after a few hundred beacons; the table goes nowhere.
+    {
+        CliProcess cli({"/usr/bin/prlimit", "--fsize=300000", kCli, "--forward", "--forward-wait",
+                        "1", "--config", config, "--csv", "-", path},
+                       folder / "stderr-limited.txt");
+        EXPECT_EQ(cli.Wait(), 1) << cli.Stderr();
+        const std::string err = cli.Stderr();
+        const std::size_t queued = err.find("this run's ");
+        const std::size_t refused = err.find(" beacons could not be put in the outbox");
+        ASSERT_NE(queued, std::string::npos) << err;
+        ASSERT_NE(refused, std::string::npos) << err;
+        std::size_t digits = refused;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(err[digits - 1]))) --digits;
+        EXPECT_EQ(std::atoi(err.c_str() + queued + 11) + std::atoi(err.c_str() + digits), 3000)
+            << err;
+        EXPECT_GT(std::atoi(err.c_str() + digits), 0) << err;
+    }
+    const CliRun rest = Run({"--forward", "--config", config, "--csv", "-", path});
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    const std::multiset<std::string> frames = PostedFrames(server);
+    EXPECT_EQ(std::set<std::string>(frames.begin(), frames.end()), Keys(capture.beacons));
+}
+
 // ---- refused before anything is read or received --------------------------------------------
 
 struct OutboxPlaceCase {
