@@ -27,6 +27,8 @@ constexpr long long kLongestForwardWait = 7 * 24 * 3600;
 // Rejection reasons shown per destination; the rest are counted.
 constexpr std::size_t kReasonsShown = 3;
 constexpr std::chrono::seconds kPollInterval{1};
+// Beacons of the files queued in one transaction.
+constexpr std::size_t kBacklogBeacons = 1000;
 
 void PrintLine(std::string_view line) {
     std::fprintf(stderr, "okris-cli: %.*s\n", static_cast<int>(line.size()), line.data());
@@ -139,10 +141,8 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
         return nullptr;
     }
     const std::string where = station.file.string();
-    std::vector<std::string> mistakes = station.settings.errors;
-    for (std::string& gap : ForwardingGaps(station.settings)) mistakes.push_back(std::move(gap));
-    if (!mistakes.empty()) {
-        for (const std::string& mistake : mistakes)
+    if (!station.settings.errors.empty()) {
+        for (const std::string& mistake : station.settings.errors)
             PrintLine(where + ": " + WithoutSecrets(mistake, station.settings));
         return nullptr;
     }
@@ -158,14 +158,28 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
         PrintLine(WithoutSecrets(error, station.settings));
         return nullptr;
     }
-    return std::unique_ptr<CliForward>(
+    std::unique_ptr<CliForward> forward(
         new CliForward(options, std::move(station), std::move(outbox)));
+    return forward->Ready() ? std::move(forward) : nullptr;
 }
 
 CliForward::CliForward(const ForwardOptions& options, CliStation station,
                        std::unique_ptr<Outbox> outbox)
     : options_(options), station_(std::move(station)), outbox_(std::move(outbox)) {
     pump_ = std::make_unique<ForwardPump>(*outbox_, station_.settings);
+}
+
+bool CliForward::Ready() {
+    // What the pump could never send with (no callsign, no position) refuses the run as well.
+    const ForwardStatus status = pump_->Status();
+    bool ready = true;
+    for (const DestinationStatus& d : status.destinations) {
+        if (d.settings_error.empty()) continue;
+        Print(station_.file.string() + ": " + std::string(DestinationName(d.destination)) + ": " +
+              d.settings_error);
+        ready = false;
+    }
+    if (!ready) return false;
     std::string to;
     if (station_.settings.satnogs_forward)
         to = "SatNOGS (" + UrlWithoutCredentials(station_.settings.satnogs_url) + ")";
@@ -175,7 +189,8 @@ CliForward::CliForward(const ForwardOptions& options, CliStation station,
     Print("forwarding to " + to + " through the outbox " + outbox_->Path().string());
     if (!outbox_->TryBecomeSender())
         Print("another program sends from this outbox; beacons are only queued");
-    ShowNotes(pump_->Status());
+    ShowNotes(status);
+    return true;
 }
 
 void CliForward::ShowNotes(const ForwardStatus& status) {
@@ -196,27 +211,48 @@ void CliForward::Attach(Session& session) {
 }
 
 void CliForward::Queue(const Session& session, std::int64_t record_number) {
-    const ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
+    ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
     if (take.missing_time) ++missing_time_;
     if (!take.beacon) return;
-    // The pump queues these entries, in this order, and gives an outcome for each.
-    const std::vector<OutboxEntry> entries = OutboxEntriesFor(pump_->Station(), *take.beacon);
-    std::string error;
-    const std::vector<QueueOutcome> outcomes = pump_->Queue(*take.beacon, error);
-    if (!error.empty() || outcomes.size() != entries.size()) {
-        if (first_queue_error_.empty())
-            first_queue_error_ = error.empty() ? "the outbox answered for other entries" : error;
-        ++not_queued_;
+    if (!forwarder_) {
+        // Nothing is sent while files are read: their beacons go in by the thousand, far faster
+        // than a transaction each.
+        backlog_.push_back(std::move(*take.beacon));
+        if (backlog_.size() >= kBacklogBeacons) QueueBacklog();
         return;
     }
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        run_rows_[entries[k].destination].push_back(
+    QueueBeacons(std::span(&*take.beacon, 1));
+    forwarder_->Kick();
+}
+
+void CliForward::QueueBacklog() {
+    QueueBeacons(backlog_);
+    backlog_.clear();
+}
+
+void CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons) {
+    if (beacons.empty()) return;
+    // The pump queues these entries, in this order, and gives an outcome for each.
+    std::vector<Destination> destinations;
+    for (const ReceivedBeacon& beacon : beacons)
+        for (const OutboxEntry& entry : OutboxEntriesFor(pump_->Station(), beacon))
+            destinations.push_back(entry.destination);
+    std::string error;
+    const std::vector<QueueOutcome> outcomes = pump_->Queue(beacons, error);
+    if (!error.empty() || outcomes.size() != destinations.size()) {
+        if (first_queue_error_.empty())
+            first_queue_error_ = error.empty() ? "the outbox answered for other entries" : error;
+        not_queued_ += static_cast<std::int64_t>(beacons.size());
+        return;
+    }
+    for (std::size_t k = 0; k < outcomes.size(); ++k)
+        run_rows_[destinations[k]].push_back(
             {outcomes[k].id, outcomes[k].already && outcomes[k].state == OutboxState::Sent});
-    if (forwarder_) forwarder_->Kick();
 }
 
 void CliForward::StartSending() {
     if (forwarder_) return;
+    QueueBacklog();
     held_signals_ = std::make_unique<HeldStopSignals>();
     forwarder_ = std::make_unique<HttpForwarder>(*pump_, [this] {
         if (on_change_) on_change_();

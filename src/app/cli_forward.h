@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,11 @@ class CliForward {
         bool sent_before = false;  // an earlier run had sent it
     };
     CliForward(const ForwardOptions& options, CliStation station, std::unique_ptr<Outbox> outbox);
+    // Refuses settings the pump could never send with, else tells what is forwarded where.
+    bool Ready();
     void Queue(const Session& session, std::int64_t record_number);
+    void QueueBacklog();
+    void QueueBeacons(std::span<const ReceivedBeacon> beacons);
     void TakeOverSending();
     bool NothingToSend();
     void ShowChanges();
@@ -93,6 +98,7 @@ class CliForward {
     std::unique_ptr<QTimer> poll_;
     std::unique_ptr<HeldStopSignals> held_signals_;
     std::function<void()> on_change_;
+    std::vector<ReceivedBeacon> backlog_;  // taken from files, not queued yet
     std::map<Destination, std::vector<RunRow>> run_rows_;
     std::int64_t missing_time_ = 0;
     std::int64_t not_queued_ = 0;

@@ -70,18 +70,6 @@ bool LoadCliStation(const std::optional<std::string>& config, CliStation& statio
     return true;
 }
 
-std::vector<std::string> ForwardingGaps(const StationSettings& settings) {
-    std::vector<std::string> gaps;
-    if (!settings.satnogs_forward) return gaps;
-    if (settings.callsign.empty())
-        gaps.emplace_back("SATNOGS_FORWARD: sending to SatNOGS needs STATION_CALLSIGN");
-    if (!settings.Position())
-        gaps.emplace_back(
-            "SATNOGS_FORWARD: sending to SatNOGS needs STATION_LOCATOR or STATION_LATITUDE and "
-            "STATION_LONGITUDE");
-    return gaps;
-}
-
 std::string WithoutSecrets(std::string text, const StationSettings& settings) {
     std::vector<std::string> secrets = {settings.influx_token, settings.satnogs_db_token};
     for (std::string_view url : {settings.influx_url, settings.satnogs_url}) {

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "forward/station_settings.h"
 
@@ -22,9 +21,6 @@ struct CliStation {
 // with `error` set, when --config names a file that cannot be read.
 bool LoadCliStation(const std::optional<std::string>& config, CliStation& station,
                     std::string& error);
-
-// What the settings lack for the destinations they turn on ("KEY: reason"), beyond invalid values.
-std::vector<std::string> ForwardingGaps(const StationSettings& settings);
 
 // Every secret of the settings (tokens, credentials inside INFLUX_URL) in `text` replaced:
 // okris-cli passes what it prints through this, whatever a server sent back.

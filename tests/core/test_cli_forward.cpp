@@ -100,6 +100,7 @@ struct CliRun {
 };
 
 struct StationKeys {
+    bool callsign = true;
     bool norad_b = true;
     bool satnogs = true;
     std::string extra;  // more lines, after the others (a later line wins)
@@ -112,10 +113,9 @@ class CliForwardTest : public testing::Test {
     std::string OutboxPath() const { return folder / "state/outbox.sqlite"; }
 
     std::string StationText(const std::string& satnogs_url, const StationKeys& keys = {}) const {
-        std::string text =
-            "STATION_CALLSIGN = DL1ABC\nSTATION_LATITUDE = 52.52\n"
-            "STATION_LONGITUDE = -13.4\nNORAD_QT7KVA = " +
-            std::to_string(kNoradA) + "\n";
+        std::string text = keys.callsign ? "STATION_CALLSIGN = DL1ABC\n" : "";
+        text += "STATION_LATITUDE = 52.52\nSTATION_LONGITUDE = -13.4\nNORAD_QT7KVA = " +
+                std::to_string(kNoradA) + "\n";
         if (keys.norad_b) text += "NORAD_QT7KVB = " + std::to_string(kNoradB) + "\n";
         text += std::string("SATNOGS_FORWARD = ") + (keys.satnogs ? "YES" : "NO") + "\n";
         text += "SATNOGS_URL = " + satnogs_url + "\nOUTBOX_PATH = " + OutboxPath() + "\n";
@@ -432,7 +432,8 @@ INSTANTIATE_TEST_SUITE_P(Places, CliForwardOutboxPlaceTest,
 struct BadSettingsCase {
     const char* name;
     StationKeys keys;
-    const char* error;  // on standard error
+    const char* error;   // on standard error
+    bool outbox_opened;  // an invalid value is refused before, a missing one after
 };
 
 class CliForwardBadSettingsTest : public CliForwardTest,
@@ -444,7 +445,7 @@ TEST_P(CliForwardBadSettingsTest, AreNamedWithTheKeyAndNothingIsRead) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_TRUE(Holds(run.err, GetParam().error)) << run.err;
     EXPECT_FALSE(Holds(run.err, "file(s)")) << "the capture was read: " << run.err;
-    EXPECT_FALSE(fs::exists(OutboxPath()));
+    EXPECT_EQ(fs::exists(OutboxPath()), GetParam().outbox_opened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -452,16 +453,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadSettingsCase{"LatitudeOutOfRange",
                         {.extra = "STATION_LATITUDE = 95\n"},
-                        "station.ini: STATION_LATITUDE: "},
-        BadSettingsCase{"NoradNotANumber", {.extra = "NORAD_QT7KVA = 4380x\n"}, "NORAD_QT7KVA: "},
+                        "station.ini: STATION_LATITUDE: ",
+                        false},
         BadSettingsCase{
-            "ForwardNeitherYesNorNo", {.extra = "SATNOGS_FORWARD = maybe\n"}, "SATNOGS_FORWARD: "},
+            "NoradNotANumber", {.extra = "NORAD_QT7KVA = 4380x\n"}, "NORAD_QT7KVA: ", false},
+        BadSettingsCase{"ForwardNeitherYesNorNo",
+                        {.extra = "SATNOGS_FORWARD = maybe\n"},
+                        "SATNOGS_FORWARD: ",
+                        false},
+        BadSettingsCase{"InfluxUrlNotHttp",
+                        {.extra = "INFLUX_URL = ftp://127.0.0.1/write\n"},
+                        "INFLUX_URL: ",
+                        false},
+        BadSettingsCase{"CallsignNotACallsign",
+                        {.extra = "STATION_CALLSIGN = DL1 ABC\n"},
+                        "STATION_CALLSIGN: ",
+                        false},
+        BadSettingsCase{"NoCallsignForSatnogs",
+                        {.callsign = false, .extra = ""},
+                        "station.ini: SatNOGS: STATION_CALLSIGN is not set",
+                        true},
         BadSettingsCase{
-            "InfluxUrlNotHttp", {.extra = "INFLUX_URL = ftp://127.0.0.1/write\n"}, "INFLUX_URL: "},
-        BadSettingsCase{
-            "NoCallsignForSatnogs", {.extra = "STATION_CALLSIGN =\n"}, "STATION_CALLSIGN"},
-        BadSettingsCase{
-            "NothingToForwardTo", {.satnogs = false, .extra = ""}, "nothing to forward to"}),
+            "NothingToForwardTo", {.satnogs = false, .extra = ""}, "nothing to forward to", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliForwardTest, UnreadableConfigIsRefused) {
