@@ -245,9 +245,12 @@ void CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons) {
         not_queued_ += static_cast<std::int64_t>(beacons.size());
         return;
     }
-    for (std::size_t k = 0; k < outcomes.size(); ++k)
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        // A beacon this run took before (two captures of one pass) is one beacon of the run.
+        if (!run_ids_.insert(outcomes[k].id).second) continue;
         run_rows_[destinations[k]].push_back(
             {outcomes[k].id, outcomes[k].already && outcomes[k].state == OutboxState::Sent});
+    }
 }
 
 void CliForward::StartSending() {

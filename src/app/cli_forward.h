@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/cli_station.h"
@@ -100,6 +101,7 @@ class CliForward {
     std::function<void()> on_change_;
     std::vector<ReceivedBeacon> backlog_;  // taken from files, not queued yet
     std::map<Destination, std::vector<RunRow>> run_rows_;
+    std::unordered_set<std::int64_t> run_ids_;  // of run_rows_: row ids are one per destination
     std::int64_t missing_time_ = 0;
     std::int64_t not_queued_ = 0;
     std::string first_queue_error_;

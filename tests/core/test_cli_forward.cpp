@@ -244,6 +244,18 @@ TEST_F(CliForwardTest, SecondRunOverTheSameCaptureSendsNothing) {
         << second.err;
 }
 
+TEST_F(CliForwardTest, TwoCapturesOfOnePassAreOneRunOfItsBeacons) {
+    FakeHttpServer server(kReplyCreated);
+    ASSERT_TRUE(server.listening()) << server.Stderr();
+    const Capture capture = NumberedCapture(3);
+    const CliRun run =
+        Run({"--forward", "--config", Config(server.Url("/api/")), "--csv", "-",
+             CaptureFile(capture.bytes, "a.kss"), CaptureFile(capture.bytes, "b.kss")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Holds(run.err, "this run's 3 beacons: 3 sent, 0 already sent before")) << run.err;
+    EXPECT_EQ(server.RequestCount(), 3u);
+}
+
 // ---- refusals, the outbox commands ----------------------------------------------------------
 
 TEST_F(CliForwardTest, RefusedBeaconIsKeptWithItsReasonAndSentAgainOnRequest) {
