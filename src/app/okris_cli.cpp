@@ -351,7 +351,8 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
 }
 
 // Receives until SIGINT/SIGTERM or --stop-after. The signals are taken only meanwhile, so that
-// Ctrl-C stops the exports that follow as it stops any program.
+// Ctrl-C stops the exports that follow as it stops any program (with --forward they stay held
+// until sending ends).
 LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
     LiveOutcome outcome;
     {
