@@ -1,18 +1,21 @@
 // okris-cli: decodes whole capture archives without a window, for scripts and cron jobs.
-// It runs the same commands as the window's menus, on the same core, and with --kiss records and
-// decodes live KISS sources until it is told to stop.
+// It runs the same commands as the window's menus, on the same core, with --kiss records and
+// decodes live KISS sources until it is told to stop, and with --forward sends what it received to
+// the SatNOGS DB and InfluxDB.
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/cli_forward.h"
+#include "app/cli_stop_signals.h"
 #include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
@@ -29,9 +32,6 @@
 #include "readers/open_commands.h"
 #include "transport/live_run.h"
 
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr int kExitOk = 0;
@@ -42,6 +42,9 @@ constexpr std::string_view kHelp =
     R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
        okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
                  [--okris-only] [--csv PATH|-] [--report PATH|-] [FILE...]
+       okris-cli --forward [--config PATH] [--forward-wait SECONDS]
+                 [--kiss SOURCE...] [other options as above] [FILE...]
+       okris-cli --outbox | --outbox-retry-rejected [--config PATH]
 
 Decodes the OKRIS telemetry beacons in capture files and writes the channel table
 (and, on request, the telemetry report) exactly as the window's export commands do.
@@ -85,6 +88,35 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   in memory, up to 64 MiB, and written in order as soon as
                   writing works again.
   --stop-after N  stop once N beacons were received live.
+  --forward       also send every OKRIS-A/B beacon of the FILEs (KISS captures)
+                  and of the live sources to the SatNOGS DB and to InfluxDB, as
+                  the station keys of the settings say (see --config). Each beacon
+                  is put in the outbox before it is sent and leaves it once the
+                  destination took it, so none is lost or sent twice across
+                  failures and runs; what a run could not send, a later one does.
+                  Without FILE and --kiss, what earlier runs left waiting is sent.
+                  Beacons without a full reception date and time are counted, not
+                  sent. Sending ends, with files only, once nothing waits or after
+                  --forward-wait; with --kiss, at SIGINT or SIGTERM plus at most
+                  --forward-wait (a second signal ends the wait). Then one line per
+                  destination tells of this run's beacons: sent, already sent
+                  before, rejected (with the first reasons) and still waiting.
+  --config PATH   take the station keys from PATH instead of the conf.ini the
+                  window reads (beside the program, else
+                  $XDG_CONFIG_HOME/okris/conf.ini, by default
+                  ~/.config/okris/conf.ini). okris-cli obeys only these keys of it:
+                  STATION_CALLSIGN, STATION_LOCATOR, STATION_LATITUDE,
+                  STATION_LONGITUDE, NORAD_QT7KVA, NORAD_QT7KVB, SATNOGS_FORWARD,
+                  SATNOGS_URL, INFLUX_URL, INFLUX_TOKEN and OUTBOX_PATH. An invalid
+                  value is named with its key and nothing is done.
+  --forward-wait SECONDS
+                  the longest wait for sending at the end (default 60).
+  --outbox        print the outbox's counts per destination to standard output
+                  (waiting, sent, rejected, the next attempt, the last error)
+                  without sending.
+  --outbox-retry-rejected
+                  put the rejected beacons back to waiting: the next --forward
+                  sends them again.
   -h, --help      show this text.
   --version       show the version.
 
@@ -101,11 +133,18 @@ One summary line goes to standard error (files, frames, beacons, records, how
 many records are not from OKRIS-A/B or, with --okris-only, how many such beacons
 were left out, and the files written), preceded by a line for each problem.
 
+The outbox is OUTBOX_PATH, by default $XDG_STATE_HOME/okris/outbox.sqlite
+(~/.local/state/okris/outbox.sqlite). The window and okris-cli may share it; only
+one program sends from it at a time, another only queues and says so.
+
 Exit status: 0 on success, also when writing the live capture failed for a
 while but every frame was written in the end; 1 if a FILE could not be read, an
 output could not be written, or a received frame is missing from the live
 capture (everything else is still done), or at once if the --record folder
-cannot be created or written; 2 on wrong usage.
+cannot be created or written; 2 on wrong usage. With --forward also 1 when one
+of this run's beacons was rejected or a destination refused the settings, or at
+once if the settings are invalid or the outbox cannot be opened and written;
+else 3 when beacons are still waiting to be sent by a later run.
 )";
 
 static_assert(okris::kLiveMaxFrameLength == 4096, "--help names the live frame cap");
@@ -119,6 +158,7 @@ struct Options {
     std::vector<okris::LiveSource> kiss_sources;
     std::string record_folder;
     std::optional<std::int64_t> stop_after;
+    okris::ForwardOptions forward;
 };
 
 class StdoutSink final : public okris::ByteSink {
@@ -155,7 +195,9 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             options.files.emplace_back(arg);
             continue;
         }
-        if (arg == "--") {
+        if (auto error = okris::TakeForwardOption(argc, argv, k, options.forward)) {
+            if (!error->empty()) return UsageError(*error);
+        } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
@@ -196,8 +238,11 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             return UsageError("unknown option " + std::string(arg));
         }
     }
-    if (options.files.empty() && options.kiss_sources.empty())
+    const bool have_inputs = !options.files.empty() || !options.kiss_sources.empty();
+    if (!have_inputs && !options.forward.Any())
         return UsageError("no input FILE or --kiss SOURCE given");
+    if (auto error = okris::ForwardUsageError(options.forward, have_inputs, options.satnogs))
+        return UsageError(*error);
     if (options.kiss_sources.empty() && (!options.record_folder.empty() || options.stop_after))
         return UsageError("--record and --stop-after go with --kiss");
     for (const auto* path : {&options.csv_path, &options.report_path})
@@ -305,26 +350,14 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
     return outcome;
 }
 
-// Receives until SIGINT/SIGTERM or --stop-after. The signals are blocked only meanwhile, so that
-// Ctrl-C stops the exports that follow as it stops any program.
-LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int argc, char** argv) {
-    // The signals are taken as events of the loop, not by a handler.
-    sigset_t stop_signals, mask_before;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, &mask_before);
-    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
-
+// Receives until SIGINT/SIGTERM or --stop-after. The signals are taken only meanwhile, so that
+// Ctrl-C stops the exports that follow as it stops any program (with --forward they stay held
+// until sending ends).
+LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
     LiveOutcome outcome;
     {
-        QCoreApplication app(argc, argv);
-        QSocketNotifier on_signal(signal_fd, QSocketNotifier::Read);
-        QObject::connect(&on_signal, &QSocketNotifier::activated, &app, [&] {
-            signalfd_siginfo info;
-            if (read(signal_fd, &info, sizeof info) > 0)
-                std::fprintf(stderr, "okris-cli: %s, stopping\n",
-                             strsignal(static_cast<int>(info.ssi_signo)));
+        const okris::StopSignals stop_signals([](int signal_number) {
+            std::fprintf(stderr, "okris-cli: %s, stopping\n", strsignal(signal_number));
             QCoreApplication::quit();
         });
 
@@ -368,8 +401,6 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
             outcome = LiveSummary(run.Status(), writing_failed);
         }
     }
-    close(signal_fd);
-    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
     return outcome;
 }
 
@@ -381,6 +412,10 @@ int main(int argc, char** argv) {
     // A file-size limit (ulimit -f) must fail the write with EFBIG, which is reported and
     // survived (live frames are kept until they can be written), not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Live reception and sending run on Qt's event loop, and Qt finds the settings.
+    std::optional<QCoreApplication> app;
+    if (!options.kiss_sources.empty() || options.forward.Any()) app.emplace(argc, argv);
+    if (options.forward.OutboxCommand()) return okris::RunOutboxCommand(options.forward);
     // A folder that cannot take the capture is refused before the files are read and before
     // anything connects: a pass nobody can record is never received. LiveRun checks it again.
     if (!options.kiss_sources.empty()) {
@@ -390,11 +425,20 @@ int main(int argc, char** argv) {
             return kExitFailed;
         }
     }
+    // So are invalid settings and an outbox that cannot take the beacons.
+    std::unique_ptr<okris::CliForward> forward;
+    if (options.forward.forward) {
+        forward = okris::CliForward::Open(options.forward);
+        if (!forward) return kExitFailed;
+        // Without inputs only what earlier runs left waiting is sent.
+        if (options.files.empty() && options.kiss_sources.empty()) return forward->Finish(kExitOk);
+    }
 
     okris::Session session;
     okris::InitChannelCatalogue(session.display);                 // as the window does at start-up
     session.decimal_separator = okris::SystemDecimalSeparator();  // as the window takes it
     session.okris_only = options.okris_only;
+    if (forward) forward->Attach(session);
 
     okris::CommandSummary read;
     if (!options.files.empty()) {
@@ -404,8 +448,9 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     LiveOutcome live;
+    if (forward) forward->StartSending();
     if (!options.kiss_sources.empty()) {
-        live = ReceiveLive(session, options, argc, argv);
+        live = ReceiveLive(session, options);
         if (!live.started) return kExitFailed;
         ok = live.capture_ok;
     }
@@ -456,5 +501,6 @@ int main(int argc, char** argv) {
                  static_cast<long long>(total.beacons), left_out.c_str(),
                  static_cast<long long>(session.store.RecordCount()),
                  static_cast<long long>(total.foreign_records), written.c_str());
-    return ok ? kExitOk : kExitFailed;
+    const int status = ok ? kExitOk : kExitFailed;
+    return forward ? forward->Finish(status) : status;
 }

@@ -1,6 +1,7 @@
 #include "forward/forward_pump.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "forward/influx_points.h"
@@ -104,9 +105,18 @@ bool ForwardPump::Paused(Destination destination) const {
 }
 
 std::vector<QueueOutcome> ForwardPump::Queue(const ReceivedBeacon& beacon, std::string& error) {
-    if (station_.satnogs_forward && !station_.NoradOf(beacon.satellite))
-        queued_without_norad_[SatelliteSlot(beacon.satellite)] = true;
-    const std::vector<OutboxEntry> entries = OutboxEntriesFor(station_, beacon);
+    return Queue(std::span(&beacon, 1), error);
+}
+
+std::vector<QueueOutcome> ForwardPump::Queue(std::span<const ReceivedBeacon> beacons,
+                                             std::string& error) {
+    std::vector<OutboxEntry> entries;
+    for (const ReceivedBeacon& beacon : beacons) {
+        if (station_.satnogs_forward && !station_.NoradOf(beacon.satellite))
+            queued_without_norad_[SatelliteSlot(beacon.satellite)] = true;
+        std::vector<OutboxEntry> of_beacon = OutboxEntriesFor(station_, beacon);
+        std::move(of_beacon.begin(), of_beacon.end(), std::back_inserter(entries));
+    }
     if (entries.empty()) return {};
     return outbox_.Queue(entries, error);
 }

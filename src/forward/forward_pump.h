@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ class ForwardPump {
     // Queues a received beacon for every destination the settings give (committed when this
     // returns). Outcomes per entry; `error` set when the outbox could not take it.
     std::vector<QueueOutcome> Queue(const ReceivedBeacon& beacon, std::string& error);
+    // The same for several beacons in one transaction (a backfill: about 1,000 a call goes
+    // fastest); the outcomes of all their entries, beacon after beacon.
+    std::vector<QueueOutcome> Queue(std::span<const ReceivedBeacon> beacons, std::string& error);
 
     struct Pending {
         std::uint64_t token = 0;

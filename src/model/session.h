@@ -2,6 +2,9 @@
 // The window and okris-cli each hold one; every operation takes it explicitly.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "model/display_state.h"
 #include "model/frame_workspace.h"
 #include "model/record_store.h"
@@ -15,6 +18,10 @@ struct Session {
     char decimal_separator = '.';  // the user's locale decides
     // conf.ini OKRIS_ONLY, okris-cli --okris-only: beacons of other callsigns make no record.
     bool okris_only = false;
+    // Called right after a KISS data frame, from a capture file or a live source, made record
+    // `record_number`; the workspace still holds that frame. okris-cli forwards through it;
+    // SatNOGS imports never call it, for those frames are other stations' receptions.
+    std::function<void(std::int64_t record_number)> kiss_record_added;
 };
 
 }  // namespace okris

@@ -124,6 +124,13 @@ bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& setti
     return true;
 }
 
+std::filesystem::path SettingsFileInForce(const StartupFolders& folders) {
+    std::filesystem::path beside_program = folders.program_folder / "conf.ini";
+    if (ReadWholeFile(beside_program.string()).ok || folders.user_config_file.empty())
+        return beside_program;
+    return folders.user_config_file;
+}
+
 std::string WithHomeFolder(std::string_view value, const std::filesystem::path& home) {
     if (home.empty() || !(value == "~" || value.starts_with("~/"))) return std::string(value);
     std::string expanded = home.string();
@@ -143,12 +150,9 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     StartupSettings& settings = loaded.settings;
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
-    loaded.file = folders.program_folder / "conf.ini";
-    loaded.portable = ApplySettingsFile(loaded.file, settings);
-    if (!loaded.portable && !folders.user_config_file.empty()) {
-        loaded.file = folders.user_config_file;
-        ApplySettingsFile(loaded.file, settings);
-    }
+    loaded.file = SettingsFileInForce(folders);
+    const bool read = ApplySettingsFile(loaded.file, settings);
+    loaded.portable = read && loaded.file == folders.program_folder / "conf.ini";
     // An installed program must not write beside itself (run as root, that is /usr/bin).
     const bool use_pictures = !loaded.portable && !folders.pictures_folder.empty();
     const bool use_documents = !loaded.portable && !folders.documents_folder.empty();

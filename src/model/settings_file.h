@@ -76,6 +76,11 @@ struct LoadedSettings {
     std::string capture_folder;
 };
 
+// The conf.ini in force: the program folder's when it can be read (a portable copy), else the
+// user's (with none set, the program folder's all the same). okris-cli takes its station keys from
+// it, as the window does.
+std::filesystem::path SettingsFileInForce(const StartupFolders& folders);
+
 // `value` with a leading "~" (alone or before "/") standing for `home`; empty `home` keeps it.
 std::string WithHomeFolder(std::string_view value, const std::filesystem::path& home);
 

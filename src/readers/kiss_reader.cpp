@@ -86,7 +86,11 @@ void HandleKissFrame(Session& session, std::span<const std::uint8_t> frame, Read
         ++summary.timestamp_frames;
         TakeCaptureTime(session);
     } else if (ws.FrameLength >= kMinBeaconFrameLength) {
+        // The OKRIS-only filter may leave the frame out: then no record is announced.
+        const std::int64_t records_before = session.store.RecordCount();
         TakeBeaconFrame(session, summary);
+        if (session.kiss_record_added && session.store.RecordCount() != records_before)
+            session.kiss_record_added(session.store.RecordCount());
     }
 }
 

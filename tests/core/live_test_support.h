@@ -179,10 +179,10 @@ class CliProcess {
 
     void Signal(int signal) { ::kill(pid_, signal); }
 
-    // The exit code, or nullopt when the process did not end within the generous wait (it is
-    // killed then) or ended by a signal.
-    std::optional<int> Wait() {
-        const auto until = std::chrono::steady_clock::now() + kGenerousWait;
+    // The exit code, or nullopt when the process did not end within `limit` (it is killed then)
+    // or ended by a signal.
+    std::optional<int> Wait(std::chrono::seconds limit = kGenerousWait) {
+        const auto until = std::chrono::steady_clock::now() + limit;
         while (!Exited() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!status_) {

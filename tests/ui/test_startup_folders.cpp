@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "ui/startup_folders.h"
+#include "platform/startup_folders.h"
 #include "ui_test_support.h"
 
 using namespace okris;

@@ -1,4 +1,4 @@
-#include "ui/startup_folders.h"
+#include "platform/startup_folders.h"
 
 #include <QDir>
 #include <QFile>

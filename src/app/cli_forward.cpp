@@ -1,0 +1,391 @@
+#include "app/cli_forward.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "app/cli_stop_signals.h"
+#include "forward/forward_pump.h"
+#include "forward/received_beacon.h"
+#include "readers/kiss_reader.h"
+#include "transport/http_forwarder.h"
+
+namespace okris {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitWaiting = 3;
+// Sending a day's backlog takes minutes at most; a larger value is a typing error.
+constexpr long long kLongestForwardWait = 7 * 24 * 3600;
+// Rejection reasons shown per destination; the rest are counted.
+constexpr std::size_t kReasonsShown = 3;
+constexpr std::chrono::seconds kPollInterval{1};
+// Beacons of the files queued in one transaction.
+constexpr std::size_t kBacklogBeacons = 1000;
+
+void PrintLine(std::string_view line) {
+    std::fprintf(stderr, "okris-cli: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+const Destination kDestinations[] = {Destination::Satnogs, Destination::Influx};
+
+bool Enabled(const StationSettings& settings, Destination destination) {
+    return destination == Destination::Satnogs ? settings.satnogs_forward : settings.InfluxOn();
+}
+
+std::string TimeText(std::chrono::system_clock::time_point time) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
+    return UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(seconds, 0))) + " UTC";
+}
+
+std::string CountsText(const DestinationCounts& counts) {
+    std::string text = std::to_string(counts.waiting) + " waiting, " + std::to_string(counts.sent) +
+                       " sent, " + std::to_string(counts.rejected) + " rejected";
+    if (counts.waiting > 0 && counts.next_due)
+        text += "; next attempt " + TimeText(*counts.next_due);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> TakeForwardOption(int argc, char** argv, int& k,
+                                             ForwardOptions& options) {
+    const std::string_view arg = argv[k];
+    if (arg == "--forward") {
+        options.forward = true;
+    } else if (arg == "--outbox") {
+        options.show_outbox = true;
+    } else if (arg == "--outbox-retry-rejected") {
+        options.retry_rejected = true;
+    } else if (arg == "--config" || arg == "--forward-wait") {
+        if (k + 1 >= argc) return std::string(arg) + " needs a value";
+        const std::string value = argv[++k];
+        if (arg == "--config") {
+            if (value.empty()) return "--config needs the PATH of a settings file";
+            options.config = value;
+            return "";
+        }
+        char* end = nullptr;
+        const long long seconds = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || seconds < 0 || seconds > kLongestForwardWait)
+            return "--forward-wait needs a number of seconds from 0 to " +
+                   std::to_string(kLongestForwardWait);
+        options.wait = std::chrono::seconds(seconds);
+    } else {
+        return std::nullopt;
+    }
+    return "";
+}
+
+std::optional<std::string> ForwardUsageError(const ForwardOptions& options, bool have_inputs,
+                                             bool satnogs_files) {
+    if (options.config && !options.Any())
+        return "--config goes with --forward, --outbox or --outbox-retry-rejected";
+    if (options.wait && !options.forward) return "--forward-wait goes with --forward";
+    if (options.OutboxCommand() && (options.forward || have_inputs))
+        return "--outbox and --outbox-retry-rejected take no --forward, FILE or --kiss";
+    if (options.forward && satnogs_files)
+        return "--forward sends this station's own receptions: SatNOGS exports (--satnogs) are "
+               "other stations'";
+    return std::nullopt;
+}
+
+int RunOutboxCommand(const ForwardOptions& options) {
+    CliStation station;
+    std::string error;
+    if (!LoadCliStation(options.config, station, error)) {
+        PrintLine(error);
+        return kExitFailed;
+    }
+    // Only OUTBOX_PATH matters here; the other mistakes are told all the same.
+    for (const std::string& mistake : station.settings.errors)
+        PrintLine(station.file.string() + ": " + WithoutSecrets(mistake, station.settings));
+    const std::string path = station.outbox_path.string();
+    std::unique_ptr<Outbox> outbox;
+    // Looking creates no outbox.
+    if (options.retry_rejected || std::filesystem::exists(station.outbox_path)) {
+        outbox = Outbox::Open(station.outbox_path, error);
+        if (!outbox) {
+            PrintLine(WithoutSecrets(error, station.settings));
+            return kExitFailed;
+        }
+    }
+    if (options.retry_rejected)
+        PrintLine(std::to_string(outbox->RetryRejected()) +
+                  " rejected beacons are waiting again; the next --forward sends them");
+    std::printf("outbox: %s%s\n", path.c_str(), outbox ? "" : " (none yet)");
+    for (Destination destination : kDestinations) {
+        const DestinationCounts counts = outbox ? outbox->Counts(destination) : DestinationCounts{};
+        std::string line = std::string(DestinationName(destination)) +
+                           (Enabled(station.settings, destination) ? "" : " (off)") + ": " +
+                           CountsText(counts);
+        if (!counts.last_error.empty()) line += "; last error: " + counts.last_error;
+        line = WithoutSecrets(line, station.settings);
+        std::printf("%s\n", line.c_str());
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
+}
+
+std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
+    CliStation station;
+    std::string error;
+    if (!LoadCliStation(options.config, station, error)) {
+        PrintLine(error);
+        return nullptr;
+    }
+    const std::string where = station.file.string();
+    if (!station.settings.errors.empty()) {
+        for (const std::string& mistake : station.settings.errors)
+            PrintLine(where + ": " + WithoutSecrets(mistake, station.settings));
+        return nullptr;
+    }
+    if (!station.settings.satnogs_forward && !station.settings.InfluxOn()) {
+        PrintLine(station.file_read ? "nothing to forward to: " + where +
+                                          " sets neither SATNOGS_FORWARD=YES nor INFLUX_URL"
+                                    : "nothing to forward to: no settings in " + where +
+                                          " (--config PATH names another file)");
+        return nullptr;
+    }
+    std::unique_ptr<Outbox> outbox = Outbox::Open(station.outbox_path, error);
+    if (!outbox) {
+        PrintLine(WithoutSecrets(error, station.settings));
+        return nullptr;
+    }
+    std::unique_ptr<CliForward> forward(
+        new CliForward(options, std::move(station), std::move(outbox)));
+    return forward->Ready() ? std::move(forward) : nullptr;
+}
+
+CliForward::CliForward(const ForwardOptions& options, CliStation station,
+                       std::unique_ptr<Outbox> outbox)
+    : options_(options), station_(std::move(station)), outbox_(std::move(outbox)) {
+    pump_ = std::make_unique<ForwardPump>(*outbox_, station_.settings);
+}
+
+bool CliForward::Ready() {
+    // What the pump could never send with (no callsign, no position) refuses the run as well.
+    const ForwardStatus status = pump_->Status();
+    bool ready = true;
+    for (const DestinationStatus& d : status.destinations) {
+        if (d.settings_error.empty()) continue;
+        Print(station_.file.string() + ": " + std::string(DestinationName(d.destination)) + ": " +
+              d.settings_error);
+        ready = false;
+    }
+    if (!ready) return false;
+    std::string to;
+    if (station_.settings.satnogs_forward)
+        to = "SatNOGS (" + UrlWithoutCredentials(station_.settings.satnogs_url) + ")";
+    if (station_.settings.InfluxOn())
+        to += (to.empty() ? "" : " and ") + std::string("InfluxDB (") +
+              UrlWithoutCredentials(station_.settings.influx_url) + ")";
+    Print("forwarding to " + to + " through the outbox " + outbox_->Path().string());
+    if (!outbox_->TryBecomeSender())
+        Print("another program sends from this outbox; beacons are only queued");
+    ShowNotes(status);
+    return true;
+}
+
+void CliForward::ShowNotes(const ForwardStatus& status) {
+    for (const std::string& note : status.notes)
+        if (shown_notes_.insert(note).second) Print(note);
+}
+
+CliForward::~CliForward() = default;
+
+void CliForward::Print(const std::string& line) const {
+    PrintLine(WithoutSecrets(line, station_.settings));
+}
+
+void CliForward::Attach(Session& session) {
+    session.kiss_record_added = [this, &session](std::int64_t record_number) {
+        Queue(session, record_number);
+    };
+}
+
+void CliForward::Queue(const Session& session, std::int64_t record_number) {
+    ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
+    if (take.missing_time) ++missing_time_;
+    if (!take.beacon) return;
+    if (!forwarder_) {
+        // Nothing is sent while files are read: their beacons go in by the thousand, far faster
+        // than a transaction each.
+        backlog_.push_back(std::move(*take.beacon));
+        if (backlog_.size() >= kBacklogBeacons) QueueBacklog();
+        return;
+    }
+    QueueBeacons(std::span(&*take.beacon, 1));
+    forwarder_->Kick();
+}
+
+void CliForward::QueueBacklog() {
+    QueueBeacons(backlog_);
+    backlog_.clear();
+}
+
+void CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons) {
+    if (beacons.empty()) return;
+    // The pump queues these entries, in this order, and gives an outcome for each.
+    std::vector<Destination> destinations;
+    for (const ReceivedBeacon& beacon : beacons)
+        for (const OutboxEntry& entry : OutboxEntriesFor(pump_->Station(), beacon))
+            destinations.push_back(entry.destination);
+    std::string error;
+    const std::vector<QueueOutcome> outcomes = pump_->Queue(beacons, error);
+    if (!error.empty() || outcomes.size() != destinations.size()) {
+        if (first_queue_error_.empty())
+            first_queue_error_ = error.empty() ? "the outbox answered for other entries" : error;
+        not_queued_ += static_cast<std::int64_t>(beacons.size());
+        return;
+    }
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        // A beacon this run took before (two captures of one pass) is one beacon of the run.
+        if (!run_ids_.insert(outcomes[k].id).second) continue;
+        run_rows_[destinations[k]].push_back(
+            {outcomes[k].id, outcomes[k].already && outcomes[k].state == OutboxState::Sent});
+    }
+}
+
+void CliForward::StartSending() {
+    if (forwarder_) return;
+    QueueBacklog();
+    held_signals_ = std::make_unique<HeldStopSignals>();
+    forwarder_ = std::make_unique<HttpForwarder>(*pump_, [this] {
+        if (on_change_) on_change_();
+    });
+    // Another program may stop sending from the outbox meanwhile; during live reception the
+    // destinations' troubles are told as they come.
+    poll_ = std::make_unique<QTimer>();
+    QObject::connect(poll_.get(), &QTimer::timeout, poll_.get(), [this] {
+        TakeOverSending();
+        if (on_change_)
+            on_change_();
+        else
+            ShowChanges();
+    });
+    poll_->start(kPollInterval);
+    forwarder_->Kick();
+}
+
+void CliForward::TakeOverSending() {
+    if (outbox_->IsSender() || !outbox_->TryBecomeSender()) return;
+    Print("the other program stopped sending from this outbox: sending from here now");
+    forwarder_->Kick();
+}
+
+bool CliForward::NothingToSend() {
+    return pump_->InFlight() == 0 && !pump_->NextWake();
+}
+
+void CliForward::ShowChanges() {
+    const ForwardStatus status = pump_->Status();
+    ShowNotes(status);
+    for (const DestinationStatus& d : status.destinations) {
+        auto& [settings_error, last_error] = shown_errors_[d.destination];
+        const std::string name(DestinationName(d.destination));
+        if (d.settings_error != settings_error) {
+            settings_error = d.settings_error;
+            if (!settings_error.empty()) Print(name + ": settings error: " + settings_error);
+        }
+        if (d.last_error != last_error && d.counts.waiting > 0) {
+            last_error = d.last_error;
+            if (!last_error.empty())
+                Print(name + ": " + std::to_string(d.counts.waiting) + " waiting: " + last_error);
+        }
+    }
+}
+
+int CliForward::Finish(int status) {
+    StartSending();
+    const std::chrono::seconds wait = options_.wait.value_or(kDefaultForwardWait);
+    if (wait.count() > 0 && !NothingToSend()) {
+        QEventLoop loop;
+        const StopSignals stop_signals([&loop, this](int signal_number) {
+            Print(std::string(strsignal(signal_number)) +
+                  ", not waiting any longer for the beacons being sent");
+            loop.quit();
+        });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(wait);
+        on_change_ = [&loop, this] {
+            if (NothingToSend()) loop.quit();
+        };
+        loop.exec();
+        on_change_ = nullptr;
+    }
+    poll_.reset();
+    forwarder_->Stop();
+    // One that came when there was nothing left to wait for ends nothing more.
+    if (const int signal_number = held_signals_->TakePending())
+        Print(std::string(strsignal(signal_number)) + ", stopping");
+    held_signals_.reset();
+
+    const ForwardStatus forward_status = pump_->Status();
+    ShowNotes(forward_status);
+    const bool rejected = PrintSummary(forward_status);
+    bool failed = status != kExitOk || not_queued_ > 0 || rejected;
+    bool waiting = false;
+    for (const DestinationStatus& d : forward_status.destinations) {
+        failed = failed || !d.settings_error.empty();
+        waiting = waiting || d.counts.waiting > 0;
+    }
+    return failed ? kExitFailed : waiting ? kExitWaiting : kExitOk;
+}
+
+bool CliForward::PrintSummary(const ForwardStatus& status) {
+    bool any_rejected = false;
+    for (const DestinationStatus& d : status.destinations) {
+        const std::vector<RunRow>& rows = run_rows_[d.destination];
+        std::vector<std::int64_t> ids;
+        for (const RunRow& row : rows) ids.push_back(row.id);
+        const std::vector<OutboxState> states = outbox_->States(ids);
+        std::int64_t sent = 0, sent_before = 0, rejected = 0, waiting = 0;
+        std::vector<std::string> reasons;
+        for (std::size_t k = 0; k < rows.size() && k < states.size(); ++k) {
+            if (states[k] == OutboxState::Sent) {
+                ++(rows[k].sent_before ? sent_before : sent);
+            } else if (states[k] == OutboxState::Rejected) {
+                ++rejected;
+                std::string reason = outbox_->RejectionReason(rows[k].id);
+                if (reasons.size() < kReasonsShown &&
+                    std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
+                    reasons.push_back(std::move(reason));
+            } else {
+                ++waiting;
+            }
+        }
+        const std::string name(DestinationName(d.destination));
+        Print(name + ": this run's " + std::to_string(rows.size()) +
+              " beacons: " + std::to_string(sent) + " sent, " + std::to_string(sent_before) +
+              " already sent before, " + std::to_string(rejected) + " rejected, " +
+              std::to_string(waiting) + " still waiting; " + std::to_string(d.counts.waiting) +
+              " waiting in the outbox in all");
+        for (const std::string& reason : reasons) Print(name + ": rejected: " + reason);
+        any_rejected = any_rejected || rejected > 0;
+        if (!d.settings_error.empty())
+            Print(name + ": settings error: " + d.settings_error);
+        else if (d.counts.waiting > 0)
+            Print(name + ": still waiting" +
+                  (d.last_error.empty() ? std::string() : ": " + d.last_error) +
+                  " (a later --forward sends them)");
+    }
+    if (missing_time_ > 0)
+        Print("not forwarded: " + std::to_string(missing_time_) +
+              " beacons without a reception date and time");
+    if (not_queued_ > 0)
+        Print(
+            std::to_string(not_queued_) +
+            " beacons could not be put in the outbox and are not forwarded: " + first_queue_error_);
+    return any_rejected;
+}
+
+}  // namespace okris

@@ -1,0 +1,112 @@
+// okris-cli --forward: the beacons this station received (capture files, live sources) go into
+// the outbox as they are decoded and are sent from it while the program runs; at the end a summary
+// per destination of this run's beacons goes to standard error.
+//
+// Also the options --outbox and --outbox-retry-rejected, which only look at the outbox.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/cli_station.h"
+#include "forward/outbox.h"
+#include "model/session.h"
+
+class QTimer;
+
+namespace okris {
+
+class ForwardPump;
+class HeldStopSignals;
+class HttpForwarder;
+struct ForwardStatus;
+
+inline constexpr std::chrono::seconds kDefaultForwardWait{60};
+
+struct ForwardOptions {
+    bool forward = false;                      // --forward
+    bool show_outbox = false;                  // --outbox
+    bool retry_rejected = false;               // --outbox-retry-rejected
+    std::optional<std::string> config;         // --config PATH
+    std::optional<std::chrono::seconds> wait;  // --forward-wait SECONDS
+
+    bool OutboxCommand() const { return show_outbox || retry_rejected; }
+    bool Any() const { return forward || OutboxCommand(); }
+};
+
+// When argv[k] is one of the options above, takes it (and its value: k moves past it) and gives
+// "" or the usage error; nothing when it is another option.
+std::optional<std::string> TakeForwardOption(int argc, char** argv, int& k,
+                                             ForwardOptions& options);
+// The usage error of these options among the others, or nothing.
+std::optional<std::string> ForwardUsageError(const ForwardOptions& options, bool have_inputs,
+                                             bool satnogs_files);
+
+// --outbox / --outbox-retry-rejected: the exit status.
+int RunOutboxCommand(const ForwardOptions& options);
+
+class CliForward {
+  public:
+    // Reads the settings and opens the outbox; errors go to standard error and give nothing (exit
+    // status 1), before anything is read or received. Needs the QCoreApplication.
+    static std::unique_ptr<CliForward> Open(const ForwardOptions& options);
+    ~CliForward();
+
+    // Every record a KISS data frame makes in `session` is queued from now on.
+    void Attach(Session& session);
+    // Starts sending on the Qt loop (it runs during live reception, then in Finish). From here on
+    // SIGINT and SIGTERM never end the program at once: one that comes between the live reception
+    // and Finish (during the exports) ends Finish's wait.
+    void StartSending();
+    // Sends until nothing the run can send waits or --forward-wait has passed (after the live
+    // sources stopped), prints the summary and gives the exit status, worst of `status` and the
+    // forwarding's: 1 on a rejection of this run's beacons, a settings error or a beacon that
+    // could not be queued; else 3 when beacons are still waiting; else `status`.
+    int Finish(int status);
+
+  private:
+    struct RunRow {
+        std::int64_t id = 0;
+        bool sent_before = false;  // an earlier run had sent it
+    };
+    CliForward(const ForwardOptions& options, CliStation station, std::unique_ptr<Outbox> outbox);
+    // Refuses settings the pump could never send with, else tells what is forwarded where.
+    bool Ready();
+    void Queue(const Session& session, std::int64_t record_number);
+    void QueueBacklog();
+    void QueueBeacons(std::span<const ReceivedBeacon> beacons);
+    void TakeOverSending();
+    bool NothingToSend();
+    void ShowChanges();
+    // Notes such as a satellite without a NORAD ID, each told once.
+    void ShowNotes(const ForwardStatus& status);
+    // True when one of this run's beacons is rejected.
+    bool PrintSummary(const ForwardStatus& status);
+    void Print(const std::string& line) const;
+
+    ForwardOptions options_;
+    CliStation station_;
+    std::unique_ptr<Outbox> outbox_;
+    std::unique_ptr<ForwardPump> pump_;
+    std::unique_ptr<HttpForwarder> forwarder_;
+    std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<HeldStopSignals> held_signals_;
+    std::function<void()> on_change_;
+    std::vector<ReceivedBeacon> backlog_;  // taken from files, not queued yet
+    std::map<Destination, std::vector<RunRow>> run_rows_;
+    std::unordered_set<std::int64_t> run_ids_;  // of run_rows_: row ids are one per destination
+    std::int64_t missing_time_ = 0;
+    std::int64_t not_queued_ = 0;
+    std::string first_queue_error_;
+    std::map<Destination, std::pair<std::string, std::string>> shown_errors_;
+    std::set<std::string> shown_notes_;
+};
+
+}  // namespace okris
