@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli_satnogs_download.h"
 #include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
@@ -42,6 +43,8 @@ constexpr std::string_view kHelp =
     R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
        okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
                  [--okris-only] [--csv PATH|-] [--report PATH|-] [FILE...]
+       okris-cli --satnogs-download NORAD --out FILE.csv [--since DATE]
+                 [--token-file PATH] [--config PATH]
 
 Decodes the OKRIS telemetry beacons in capture files and writes the channel table
 (and, on request, the telemetry report) exactly as the window's export commands do.
@@ -85,6 +88,22 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   in memory, up to 64 MiB, and written in order as soon as
                   writing works again.
   --stop-after N  stop once N beacons were received live.
+  --satnogs-download NORAD
+                  download the frames of the satellite with this NORAD number
+                  from the SatNOGS DB (SATNOGS_URL of the --config file, by
+                  default https://db.satnogs.org/api/telemetry/) into the
+                  SatNOGS export --out FILE.csv, written or extended with the
+                  frames it lacks in the web export's form and order
+                  ("YYYY-MM-DD HH:MM:SS|HEX", newest first). The API token
+                  comes from the environment variable SATNOGS_DB_TOKEN or from
+                  the file --token-file PATH, never from the command line.
+                  --since DATE (2019-06-01 or 2019-06-01T12:00:00Z, UTC) starts
+                  there; without it the download continues after the newest
+                  frame in FILE (frames of that second are compared by content).
+                  One GET per 10 s, as the DB asks; a 429 waits its Retry-After.
+                  Exit status 1 when the token is refused, the server cannot be
+                  reached after 5 retries, SIGINT or SIGTERM stops it, or FILE
+                  cannot be written (what came is written even then).
   -h, --help      show this text.
   --version       show the version.
 
@@ -376,6 +395,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options, int arg
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (okris::AsksForSatnogsDownload(argc, argv)) return okris::RunSatnogsDownload(argc, argv);
     Options options;
     if (auto status = ParseArguments(argc, argv, options)) return *status;
     // A file-size limit (ulimit -f) must fail the write with EFBIG, which is reported and
