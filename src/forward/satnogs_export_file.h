@@ -1,7 +1,7 @@
 // A SatNOGS export file written from frames downloaded from the SatNOGS DB, in the web export's
 // form and order: "YYYY-MM-DD HH:MM:SS|HEX" lines ending in LF,
-// newest first. Extending a file keeps what it holds and adds only frames it lacks; two frames are the
-// same when their second and hex (ignoring case) are.
+// newest first. Extending a file keeps what it holds and adds only frames it lacks; two frames are
+// the same when their second and hex (ignoring case) are.
 #pragma once
 
 #include <chrono>

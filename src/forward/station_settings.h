@@ -29,17 +29,17 @@ struct StationPosition {
 
 struct StationSettings {
     std::string callsign;
-    std::string locator;                 // as written
-    std::optional<double> latitude;      // STATION_LATITUDE
-    std::optional<double> longitude;     // STATION_LONGITUDE
-    std::optional<int> norad_a;          // NORAD_QT7KVA
-    std::optional<int> norad_b;          // NORAD_QT7KVB
-    bool satnogs_forward = false;        // SATNOGS_FORWARD
+    std::string locator;              // as written
+    std::optional<double> latitude;   // STATION_LATITUDE
+    std::optional<double> longitude;  // STATION_LONGITUDE
+    std::optional<int> norad_a;       // NORAD_QT7KVA
+    std::optional<int> norad_b;       // NORAD_QT7KVB
+    bool satnogs_forward = false;     // SATNOGS_FORWARD
     std::string satnogs_url = std::string(kDefaultSatnogsUrl);
-    std::string influx_url;              // empty: InfluxDB is off
-    std::string influx_token;            // secret
-    std::string outbox_path;             // empty: the default (DefaultOutboxPath)
-    std::string satnogs_db_token;        // secret
+    std::string influx_url;        // empty: InfluxDB is off
+    std::string influx_token;      // secret
+    std::string outbox_path;       // empty: the default (DefaultOutboxPath)
+    std::string satnogs_db_token;  // secret
 
     // Each invalid value as "KEY: reason" (never quoting a secret), in file order.
     std::vector<std::string> errors;
@@ -63,16 +63,17 @@ std::optional<StationPosition> LocatorCentre(std::string_view locator);
 std::string LongitudeText(double degrees);
 std::string LatitudeText(double degrees);
 
-// `url` without a user or password in it ("http://u:p@host/..." -> "http://host/..."): what a
-// status text, log line or stderr may show.
+// `url` without a user or password in it ("http://u:p@host/..." -> "http://host/...", and without
+// InfluxDB's "u" and "p" query parameters): what a status text, log line or stderr may show.
 std::string UrlWithoutCredentials(std::string_view url);
 
 // $XDG_STATE_HOME/okris/outbox.sqlite, else ~/.local/state/okris/outbox.sqlite, from the values
-// given (empty: not set).
+// given (empty: not set; a relative XDG_STATE_HOME is ignored, as the XDG rules say). An empty
+// path when neither gives a folder.
 std::filesystem::path DefaultOutboxPath(std::string_view xdg_state_home, std::string_view home);
 
 // Whether a conf.ini text holds a secret (INFLUX_TOKEN, SATNOGS_DB_TOKEN, credentials in
-// INFLUX_URL): the program then writes it readable by its owner only.
+// INFLUX_URL or SATNOGS_URL): the program then writes it readable by its owner only.
 bool SettingsTextHoldsSecret(std::string_view text);
 
 }  // namespace okris

@@ -18,15 +18,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-        return upper(x) == upper(y);
-    });
+    return SameSettingKey(a, b);
 }
-
-struct SettingLine {
-    std::string_view key, value;
-};
 
 // The key and value of a setting line; none for empty, comment and "="-less lines.
 std::optional<SettingLine> ParseSettingLine(std::string_view line) {
@@ -37,10 +30,8 @@ std::optional<SettingLine> ParseSettingLine(std::string_view line) {
     return SettingLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-void ApplySettingsLine(std::string_view line, StartupSettings& settings) {
-    const std::optional<SettingLine> setting = ParseSettingLine(line);
-    if (!setting) return;
-    const auto [key, value] = *setting;
+void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
+    const auto [key, value] = setting;
     if (EqualsIgnoringCase(key, "IMAGE_PATH")) {
         settings.image_path.assign(value);
         settings.image_path_set = true;
@@ -67,16 +58,30 @@ std::string AsFolderPrefix(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void ApplySettingsText(std::string_view text, StartupSettings& settings) {
+std::vector<SettingLine> SettingLines(std::string_view text) {
+    std::vector<SettingLine> settings;
     text = WithoutByteOrderMark(text);
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        ApplySettingsLine(line, settings);
+        if (const std::optional<SettingLine> setting = ParseSettingLine(line))
+            settings.push_back(*setting);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
+    return settings;
+}
+
+bool SameSettingKey(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        return upper(x) == upper(y);
+    });
+}
+
+void ApplySettingsText(std::string_view text, StartupSettings& settings) {
+    for (const SettingLine& setting : SettingLines(text)) ApplySetting(setting, settings);
 }
 
 std::string WithSetting(std::string_view text, std::string_view key, std::string_view value) {

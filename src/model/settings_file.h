@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/session.h"
 
@@ -20,6 +21,18 @@ struct StartupSettings {
     std::string kiss_source;              // KISS_SOURCE: the live source used last
     std::string capture_path;             // CAPTURE_PATH: folder of live captures
 };
+
+// One "KEY = value" line of conf.ini, blanks and tabs around key and value removed.
+struct SettingLine {
+    std::string_view key, value;
+};
+
+// The setting lines of a conf.ini text in file order: a leading byte-order mark is dropped, lines
+// end in LF or CR LF, and empty lines, lines starting with "#" and lines without "=" are no
+// setting. Every reader of conf.ini splits it this way, so they agree on what a line says.
+std::vector<SettingLine> SettingLines(std::string_view text);
+// Whether two keys name the same setting: keys ignore the case of ASCII letters.
+bool SameSettingKey(std::string_view a, std::string_view b);
 
 // Applies the setting lines of a conf.ini text in file order, so a later line wins. Keys and the
 // SCREENSHOT and OKRIS_ONLY values ignore case (only "YES" is yes); the IMAGE_PATH value keeps its

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace okris {
@@ -13,5 +14,7 @@ std::optional<std::chrono::sys_seconds> ParseUtcTimeArgument(std::string_view te
 
 // A record's reception time "YYYY-MM-DD hh:mm:ss" (a valid calendar date and time), or nothing.
 std::optional<std::chrono::sys_seconds> ParseReceptionTime(std::string_view text);
+// The other way: "YYYY-MM-DD hh:mm:ss" (years 0 to 9999).
+std::string ReceptionTimeText(std::chrono::sys_seconds time);
 
 }  // namespace okris

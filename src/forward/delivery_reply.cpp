@@ -1,0 +1,330 @@
+#include "forward/delivery_reply.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace okris {
+namespace {
+
+// A reason longer than this is cut: it ends up in a status line and a tooltip.
+constexpr std::size_t kReasonChars = 200;
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Reads a JSON answer into one line of text: strings bare, arrays joined with ", ", objects as
+// "key: value; ..." (a "detail", "error" or "message" member by its value alone). Servers answer
+// with {"latitude": ["This field is required."]} or {"error": "..."}; this makes either readable.
+class JsonReason {
+  public:
+    explicit JsonReason(std::string_view text) : text_(text) {}
+
+    std::optional<std::string> Read() {
+        std::optional<std::string> value = Value(0);
+        SkipBlanks();
+        if (!value || at_ != text_.size()) return std::nullopt;
+        return value;
+    }
+
+  private:
+    static constexpr int kMaxDepth = 16;
+
+    void SkipBlanks() {
+        while (at_ < text_.size() && IsBlank(text_[at_])) ++at_;
+    }
+    bool Take(char c) {
+        SkipBlanks();
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    std::optional<unsigned> Hex4() {
+        if (at_ + 4 > text_.size()) return std::nullopt;
+        unsigned code = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text_[at_++];
+            unsigned digit = 0;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<unsigned>(c - '0');
+            else if (Lower(c) >= 'a' && Lower(c) <= 'f')
+                digit = static_cast<unsigned>(Lower(c) - 'a' + 10);
+            else
+                return std::nullopt;
+            code = code * 16 + digit;
+        }
+        return code;
+    }
+    std::optional<std::string> String() {
+        if (!Take('"')) return std::nullopt;
+        std::string out;
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '"') return out;
+            if (c != '\\') {
+                out.push_back(c);
+                continue;
+            }
+            if (at_ >= text_.size()) return std::nullopt;
+            const char escape = text_[at_++];
+            switch (escape) {
+                case 'n':
+                case 'r':
+                case 't':
+                case 'b':
+                case 'f':
+                    out.push_back(' ');
+                    break;
+                case 'u': {
+                    std::optional<unsigned> code = Hex4();
+                    if (!code) return std::nullopt;
+                    // A surrogate pair stands for one character beyond the first plane.
+                    if (*code >= 0xD800 && *code < 0xDC00 && text_.substr(at_, 2) == "\\u") {
+                        at_ += 2;
+                        const std::optional<unsigned> low = Hex4();
+                        if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+                        *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+                    }
+                    AppendUtf8(out, *code);
+                    break;
+                }
+                default:
+                    out.push_back(escape);  // \" \\ \/
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> Value(int depth) {
+        if (depth > kMaxDepth) return std::nullopt;
+        SkipBlanks();
+        if (at_ >= text_.size()) return std::nullopt;
+        const char c = text_[at_];
+        if (c == '"') return String();
+        if (c == '[') return Array(depth);
+        if (c == '{') return Object(depth);
+        // Numbers, true, false, null: as written.
+        const std::size_t start = at_;
+        while (at_ < text_.size() && !IsBlank(text_[at_]) && text_[at_] != ',' &&
+               text_[at_] != ']' && text_[at_] != '}')
+            ++at_;
+        if (at_ == start) return std::nullopt;
+        return std::string(text_.substr(start, at_ - start));
+    }
+    std::optional<std::string> Array(int depth) {
+        Take('[');
+        std::string out;
+        if (Take(']')) return out;
+        do {
+            std::optional<std::string> item = Value(depth + 1);
+            if (!item) return std::nullopt;
+            if (!out.empty() && !item->empty()) out += ", ";
+            out += *item;
+        } while (Take(','));
+        if (!Take(']')) return std::nullopt;
+        return out;
+    }
+    std::optional<std::string> Object(int depth) {
+        Take('{');
+        std::string out;
+        if (Take('}')) return out;
+        do {
+            std::optional<std::string> key = String();
+            if (!key || !Take(':')) return std::nullopt;
+            std::optional<std::string> value = Value(depth + 1);
+            if (!value) return std::nullopt;
+            if (!out.empty()) out += "; ";
+            constexpr std::array<std::string_view, 4> kPlain = {"detail", "error", "message",
+                                                                "non_field_errors"};
+            if (std::ranges::find(kPlain, *key) == kPlain.end()) out += *key + ": ";
+            out += *value;
+        } while (Take(','));
+        if (!Take('}')) return std::nullopt;
+        return out;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// The text of an HTML page: its title when it has one, else what lies between the tags.
+std::string HtmlText(std::string_view html) {
+    std::string lower(html);
+    std::ranges::transform(lower, lower.begin(), Lower);
+    const auto title = lower.find("<title>");
+    if (title != std::string::npos) {
+        const auto start = title + 7;
+        const auto end = lower.find("</title>", start);
+        if (end != std::string::npos) return std::string(html.substr(start, end - start));
+    }
+    std::string text;
+    bool in_tag = false;
+    for (char c : html) {
+        if (c == '<') {
+            in_tag = true;
+            text.push_back(' ');
+        } else if (c == '>') {
+            in_tag = false;
+        } else if (!in_tag) {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+// One line, blanks collapsed, at most kReasonChars bytes (never cutting a UTF-8 character).
+std::string OneShortLine(std::string_view text) {
+    std::string line;
+    for (char c : Trim(text)) {
+        if (IsBlank(c) || static_cast<unsigned char>(c) < 0x20) {
+            if (!line.empty() && line.back() != ' ') line.push_back(' ');
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (line.size() > kReasonChars) {
+        std::size_t cut = kReasonChars;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line.resize(cut);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        line += "...";
+    }
+    return line;
+}
+
+// What the server said, readable and short.
+std::string ServerReason(std::string_view body) {
+    const std::string_view text = Trim(body);
+    if (text.empty()) return {};
+    if (text.front() == '{' || text.front() == '[') {
+        if (std::optional<std::string> reason = JsonReason(text).Read())
+            return OneShortLine(*reason);
+    }
+    if (text.front() == '<') return OneShortLine(HtmlText(text));
+    return OneShortLine(text);
+}
+
+// "HTTP 400: reason" (or just "HTTP 400"), or why no answer came.
+std::string AnswerText(const HttpReply& reply) {
+    if (reply.status == 0)
+        return reply.transport_error.empty() ? std::string("no answer")
+                                             : OneShortLine(reply.transport_error);
+    std::string text = "HTTP " + std::to_string(reply.status);
+    const std::string reason = ServerReason(reply.body);
+    if (!reason.empty()) text += ": " + reason;
+    return text;
+}
+
+// Whether `word` stands in `text` as a word of its own, ignoring case.
+bool MentionsWord(std::string_view text, std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+        const bool same = std::ranges::equal(text.substr(at, word.size()), word,
+                                             [](char a, char b) { return Lower(a) == Lower(b); });
+        if (!same) continue;
+        const bool starts = at == 0 || !IsWordChar(text[at - 1]);
+        const std::size_t end = at + word.size();
+        const bool ends = end == text.size() || !IsWordChar(text[end]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+bool IsSuccess(int status) {
+    return status >= 200 && status < 300;
+}
+// 4xx answers other than a timeout and "too many requests" are about the request itself.
+bool IsRefusal(int status) {
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+// How InfluxQL wants the name written: bare when it is an identifier, else double-quoted.
+std::string InfluxIdentifier(std::string_view name) {
+    const bool bare = !name.empty() && !(name.front() >= '0' && name.front() <= '9') &&
+                      std::ranges::all_of(name, IsWordChar);
+    if (bare) return std::string(name);
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted.push_back('\\');
+        quoted.push_back(c);
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply) {
+    if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
+    const std::string answer = AnswerText(reply);
+    if (reply.status == 400) {
+        // A complaint about the station's fields would refuse every beacon alike.
+        constexpr std::array<std::string_view, 4> kStationFields = {"source", "latitude",
+                                                                    "longitude", "locator"};
+        const bool about_station = std::ranges::any_of(kStationFields, [&](std::string_view field) {
+            return MentionsWord(reply.body, field);
+        });
+        if (about_station)
+            return {Delivery::SettingsError,
+                    answer + " (check STATION_CALLSIGN and the station's position)"};
+    }
+    if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
+    return {Delivery::Transient, answer};
+}
+
+DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view database) {
+    if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
+    const std::string answer = AnswerText(reply);
+    if (reply.status == 401 || reply.status == 403)
+        return {Delivery::SettingsError,
+                "InfluxDB refused the token (" + answer + "): check INFLUX_TOKEN"};
+    if (reply.status == 404) {
+        if (database.empty())
+            return {Delivery::SettingsError,
+                    "INFLUX_URL names no database (" + answer + "): add ?db=NAME to it"};
+        std::string reason = "database \"" + std::string(database) +
+                             "\" not found: create it with CREATE DATABASE " +
+                             InfluxIdentifier(database);
+        // Something else answered 404 (a wrong path, a proxy): its words help find out what.
+        if (!MentionsWord(reply.body, "database")) reason += " (" + answer + ")";
+        return {Delivery::SettingsError, reason};
+    }
+    // InfluxDB 1.x refuses a write without a database with 400 for every point alike.
+    if (reply.status == 400 &&
+        ServerReason(reply.body).find("database is required") != std::string::npos)
+        return {Delivery::SettingsError, answer + ": add ?db=NAME to INFLUX_URL"};
+    if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
+    return {Delivery::Transient, answer};
+}
+
+}  // namespace okris
