@@ -211,6 +211,10 @@ SatnogsDownloadResult Download(SatnogsDownloadSetup setup, int argc, char** argv
                              strsignal(static_cast<int>(info.ssi_signo)));
             downloader.Cancel();
         });
+        downloader.SetWaitingCallback([](std::chrono::milliseconds wait, const std::string& why) {
+            std::fprintf(stderr, "okris-cli: %s; asking again in %lld s\n", why.c_str(),
+                         static_cast<long long>((wait.count() + 999) / 1000));
+        });
         downloader.Start();
         if (!finished) QCoreApplication::exec();
     }
@@ -251,7 +255,7 @@ int RunSatnogsDownload(int argc, char** argv) {
     setup.since = options.since ? options.since : NewestTime(held);
     std::string from;
     if (setup.since)
-        from = " from " + IsoText(*setup.since) +
+        from = ", frames since " + IsoText(*setup.since) +
                (options.since ? "" : " (the newest second in " + options.out + ")");
     std::fprintf(stderr, "okris-cli: downloading NORAD %d from %s%s\n", setup.norad,
                  UrlWithoutCredentials(setup.base_url).c_str(), from.c_str());

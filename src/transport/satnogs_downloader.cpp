@@ -192,7 +192,7 @@ void SatnogsDownloader::OnReply(const HttpReply& reply) {
         const auto asked =
             RetryAfter(reply, std::chrono::system_clock::now()).value_or(kDefaultRetryAfter);
         WaitThen(std::max<std::chrono::milliseconds>(asked, setup_.request_interval),
-                 &SatnogsDownloader::Request);
+                 &SatnogsDownloader::Request, "HTTP 429 (too many requests)");
     } else if (Transient(reply.status)) {
         RetryAfterFailure(ReplyReason(reply));
     } else {
@@ -252,13 +252,19 @@ void SatnogsDownloader::RetryAfterFailure(const std::string& why) {
     }
     // The pace is the server's unit: retries wait one, two, four... request intervals.
     WaitThen(setup_.request_interval * (1LL << std::min(failures_ - 1, 20)),
-             &SatnogsDownloader::Request);
+             &SatnogsDownloader::Request, why);
 }
 
 void SatnogsDownloader::WaitThen(std::chrono::milliseconds wanted,
-                                 void (SatnogsDownloader::*then)()) {
+                                 void (SatnogsDownloader::*then)(), const std::string& why) {
     const std::chrono::milliseconds wait = setup_.wait ? setup_.wait(wanted) : wanted;
     after_wait_ = then;
+    if (!why.empty() && waiting_) {
+        std::string text = why;
+        ReplaceAll(text, setup_.token, "<token>");
+        waiting_(wait, text);
+        if (!running_) return;  // cancelled from the callback
+    }
     pacing_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 

@@ -70,17 +70,24 @@ class SatnogsDownloader : public QObject {
     void Start();
     // Ends at once; `finished` reports cancelled with the frames so far.
     void Cancel();
+    // Told before waiting out a 429 or a failure: how long, and why (no secret in it).
+    void SetWaitingCallback(
+        std::function<void(std::chrono::milliseconds wait, const std::string& why)> waiting) {
+        waiting_ = std::move(waiting);
+    }
 
   private:
     void Request();
     void OnReply(const HttpReply& reply);
     void OnPage(const HttpReply& reply);
     void RetryAfterFailure(const std::string& why);
-    void WaitThen(std::chrono::milliseconds wanted, void (SatnogsDownloader::*then)());
+    void WaitThen(std::chrono::milliseconds wanted, void (SatnogsDownloader::*then)(),
+                  const std::string& why = {});
     void Finish();
 
     SatnogsDownloadSetup setup_;
     Callbacks callbacks_;
+    std::function<void(std::chrono::milliseconds, const std::string&)> waiting_;
     HttpCarrier carrier_;
     QTimer pacing_;
     void (SatnogsDownloader::*after_wait_)() = nullptr;

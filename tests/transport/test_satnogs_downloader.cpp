@@ -108,6 +108,7 @@ struct Run {
     SatnogsDownloadResult result;
     std::vector<milliseconds> waits;
     std::vector<std::pair<std::int64_t, int>> progress;
+    QStringList waiting;  // "wait ms: why" of the waits for a 429 or a failure
 };
 
 // Runs a download to its end; waits are recorded and not spent unless `spend_waits`.
@@ -125,6 +126,9 @@ void Download(SatnogsDownloadSetup setup, Run& run, bool spend_waits = false) {
                                                         run.finished = true;
                                                         ++run.finished_calls;
                                                     }});
+    downloader.SetWaitingCallback([&run](milliseconds wait, const std::string& why) {
+        run.waiting << QString("%1: %2").arg(wait.count()).arg(why.c_str());
+    });
     downloader.Start();
     QTRY_VERIFY_WITH_TIMEOUT(run.finished, 60000);
 }
@@ -189,6 +193,7 @@ class TestSatnogsDownloader : public QObject {
         // One request interval before every page after the first.
         QCOMPARE(WaitsText(run.waits),
                  WaitsText(std::vector<milliseconds>(requests.size() - 1, 10s)));
+        QCOMPARE(run.waiting, QStringList());  // the pace is no news
         QCOMPARE(run.progress.size(), static_cast<std::size_t>(pages.size()));
         QCOMPARE(run.progress.back(), std::make_pair(static_cast<std::int64_t>(served.size()),
                                                      static_cast<int>(pages.size())));
@@ -200,6 +205,7 @@ class TestSatnogsDownloader : public QObject {
         QTest::addColumn<bool>("complete");
         QTest::addColumn<QString>("waits");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("pace_ms");
         const QJsonObject page = PageReply("cursor", {"10:00:01"}, 0, 1);
         const auto status = [](int code, QJsonObject more = {}) {
             more["status"] = code;
@@ -208,46 +214,50 @@ class TestSatnogsDownloader : public QObject {
         QTest::newRow("429 with Retry-After 1, then the page")
             << QJsonArray{status(429, {{"headers", QJsonObject{{"Retry-After", "1"}}}}), page} << 5
             << true << "1000"
-            << "";
+            << "" << 0;
+        QTest::newRow("429 with a Retry-After shorter than the pace waits the pace")
+            << QJsonArray{status(429, {{"headers", QJsonObject{{"Retry-After", "1"}}}}), page} << 5
+            << true << "10000"
+            << "" << 10000;
         QTest::newRow("429 with a Retry-After longer than the pace")
             << QJsonArray{status(429, {{"headers", QJsonObject{{"Retry-After", "30"}}}}), page} << 5
             << true << "30000"
-            << "";
+            << "" << 10000;
         QTest::newRow("429 without Retry-After waits a minute")
             << QJsonArray{status(429), page} << 5 << true << "60000"
-            << "";
+            << "" << 10000;
         QTest::newRow("429s do not use up the retries of failures")
             << QJsonArray{status(429,
-                                 {{"repeat", 3}, {"headers", QJsonObject{{"Retry-After", "2"}}}}),
+                                 {{"repeat", 3}, {"headers", QJsonObject{{"Retry-After", "20"}}}}),
                           page}
-            << 1 << true << "2000,2000,2000"
-            << "";
+            << 1 << true << "20000,20000,20000"
+            << "" << 10000;
         QTest::newRow("503 then the page") << QJsonArray{status(503), page} << 5 << true << "10000"
-                                           << "";
+                                           << "" << 10000;
         QTest::newRow("failures wait longer each time")
             << QJsonArray{status(500), status(502), status(504), page} << 5 << true
             << "10000,20000,40000"
-            << "";
+            << "" << 10000;
         QTest::newRow("connection closed mid-reply, then the page")
             << QJsonArray{status(200, {{"close", true}}), page} << 5 << true << "10000"
-            << "";
+            << "" << 10000;
         QTest::newRow("failures beyond the retries")
             << QJsonArray{status(500, {{"repeat", 3}}), page} << 2 << false << "10000,20000"
-            << "HTTP 500";
+            << "HTTP 500" << 10000;
         QTest::newRow("404 ends it at once")
             << QJsonArray{status(404, {{"body", "Not found."}}), page} << 5 << false << ""
-            << "HTTP 404: Not found.";
+            << "HTTP 404: Not found." << 10000;
         QTest::newRow("a reply that is no JSON ends it")
             << QJsonArray{status(200, {{"body", "<html>maintenance</html>"}}), page} << 5 << false
             << ""
-            << "not JSON";
+            << "not JSON" << 10000;
         QTest::newRow("a next page on another server is not asked for")
             << QJsonArray{status(200,
                                  {{"body", R"({"next": "http://127.0.0.2:9/api/telemetry/?c=2",)"
                                            R"( "results": []})"}}),
                           page}
             << 5 << false << ""
-            << "another server";
+            << "another server" << 10000;
     }
     void waitsAndRetries() {
         QFETCH(QJsonArray, replies);
@@ -255,15 +265,24 @@ class TestSatnogsDownloader : public QObject {
         QFETCH(bool, complete);
         QFETCH(QString, waits);
         QFETCH(QString, error);
+        QFETCH(int, pace_ms);
         FakeHttpServer server({{"GET", replies}, {"token", kToken}});
         QVERIFY(server.Listening());
         SatnogsDownloadSetup setup = SetupFor(server);
         setup.transient_retries = retries;
+        setup.request_interval = milliseconds(pace_ms);
         Run run;
         Download(setup, run);
 
         QCOMPARE(run.result.complete, complete);
         QCOMPARE(WaitsText(run.waits), waits);
+        // Each wait is told, with its reason.
+        QCOMPARE(run.waiting.size(), static_cast<qsizetype>(run.waits.size()));
+        for (const QString& told : run.waiting)
+            QVERIFY2(
+                told.startsWith("0: ") && (told.contains("HTTP 429") || told.contains("HTTP 50") ||
+                                           told.contains("closed")),
+                qPrintable(told));
         const std::vector<QJsonObject> requests = server.Requests();
         // Every retry asks for the same page again.
         QCOMPARE(requests.size(), run.waits.size() + 1);
@@ -287,8 +306,8 @@ class TestSatnogsDownloader : public QObject {
             << "another-token" << QJsonObject{} << true << "refused the token (HTTP 401)";
         QTest::newRow("403") << ""
                              << QJsonObject{{"status", 403},
-                                            {"body", R"({"detail":"Token )" + kToken +
-                                                         R"( lacks rights"})"}}
+                                            {"body",
+                                             "{\"detail\":\"Token " + kToken + " lacks rights\"}"}}
                              << true << "refused the token (HTTP 403)";
         QTest::newRow("400 quoting the token")
             << "" << QJsonObject{{"status", 400}, {"body", "Bad token " + kToken}} << false
@@ -424,8 +443,8 @@ class TestSatnogsDownloader : public QObject {
         QTest::addColumn<QString>("next");
         const QString t1 = QString::number(Epoch(2021, 3, 15, 13, 14, 4));
         QTest::newRow("cursor page")
-            << R"({"next": "https://db.example/api/telemetry/?cursor=abc", "previous": null,
-                   "results": [{"frame": "c0ffee", "timestamp": "2021-03-15T13:14:04.940Z"}]})"
+            << R"({"next": "https://db.example/api/telemetry/?cursor=abc", "previous": null,)"
+               R"( "results": [{"frame": "c0ffee", "timestamp": "2021-03-15T13:14:04.940Z"}]})"
             << "" << true << QStringList{t1 + "|C0FFEE"} << 0
             << "https://db.example/api/telemetry/?cursor=abc";
         QTest::newRow("last cursor page")
@@ -441,17 +460,17 @@ class TestSatnogsDownloader : public QObject {
         QTest::newRow("bare array, last page") << R"([])"
                                                << "" << true << QStringList{} << 0 << "";
         QTest::newRow("unusable results are skipped and counted")
-            << R"({"next": null, "results": [
-                   {"frame": "01", "timestamp": "2021-03-15T13:14:04Z"},
-                   {"timestamp": "2021-03-15T13:14:04Z"},
-                   {"frame": null, "timestamp": "2021-03-15T13:14:04Z"},
-                   {"frame": "", "timestamp": "2021-03-15T13:14:04Z"},
-                   {"frame": "01 02", "timestamp": "2021-03-15T13:14:04Z"},
-                   {"frame": "0G", "timestamp": "2021-03-15T13:14:04Z"},
-                   {"frame": "02", "timestamp": "yesterday"},
-                   {"frame": "02"},
-                   42,
-                   {"frame": "03", "timestamp": "2021-03-15T13:14:04.5Z"}]})"
+            << R"({"next": null, "results": [)"
+               R"({"frame": "01", "timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"frame": null, "timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"frame": "", "timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"frame": "01 02", "timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"frame": "0G", "timestamp": "2021-03-15T13:14:04Z"},)"
+               R"({"frame": "02", "timestamp": "yesterday"},)"
+               R"({"frame": "02"},)"
+               R"(42,)"
+               R"({"frame": "03", "timestamp": "2021-03-15T13:14:04.5Z"}]})"
             << "" << true << QStringList{t1 + "|01", t1 + "|03"} << 8 << "";
         QTest::newRow("not JSON") << "<html/>"
                                   << "" << false << QStringList{} << 0 << "";
