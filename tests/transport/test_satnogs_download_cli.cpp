@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -320,6 +322,39 @@ class TestSatnogsDownloadCli : public QObject {
             const std::vector<Served> came(kSeven.begin(), kSeven.begin() + kept);
             QCOMPARE(folder.Read(out), ExportText(came));
         }
+    }
+
+    void interruptKeepsWhatCame_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int{SIGINT};
+        QTest::newRow("SIGTERM") << int{SIGTERM};
+    }
+    void interruptKeepsWhatCame() {
+        QFETCH(int, signal);
+        QJsonArray replies = Pages(kSeven, true);
+        QJsonObject slow = replies[1].toObject();
+        slow["delay"] = 60;  // the second page does not come before the signal
+        replies[1] = slow;
+        FakeHttpServer server({{"GET", replies}, {"token", kToken}});
+        QVERIFY(server.Listening());
+        DownloadFolder folder;
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("SATNOGS_DB_TOKEN", kToken);
+        environment.insert("OKRIS_SATNOGS_REQUEST_INTERVAL_MS", "0");
+        process.setProcessEnvironment(environment);
+        process.start(kCli, {"--satnogs-download", "43880", "--out", folder.Path("a.csv"),
+                             "--config", folder.Config(server.TelemetryUrl())});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(server.Requests().size() == 2, 30000);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(err.contains("page 1: 3 frames") && err.contains("stopping"), qPrintable(err));
+        const std::vector<Served> came(kSeven.begin(), kSeven.begin() + 3);
+        QCOMPARE(folder.Read("a.csv"), ExportText(came));
     }
 
     void unreachableServerExitsOne() {
