@@ -96,7 +96,8 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   frames it lacks in the web export's form and order
                   ("YYYY-MM-DD HH:MM:SS|HEX", newest first). The API token
                   comes from the environment variable SATNOGS_DB_TOKEN or from
-                  the file --token-file PATH, never from the command line.
+                  the file --token-file PATH (which wins), never from the
+                  command line.
                   --since DATE (2019-06-01 or 2019-06-01T12:00:00Z, UTC) starts
                   there; without it the download continues after the newest
                   frame in FILE (frames of that second are compared by content).
