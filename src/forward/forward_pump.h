@@ -7,10 +7,14 @@
 // pauses that destination with its beacons waiting until SetStation() brings new settings.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +31,10 @@ inline constexpr std::size_t kInfluxBatch = 500;
 
 struct DestinationStatus {
     Destination destination = Destination::Satnogs;
-    bool enabled = false;       // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
-    DestinationCounts counts;   // the whole outbox's
-    std::string settings_error; // non-empty: paused until the settings change
-    std::string last_error;     // most recent failure seen by this process
+    bool enabled = false;        // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
+    DestinationCounts counts;    // the whole outbox's
+    std::string settings_error;  // non-empty: paused until the settings change
+    std::string last_error;      // most recent failure seen by this process
     std::optional<std::chrono::system_clock::time_point> next_retry;
     std::int64_t in_flight = 0;
 };
@@ -38,7 +42,8 @@ struct DestinationStatus {
 struct ForwardStatus {
     bool sender = false;  // false: another process sends from this outbox, we only queue
     std::vector<DestinationStatus> destinations;  // enabled ones, SatNOGS first
-    // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set".
+    // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set": one per
+    // satellite a beacon was queued for that SatNOGS forwarding could not take.
     std::vector<std::string> notes;
 };
 
@@ -76,13 +81,44 @@ class ForwardPump {
 
     ForwardStatus Status();
     std::int64_t InFlight() const;
+    // Forgets the requests in flight (the carrier dropped them): their rows stay waiting as they
+    // are, due at once.
+    void Abandon();
+    // The pump's clock, which NextWake is told in.
+    std::chrono::system_clock::time_point Now() const { return clock_(); }
 
   private:
-    // (implementation's own members)
+    struct Flight {
+        Destination destination = Destination::Satnogs;
+        std::vector<std::int64_t> ids;
+        std::vector<int> attempts;  // per row, before this request
+        std::uint64_t generation = 0;
+    };
+    bool Enabled(Destination destination) const;
+    // Why the settings cannot reach `destination` (empty: they can), or the pause's reason.
+    std::string SettingsProblem(Destination destination) const;
+    bool Paused(Destination destination) const;
+    std::int64_t InFlightTo(Destination destination) const;
+    std::vector<std::int64_t> Busy() const;
+    void StartSatnogs(std::chrono::system_clock::time_point now, std::vector<Pending>& out);
+    void StartInflux(std::chrono::system_clock::time_point now, std::vector<Pending>& out);
+    void Retry(const Flight& flight, const HttpReply& reply, const DeliveryVerdict& verdict);
+    void PurgeNowAndThen(std::chrono::system_clock::time_point now);
+    std::string WithoutSecrets(std::string text) const;
+    std::size_t Slot(Destination destination) const;
+
     Outbox& outbox_;
     StationSettings station_;
     Clock clock_;
     RetryDelay retry_delay_;
+    std::map<std::uint64_t, Flight> flights_;
+    std::uint64_t next_token_ = 1;
+    std::uint64_t generation_ = 0;  // SetStation calls: a settings error of older settings is moot
+    std::array<std::string, 2> paused_;      // per destination: the settings error
+    std::array<std::string, 2> last_error_;  // per destination
+    std::set<std::int64_t> alone_;           // InfluxDB rows of a rejected batch: one per request
+    std::array<bool, 2> queued_without_norad_{};  // per satellite, while SatNOGS forwarding is on
+    std::chrono::system_clock::time_point next_purge_{};
 };
 
 }  // namespace okris

@@ -54,8 +54,8 @@ struct OutboxRow {
 };
 
 struct QueueOutcome {
-    std::int64_t id = 0;       // the row, new or found
-    bool already = false;      // it was queued before (by any run)
+    std::int64_t id = 0;   // the row, new or found
+    bool already = false;  // it was queued before (by any run)
     OutboxState state = OutboxState::Waiting;
 };
 
@@ -82,7 +82,8 @@ class Outbox {
     const std::filesystem::path& Path() const { return path_; }
 
     // Queues entries in one transaction; an outcome per entry, in order. Empty with `error` set
-    // when the transaction failed (nothing queued).
+    // when the transaction failed (nothing queued). A backfill goes fastest in calls of about
+    // 1,000 beacons: much larger transactions outgrow SQLite's page cache.
     std::vector<QueueOutcome> Queue(std::span<const OutboxEntry> entries, std::string& error);
 
     // True when this process holds (or just took) the sender lock.
@@ -112,9 +113,12 @@ class Outbox {
     std::int64_t PurgeSent(std::chrono::hours age = std::chrono::hours(24 * 30));
 
   private:
+    struct Statements;  // prepared once: the hot paths run without parsing SQL
+
     Outbox() = default;
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Statements> statements_;
     Clock clock_;
     int sender_lock_fd_ = -1;
 };

@@ -23,11 +23,13 @@ class HttpForwarder : public QObject {
     // Something was queued or the settings changed: start what can start now.
     void Kick();
     std::int64_t InFlight() const;
-    // Stops starting requests and drops those in flight (their rows stay waiting).
+    // Stops for good: starts nothing more and drops the requests in flight (their rows stay
+    // waiting, for this or a later run).
     void Stop();
 
   private:
-    void Pump();
+    // Starts what the pump gives and sets the wake; whether anything started.
+    bool Pump();
     ForwardPump& pump_;
     std::function<void()> changed_;
     HttpCarrier carrier_;

@@ -14,8 +14,9 @@ for GET). A reply: {"status": 201, "body": "...", "headers": {"Retry-After": "1"
 line, mid-reply), "repeat": 3 (used this many times)}. "{base}" in a body or header value becomes
 http://127.0.0.1:PORT. With "token", a GET without "Authorization: Token KEY" gets 401.
 
-Every request is appended to LOG.jsonl as {"method", "path", "query", "headers", "body"} before
-it is answered. The port is written to PORT_FILE (via a rename) once the server listens.
+Every request is appended to LOG.jsonl as {"method", "path", "query", "headers", "body",
+"client"} before it is answered; "client" is the peer's "host:port", the same for every request
+of one kept-alive connection. The port is written to PORT_FILE (via a rename) once the server listens.
 """
 import argparse
 import json
@@ -60,7 +61,8 @@ def make_handler(script, log_path, log_lock):
             parts = urllib.parse.urlsplit(self.path)
             entry = {"method": self.command, "path": parts.path, "query": parts.query,
                      "headers": {k: v for k, v in self.headers.items()},
-                     "body": body.decode("utf-8", "replace")}
+                     "body": body.decode("utf-8", "replace"),
+                     "client": "%s:%d" % self.client_address[:2]}
             with log_lock:
                 with open(log_path, "a", encoding="utf-8") as log:
                     log.write(json.dumps(entry) + "\n")

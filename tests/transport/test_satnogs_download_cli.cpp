@@ -20,6 +20,10 @@ using namespace okris::test_support;
 
 namespace {
 
+QString TelemetryUrl(const FakeHttpServer& server) {
+    return server.Base() + "/api/telemetry/";
+}
+
 const QString kCli = OKRIS_BIN_DIR "/okris-cli";
 const QString kToken = "f00dfeed-secret-token";
 
@@ -176,10 +180,10 @@ class TestSatnogsDownloadCli : public QObject {
         QFETCH(int, per_page);
         FakeHttpServer server({{"GET", Pages(kSeven, cursor, static_cast<std::size_t>(per_page))},
                                {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         DownloadFolder folder;
         const CliRun run = Cli({"--satnogs-download", "43880", "--out", folder.Path("okris-b.csv"),
-                                "--config", folder.Config(server.TelemetryUrl())});
+                                "--config", folder.Config(TelemetryUrl(server))});
         QVERIFY2(run.exit_code == 0, qPrintable(run.err));
         const int pages = (7 + per_page - 1) / per_page;
         QVERIFY2(run.err.contains(
@@ -187,7 +191,7 @@ class TestSatnogsDownloadCli : public QObject {
                  qPrintable(run.err));
         QVERIFY2(!run.err.contains(kToken), qPrintable(run.err));
         QCOMPARE(static_cast<int>(server.Requests().size()), pages);
-        QCOMPARE(server.Requests().front()["query"].toString(), "satellite=43880");
+        QCOMPARE(server.Requests().front().query, "satellite=43880");
 
         // The web export's form and order, and what its import makes of it.
         const QString written = folder.Read("okris-b.csv");
@@ -229,20 +233,20 @@ class TestSatnogsDownloadCli : public QObject {
         const std::vector<Served> first = {{"10:00:05", 1}, {"10:00:04", 2}, {"10:00:03", 3}};
         {
             FakeHttpServer server({{"GET", Pages(first, true)}, {"token", kToken}});
-            QVERIFY(server.Listening());
+            QVERIFY(server.Start());
             const CliRun run = Cli({"--satnogs-download", "43880", "--out", folder.Path("a.csv"),
-                                    "--config", folder.Config(server.TelemetryUrl())});
+                                    "--config", folder.Config(TelemetryUrl(server))});
             QVERIFY2(run.exit_code == 0, qPrintable(run.err));
             QCOMPARE(folder.Read("a.csv"), ExportText(first));
         }
         FakeHttpServer server({{"GET", Pages(served, true, 2)}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         QStringList args = {"--satnogs-download", "43880",    "--out",
-                            folder.Path("a.csv"), "--config", folder.Config(server.TelemetryUrl())};
+                            folder.Path("a.csv"), "--config", folder.Config(TelemetryUrl(server))};
         if (!since.isEmpty()) args << "--since" << since;
         const CliRun run = Cli(args);
         QVERIFY2(run.exit_code == 0, qPrintable(run.err));
-        QCOMPARE(server.Requests().front()["query"].toString(), query);
+        QCOMPARE(server.Requests().front().query, query);
         QCOMPARE(folder.Read("a.csv"), ExportText(file));
         QCOMPARE(ImportedRecords(folder.Read("a.csv")), RecordsOf(file));
         QVERIFY2(run.err.contains(
@@ -262,18 +266,18 @@ class TestSatnogsDownloadCli : public QObject {
         QFETCH(QString, environment);
         QFETCH(QString, token_file);
         FakeHttpServer server({{"GET", Pages(kSeven, true)}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         DownloadFolder folder;
         QStringList args = {"--satnogs-download", "43880",    "--out",
-                            folder.Path("a.csv"), "--config", folder.Config(server.TelemetryUrl())};
+                            folder.Path("a.csv"), "--config", folder.Config(TelemetryUrl(server))};
         if (!token_file.isEmpty()) {
             WriteFile(folder.Path("token").toStdString(), token_file.toStdString());
             args << "--token-file" << folder.Path("token");
         }
         const CliRun run = Cli(args, environment);
         QVERIFY2(run.exit_code == 0, qPrintable(run.err));
-        for (const QJsonObject& request : server.Requests())
-            QCOMPARE(request["headers"].toObject()["Authorization"].toString(), "Token " + kToken);
+        for (const FakeHttpServer::Request& request : server.Requests())
+            QCOMPARE(request.Header("Authorization"), "Token " + kToken);
         QCOMPARE(folder.Read("a.csv"), ExportText(kSeven));
     }
 
@@ -306,11 +310,11 @@ class TestSatnogsDownloadCli : public QObject {
         QFETCH(int, requests);
         QFETCH(int, kept);
         FakeHttpServer server({{"GET", replies}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         DownloadFolder folder;
         WriteFile(folder.Path("not-a-folder").toStdString(), "a file");
         const CliRun run = Cli({"--satnogs-download", "43880", "--out", folder.Path(out),
-                                "--config", folder.Config(server.TelemetryUrl())},
+                                "--config", folder.Config(TelemetryUrl(server))},
                                token);
         QCOMPARE(run.exit_code, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -336,7 +340,7 @@ class TestSatnogsDownloadCli : public QObject {
         slow["delay"] = 60;  // the second page does not come before the signal
         replies[1] = slow;
         FakeHttpServer server({{"GET", replies}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         DownloadFolder folder;
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -344,7 +348,7 @@ class TestSatnogsDownloadCli : public QObject {
         environment.insert("OKRIS_SATNOGS_REQUEST_INTERVAL_MS", "0");
         process.setProcessEnvironment(environment);
         process.start(kCli, {"--satnogs-download", "43880", "--out", folder.Path("a.csv"),
-                             "--config", folder.Config(server.TelemetryUrl())});
+                             "--config", folder.Config(TelemetryUrl(server))});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(server.Requests().size() == 2, 30000);
         ::kill(static_cast<pid_t>(process.processId()), signal);

@@ -16,6 +16,10 @@ using std::chrono::milliseconds;
 
 namespace {
 
+QString TelemetryUrl(const FakeHttpServer& server) {
+    return server.Base() + "/api/telemetry/";
+}
+
 constexpr int kNorad = 43880;
 const QString kToken = "0123456789abcdef-secret";
 
@@ -135,7 +139,7 @@ void Download(SatnogsDownloadSetup setup, Run& run, bool spend_waits = false) {
 
 SatnogsDownloadSetup SetupFor(const FakeHttpServer& server) {
     SatnogsDownloadSetup setup;
-    setup.base_url = server.TelemetryUrl().toStdString();
+    setup.base_url = TelemetryUrl(server).toStdString();
     setup.norad = kNorad;
     setup.token = kToken.toStdString();
     setup.request_interval = 10s;
@@ -166,7 +170,7 @@ class TestSatnogsDownloader : public QObject {
         QFETCH(QString, style);
         QFETCH(QStringList, pages);
         FakeHttpServer server({{"GET", Pages(style, pages)}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         Run run;
         Download(SetupFor(server), run);
 
@@ -179,16 +183,15 @@ class TestSatnogsDownloader : public QObject {
         QCOMPARE(FrameTexts(run.result.frames), served);
         QCOMPARE(run.result.skipped, std::int64_t{0});
 
-        const std::vector<QJsonObject> requests = server.Requests();
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
         QCOMPARE(requests.size(), static_cast<std::size_t>(pages.size()));
         for (std::size_t k = 0; k < requests.size(); ++k) {
-            QCOMPARE(requests[k]["method"].toString(), "GET");
-            QCOMPARE(requests[k]["path"].toString(), "/api/telemetry/");
-            QCOMPARE(requests[k]["query"].toString(),
+            QCOMPARE(requests[k].method, "GET");
+            QCOMPARE(requests[k].path, "/api/telemetry/");
+            QCOMPARE(requests[k].query,
                      k == 0 ? QString("satellite=%1").arg(kNorad)
                             : QString("satellite=%1&cursor=c%2").arg(kNorad).arg(k));
-            QCOMPARE(requests[k]["headers"].toObject()["Authorization"].toString(),
-                     "Token " + kToken);
+            QCOMPARE(requests[k].Header("Authorization"), "Token " + kToken);
         }
         // One request interval before every page after the first.
         QCOMPARE(WaitsText(run.waits),
@@ -267,7 +270,7 @@ class TestSatnogsDownloader : public QObject {
         QFETCH(QString, error);
         QFETCH(int, pace_ms);
         FakeHttpServer server({{"GET", replies}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         SatnogsDownloadSetup setup = SetupFor(server);
         setup.transient_retries = retries;
         setup.request_interval = milliseconds(pace_ms);
@@ -283,11 +286,11 @@ class TestSatnogsDownloader : public QObject {
                 told.startsWith("0: ") && (told.contains("HTTP 429") || told.contains("HTTP 50") ||
                                            told.contains("closed")),
                 qPrintable(told));
-        const std::vector<QJsonObject> requests = server.Requests();
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
         // Every retry asks for the same page again.
         QCOMPARE(requests.size(), run.waits.size() + 1);
-        for (const QJsonObject& request : requests)
-            QCOMPARE(request["query"].toString(), QString("satellite=%1").arg(kNorad));
+        for (const FakeHttpServer::Request& request : requests)
+            QCOMPARE(request.query, QString("satellite=%1").arg(kNorad));
         if (complete) {
             QCOMPARE(FrameTexts(run.result.frames), QStringList{FrameText("10:00:01")});
         } else {
@@ -321,7 +324,7 @@ class TestSatnogsDownloader : public QObject {
         QJsonObject script{{"GET", QJsonArray{reply, PageReply("cursor", {"10:00:01"}, 0, 1)}}};
         if (!server_token.isEmpty()) script["token"] = server_token;
         FakeHttpServer server(script);
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         Run run;
         Download(SetupFor(server), run);
         QVERIFY(!run.result.complete);
@@ -367,7 +370,7 @@ class TestSatnogsDownloader : public QObject {
         QFETCH(int, requests);
         QFETCH(QStringList, frames);
         FakeHttpServer server({{"GET", Pages("cursor", pages)}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         SatnogsDownloadSetup setup = SetupFor(server);
         if (!since.isEmpty()) {
             const QStringList p = since.mid(11).split(':');
@@ -377,9 +380,9 @@ class TestSatnogsDownloader : public QObject {
         Run run;
         Download(setup, run);
         QVERIFY2(run.result.complete, run.result.error.c_str());
-        const std::vector<QJsonObject> log = server.Requests();
+        const std::vector<FakeHttpServer::Request> log = server.Requests();
         QCOMPARE(static_cast<int>(log.size()), requests);
-        QCOMPARE(log.front()["query"].toString(), query);
+        QCOMPARE(log.front().query, query);
         QStringList expected;
         for (const QString& clock : frames) expected << FrameText(clock);
         QCOMPARE(FrameTexts(run.result.frames), expected);
@@ -399,7 +402,7 @@ class TestSatnogsDownloader : public QObject {
         slow["delay"] = 30;
         replies[1] = slow;
         FakeHttpServer server({{"GET", replies}, {"token", kToken}});
-        QVERIFY(server.Listening());
+        QVERIFY(server.Start());
         SatnogsDownloadSetup setup = SetupFor(server);
         // Waits are spent here: the one between the pages is long unless a request is to be out.
         setup.request_interval = when == "request out" ? 0ms : milliseconds(10min);

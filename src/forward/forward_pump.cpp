@@ -1,0 +1,304 @@
+#include "forward/forward_pump.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "forward/influx_points.h"
+#include "forward/satnogs_submission.h"
+
+namespace okris {
+
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+constexpr std::array<Destination, 2> kDestinations = {Destination::Satnogs, Destination::Influx};
+constexpr std::array<Satellite, 2> kSatellites = {Satellite::OkrisA, Satellite::OkrisB};
+
+// Sent rows are purged this often while a process runs for days.
+constexpr std::chrono::hours kPurgeInterval{1};
+// A process that only queues looks this often whether the sender has gone.
+constexpr std::chrono::seconds kSenderLookInterval{10};
+
+std::size_t SatelliteSlot(Satellite satellite) {
+    return satellite == Satellite::OkrisA ? 0 : 1;
+}
+
+std::string_view NoradKey(Satellite satellite) {
+    return satellite == Satellite::OkrisA ? "NORAD_QT7KVA" : "NORAD_QT7KVB";
+}
+
+// The first of the settings' own complaints about one of `keys`, or empty.
+std::string ErrorAbout(const StationSettings& station,
+                       std::initializer_list<std::string_view> keys) {
+    for (const std::string& error : station.errors)
+        for (std::string_view key : keys)
+            if (error.size() > key.size() && error.compare(0, key.size(), key) == 0 &&
+                error[key.size()] == ':')
+                return error;
+    return {};
+}
+
+void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty()) return;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::vector<OutboxEntry> OutboxEntriesFor(const StationSettings& station,
+                                          const ReceivedBeacon& beacon) {
+    std::vector<OutboxEntry> entries;
+    const std::optional<int> norad = station.NoradOf(beacon.satellite);
+    if (station.satnogs_forward && norad) entries.push_back({Destination::Satnogs, *norad, beacon});
+    if (station.InfluxOn()) entries.push_back({Destination::Influx, norad.value_or(0), beacon});
+    return entries;
+}
+
+ForwardPump::ForwardPump(Outbox& outbox, StationSettings station, Clock clock, std::uint64_t seed)
+    : outbox_(outbox),
+      station_(std::move(station)),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
+      retry_delay_(seed) {
+    PurgeNowAndThen(clock_());
+}
+
+std::size_t ForwardPump::Slot(Destination destination) const {
+    return destination == Destination::Satnogs ? 0 : 1;
+}
+
+void ForwardPump::SetStation(StationSettings station) {
+    station_ = std::move(station);
+    ++generation_;
+    paused_ = {};
+}
+
+bool ForwardPump::Enabled(Destination destination) const {
+    return destination == Destination::Satnogs ? station_.satnogs_forward : station_.InfluxOn();
+}
+
+std::string ForwardPump::SettingsProblem(Destination destination) const {
+    if (!paused_[Slot(destination)].empty()) return paused_[Slot(destination)];
+    if (destination == Destination::Influx)
+        return ErrorAbout(station_, {"INFLUX_URL", "INFLUX_TOKEN"});
+    if (std::string error = ErrorAbout(station_, {"SATNOGS_URL"}); !error.empty()) return error;
+    if (station_.satnogs_url.empty()) return "SATNOGS_URL is empty";
+    if (station_.callsign.empty()) {
+        std::string error = ErrorAbout(station_, {"STATION_CALLSIGN"});
+        return error.empty() ? "STATION_CALLSIGN is not set" : error;
+    }
+    if (!station_.Position()) {
+        std::string error =
+            ErrorAbout(station_, {"STATION_LOCATOR", "STATION_LATITUDE", "STATION_LONGITUDE"});
+        return error.empty() ? "the station's position is not set: set STATION_LOCATOR, or "
+                               "STATION_LATITUDE and STATION_LONGITUDE"
+                             : error;
+    }
+    return {};
+}
+
+bool ForwardPump::Paused(Destination destination) const {
+    return !SettingsProblem(destination).empty();
+}
+
+std::vector<QueueOutcome> ForwardPump::Queue(const ReceivedBeacon& beacon, std::string& error) {
+    if (station_.satnogs_forward && !station_.NoradOf(beacon.satellite))
+        queued_without_norad_[SatelliteSlot(beacon.satellite)] = true;
+    const std::vector<OutboxEntry> entries = OutboxEntriesFor(station_, beacon);
+    if (entries.empty()) return {};
+    return outbox_.Queue(entries, error);
+}
+
+std::int64_t ForwardPump::InFlightTo(Destination destination) const {
+    std::int64_t count = 0;
+    for (const auto& [token, flight] : flights_)
+        if (flight.destination == destination) ++count;
+    return count;
+}
+
+std::int64_t ForwardPump::InFlight() const {
+    return static_cast<std::int64_t>(flights_.size());
+}
+
+std::vector<std::int64_t> ForwardPump::Busy() const {
+    std::vector<std::int64_t> busy;
+    for (const auto& [token, flight] : flights_)
+        busy.insert(busy.end(), flight.ids.begin(), flight.ids.end());
+    return busy;
+}
+
+void ForwardPump::PurgeNowAndThen(TimePoint now) {
+    // A clock set back by more than the interval would otherwise hold purging off for as long.
+    if (now < next_purge_ && next_purge_ - now <= kPurgeInterval) return;
+    outbox_.PurgeSent();
+    next_purge_ = now + kPurgeInterval;
+}
+
+std::vector<ForwardPump::Pending> ForwardPump::Start() {
+    std::vector<Pending> started;
+    const TimePoint now = clock_();
+    PurgeNowAndThen(now);
+    if (!outbox_.TryBecomeSender()) return started;
+    if (Enabled(Destination::Satnogs) && !Paused(Destination::Satnogs)) StartSatnogs(now, started);
+    if (Enabled(Destination::Influx) && !Paused(Destination::Influx)) StartInflux(now, started);
+    return started;
+}
+
+void ForwardPump::StartSatnogs(TimePoint now, std::vector<Pending>& out) {
+    const std::int64_t free = kRequestsInFlight - InFlightTo(Destination::Satnogs);
+    if (free <= 0) return;
+    const std::vector<std::int64_t> busy = Busy();
+    for (const OutboxRow& row :
+         outbox_.Due(Destination::Satnogs, now, static_cast<std::size_t>(free), busy)) {
+        const SatnogsSubmission submission{row.norad, row.beacon.reception_time, row.beacon.frame};
+        const std::uint64_t token = next_token_++;
+        flights_[token] = {Destination::Satnogs, {row.id}, {row.attempts}, generation_};
+        out.push_back({token, Destination::Satnogs, SatnogsRequest(station_, submission)});
+    }
+}
+
+void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
+    for (std::int64_t free = kRequestsInFlight - InFlightTo(Destination::Influx); free > 0;
+         --free) {
+        const std::vector<OutboxRow> due =
+            outbox_.Due(Destination::Influx, now, kInfluxBatch, Busy());
+        if (due.empty()) return;
+        // A row of a rejected batch goes alone; the others go together.
+        Flight flight{Destination::Influx, {}, {}, generation_};
+        std::vector<std::string> lines;
+        for (const OutboxRow& row : due) {
+            const bool alone = alone_.contains(row.id);
+            if (alone && !flight.ids.empty()) continue;
+            const InfluxPoint point{row.beacon.satellite, row.beacon.reception_time,
+                                    row.same_second_index, row.beacon.frame};
+            lines.push_back(InfluxLine(station_.callsign, point));
+            flight.ids.push_back(row.id);
+            flight.attempts.push_back(row.attempts);
+            if (alone) break;
+        }
+        const std::uint64_t token = next_token_++;
+        out.push_back({token, Destination::Influx, InfluxRequest(station_, lines)});
+        flights_[token] = std::move(flight);
+    }
+}
+
+void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
+    const auto found = flights_.find(token);
+    if (found == flights_.end()) return;
+    const Flight flight = std::move(found->second);
+    flights_.erase(found);
+    const std::size_t slot = Slot(flight.destination);
+    const DeliveryVerdict verdict =
+        flight.destination == Destination::Satnogs
+            ? JudgeSatnogsReply(reply)
+            : JudgeInfluxReply(reply, InfluxDatabase(station_.influx_url));
+    switch (verdict.delivery) {
+        case Delivery::Delivered:
+            outbox_.MarkSent(flight.ids);
+            for (std::int64_t id : flight.ids) alone_.erase(id);
+            break;
+        case Delivery::Rejected:
+            last_error_[slot] = WithoutSecrets(verdict.reason);
+            if (flight.ids.size() > 1) {
+                // Which point InfluxDB minded is not said reliably: each is tried alone, so only
+                // that one is kept as rejected.
+                alone_.insert(flight.ids.begin(), flight.ids.end());
+            } else {
+                outbox_.MarkRejected(flight.ids.front(), last_error_[slot]);
+                alone_.erase(flight.ids.front());
+            }
+            break;
+        case Delivery::Transient:
+            Retry(flight, reply, verdict);
+            break;
+        case Delivery::SettingsError:
+            // An answer to settings replaced meanwhile says nothing about the new ones.
+            if (flight.generation != generation_) break;
+            paused_[slot] = WithoutSecrets(verdict.reason);
+            last_error_[slot] = paused_[slot];
+            break;
+    }
+}
+
+void ForwardPump::Retry(const Flight& flight, const HttpReply& reply,
+                        const DeliveryVerdict& verdict) {
+    const TimePoint now = clock_();
+    std::string error;
+    if (reply.status == 0)
+        error = reply.transport_error.empty() ? "no answer" : reply.transport_error;
+    else if (verdict.reason.empty())
+        error = "HTTP " + std::to_string(reply.status);
+    else
+        error = verdict.reason;
+    error = WithoutSecrets(std::move(error));
+    last_error_[Slot(flight.destination)] = error;
+    // One delay for a whole batch, so its rows stay together.
+    const int attempts = *std::max_element(flight.attempts.begin(), flight.attempts.end()) + 1;
+    const TimePoint due = now + retry_delay_.After(attempts, RetryAfter(reply, now));
+    for (std::int64_t id : flight.ids) outbox_.MarkRetry(id, due, error);
+}
+
+void ForwardPump::Abandon() {
+    flights_.clear();
+}
+
+std::optional<TimePoint> ForwardPump::NextWake() {
+    bool any = false;
+    for (Destination destination : kDestinations) any = any || Enabled(destination);
+    if (!any) return std::nullopt;
+    const TimePoint now = clock_();
+    if (!outbox_.IsSender()) return now + kSenderLookInterval;
+    std::optional<TimePoint> wake;
+    for (Destination destination : kDestinations) {
+        if (!Enabled(destination) || Paused(destination)) continue;
+        const std::int64_t in_flight = InFlightTo(destination);
+        // With requests out, their answers bring the next look (the outbox's earliest due row
+        // may be one of them).
+        if (in_flight >= kRequestsInFlight) continue;
+        std::optional<TimePoint> due;
+        if (in_flight > 0) {
+            if (!outbox_.Due(destination, now, 1, Busy()).empty()) due = now;
+        } else {
+            due = outbox_.Counts(destination).next_due;
+        }
+        if (due && (!wake || *due < *wake)) wake = std::max(*due, now);
+    }
+    return wake;
+}
+
+ForwardStatus ForwardPump::Status() {
+    ForwardStatus status;
+    status.sender = outbox_.IsSender();
+    const TimePoint now = clock_();
+    for (Destination destination : kDestinations) {
+        if (!Enabled(destination)) continue;
+        DestinationStatus& d = status.destinations.emplace_back();
+        d.destination = destination;
+        d.enabled = true;
+        d.counts = outbox_.Counts(destination);
+        d.settings_error = WithoutSecrets(SettingsProblem(destination));
+        d.last_error = last_error_[Slot(destination)];
+        if (d.counts.next_due && *d.counts.next_due > now) d.next_retry = d.counts.next_due;
+        d.in_flight = InFlightTo(destination);
+    }
+    if (station_.satnogs_forward)
+        for (Satellite satellite : kSatellites)
+            if (queued_without_norad_[SatelliteSlot(satellite)] && !station_.NoradOf(satellite))
+                status.notes.push_back(
+                    std::string(SatelliteName(satellite)) +
+                    " is not sent to SatNOGS: " + std::string(NoradKey(satellite)) + " is not set");
+    return status;
+}
+
+std::string ForwardPump::WithoutSecrets(std::string text) const {
+    // Qt and servers may quote the address they were given; only its credential-free form shows.
+    for (const std::string& url : {station_.influx_url, station_.satnogs_url})
+        ReplaceAll(text, url, UrlWithoutCredentials(url));
+    ReplaceAll(text, station_.influx_token, "(token)");
+    ReplaceAll(text, station_.satnogs_db_token, "(token)");
+    return text;
+}
+
+}  // namespace okris

@@ -1,0 +1,471 @@
+// The HTTP carrier and the forwarder against tests/support/fake_http_server.py on 127.0.0.1: the
+// SatNOGS fields as a server reads them, InfluxDB writes, and every kind of failed exchange
+// retried until delivered. Delays come from a clock the test moves, then Kick()s.
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "build_info.h"
+#include "core/capture_test_support.h"
+#include "fake_http_server_process.h"
+#include "forward/satnogs_submission.h"
+#include "transport/http_carrier.h"
+#include "transport/http_forwarder.h"
+#include "transport_test_support.h"
+
+using namespace okris;
+using namespace okris::test_support;
+using namespace std::chrono_literals;
+using TimePoint = std::chrono::system_clock::time_point;
+
+Q_DECLARE_METATYPE(okris::Satellite)
+
+namespace {
+
+constexpr int kNoradA = 43803;
+constexpr int kNoradB = 43804;
+
+QJsonObject Reply(int status, const QJsonObject& more = {}) {
+    QJsonObject reply = more;
+    reply["status"] = status;
+    return reply;
+}
+
+// The script: these POST replies in turn, then 201s.
+QJsonObject PostScript(const QJsonArray& replies) {
+    return QJsonObject{{"POST", replies}};
+}
+
+StationSettings Station(const QString& satnogs_base) {
+    StationSettings station;
+    station.callsign = "DL1ABC";
+    station.locator = "FN31pr";
+    station.norad_a = kNoradA;
+    station.norad_b = kNoradB;
+    station.satnogs_forward = true;
+    station.satnogs_url = (satnogs_base + "/api/telemetry/").toStdString();
+    return station;
+}
+
+ReceivedBeacon Received(std::int64_t marker, TimePoint time,
+                        Satellite satellite = Satellite::OkrisA) {
+    const std::vector<std::uint8_t> kiss =
+        Beacon(marker, 270, satellite == Satellite::OkrisA ? "QT7KVA" : "QT7KVB");
+    ReceivedBeacon beacon;
+    beacon.satellite = satellite;
+    beacon.reception_time = std::chrono::floor<std::chrono::seconds>(time);
+    beacon.frame.assign(kiss.begin() + 1, kiss.end());
+    return beacon;
+}
+
+QString Hex(const std::vector<std::uint8_t>& bytes) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<qsizetype>(bytes.size()))
+                                   .toHex()
+                                   .toUpper());
+}
+
+// An outbox in a temporary folder, a pump on the test's clock and a forwarder over both.
+class Forwarding {
+  public:
+    explicit Forwarding(StationSettings station,
+                        std::chrono::milliseconds timeout = HttpCarrier::kDefaultTimeout) {
+        std::string error;
+        outbox = Outbox::Open(folder.path() / "outbox.sqlite", error, [this] { return now; });
+        if (!outbox) qFatal("outbox: %s", error.c_str());
+        pump = std::make_unique<ForwardPump>(*outbox, std::move(station), [this] { return now; });
+        forwarder = std::make_unique<HttpForwarder>(
+            *pump, [this] { ++changes; }, timeout);
+    }
+
+    std::int64_t Queue(const ReceivedBeacon& beacon) {
+        std::string error;
+        const std::vector<QueueOutcome> outcomes = pump->Queue(beacon, error);
+        if (outcomes.empty()) qFatal("not queued: %s", error.c_str());
+        forwarder->Kick();
+        return outcomes.front().id;
+    }
+    DestinationCounts Counts(Destination destination = Destination::Satnogs) {
+        return outbox->Counts(destination);
+    }
+    DestinationStatus StatusOf(Destination destination = Destination::Satnogs) {
+        for (const DestinationStatus& d : pump->Status().destinations)
+            if (d.destination == destination) return d;
+        return {};
+    }
+    // Moves the clock on and lets the forwarder look.
+    void Advance(std::chrono::milliseconds by) {
+        now += by;
+        forwarder->Kick();
+    }
+
+    TempFolder folder;
+    TimePoint now = TimePoint(1'780'000'000s);
+    std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<ForwardPump> pump;
+    std::unique_ptr<HttpForwarder> forwarder;
+    int changes = 0;
+};
+
+}  // namespace
+
+class TestHttpForwarder : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // --- The carrier alone -------------------------------------------------------------------
+
+    void carrierReportsWhatCameBack_data() {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error_part");
+        QTest::newRow("created with a header")
+            << Reply(201, {{"headers", QJsonObject{{"X-Seen", "yes"}}}}) << 5000 << 201 << ""
+            << "";
+        QTest::newRow("bad request with a reason")
+            << Reply(400, {{"body", R"({"frame":["This field may not be blank."]})"}}) << 5000
+            << 400 << R"({"frame":["This field may not be blank."]})"
+            << "";
+        QTest::newRow("server error") << Reply(500, {{"body", "oops"}}) << 5000 << 500 << "oops"
+                                      << "";
+        QTest::newRow("closed mid-reply") << Reply(201, {{"close", true}}) << 5000 << 0 << ""
+                                          << "closed the connection";
+        QTest::newRow("stalled past the timeout") << Reply(201, {{"delay", 2}}) << 300 << 0 << ""
+                                                  << "no answer within 300 ms";
+    }
+    void carrierReportsWhatCameBack() {
+        QFETCH(QJsonObject, reply);
+        QFETCH(int, timeout_ms);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, error_part);
+        FakeHttpServer server(PostScript({reply}));
+        QVERIFY(server.Start());
+        HttpCarrier carrier{std::chrono::milliseconds(timeout_ms)};
+        HttpRequest request;
+        request.url = (server.Base() + "/api/telemetry/").toStdString();
+        request.headers = {{"Content-Type", "text/plain"}};
+        request.body = "hello";
+        std::optional<HttpReply> answer;
+        carrier.Send(request, [&](const HttpReply& r) { answer = r; });
+        QCOMPARE(carrier.Pending(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(carrier.Pending(), 0);
+        QCOMPARE(answer->status, status);
+        QCOMPARE(QString::fromStdString(answer->body), body);
+        if (error_part.isEmpty()) {
+            QCOMPARE(QString::fromStdString(answer->transport_error), QString());
+        } else {
+            QVERIFY2(QString::fromStdString(answer->transport_error).contains(error_part),
+                     answer->transport_error.c_str());
+        }
+        if (reply.contains("headers")) QCOMPARE(answer->Header("x-seen"), std::string("yes"));
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].body, QString("hello"));
+        QCOMPARE(requests[0].Header("Content-Type"), QString("text/plain"));
+    }
+
+    void carrierReportsARefusedConnection() {
+        HttpCarrier carrier{5000ms};
+        HttpRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/";
+        std::optional<HttpReply> answer;
+        carrier.Send(request, [&](const HttpReply& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(answer->status, 0);
+        QCOMPARE(answer->transport_error, std::string("connection refused"));
+    }
+
+    void carrierErrorsNeverQuoteTheAddress_data() {
+        QTest::addColumn<QJsonObject>("reply");  // empty: nobody listens
+        QTest::newRow("refused") << QJsonObject{};
+        QTest::newRow("stalled") << Reply(201, {{"delay", 2}});
+        QTest::newRow("closed mid-reply") << Reply(201, {{"close", true}});
+        QTest::newRow("unauthorized") << Reply(401);
+    }
+    void carrierErrorsNeverQuoteTheAddress() {
+        QFETCH(QJsonObject, reply);
+        FakeHttpServer server(PostScript({reply}));
+        quint16 port = RefusedPort();
+        if (!reply.isEmpty()) {
+            QVERIFY(server.Start());
+            port = server.Port();
+        }
+        HttpCarrier carrier{300ms};
+        HttpRequest request;
+        request.url = "http://okris:hunter2@127.0.0.1:" + std::to_string(port) +
+                      "/write?db=okris&u=okris&p=hunter2";
+        std::optional<HttpReply> answer;
+        carrier.Send(request, [&](const HttpReply& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        const std::string said = answer->transport_error + answer->body;
+        QVERIFY2(said.find("hunter2") == std::string::npos, said.c_str());
+        if (answer->status == 0) QVERIFY(!answer->transport_error.empty());
+    }
+
+    void carrierDropsWithoutAnswering() {
+        FakeHttpServer server(PostScript({Reply(201, {{"delay", 2}})}));
+        QVERIFY(server.Start());
+        HttpCarrier carrier{5000ms};
+        HttpRequest request;
+        request.url = server.Base().toStdString() + "/";
+        int answers = 0;
+        carrier.Send(request, [&](const HttpReply&) { ++answers; });
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{1}, 10000);
+        carrier.AbortAll();
+        QCOMPARE(carrier.Pending(), 0);
+        // A later request on the same carrier is answered, and the dropped one never is.
+        std::optional<HttpReply> answer;
+        carrier.Send(request, [&](const HttpReply& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(answer->status, 201);
+        QCOMPARE(answers, 0);
+    }
+
+    // --- SatNOGS -----------------------------------------------------------------------------
+
+    void satnogsFieldsAsTheServerReadsThem_data() {
+        QTest::addColumn<QString>("locator");
+        QTest::addColumn<double>("latitude");  // NaN: not set
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<Satellite>("satellite");
+        QTest::addColumn<QString>("norad");
+        QTest::addColumn<QString>("latitude_text");
+        QTest::addColumn<QString>("longitude_text");
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("6-character locator, west and north")
+            << "FN31pr" << none << none << Satellite::OkrisA << "43803"
+            << "41.73N"
+            << "72.71W";
+        QTest::newRow("4-character locator, east and south")
+            << "PF95" << none << none << Satellite::OkrisB << "43804"
+            << "34.50S"
+            << "139.00E";
+        QTest::newRow("coordinates win over the locator")
+            << "FN31pr" << -33.8688 << 151.2093 << Satellite::OkrisA << "43803"
+            << "33.87S"
+            << "151.21E";
+    }
+    void satnogsFieldsAsTheServerReadsThem() {
+        QFETCH(QString, locator);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(Satellite, satellite);
+        QFETCH(QString, norad);
+        QFETCH(QString, latitude_text);
+        QFETCH(QString, longitude_text);
+        FakeHttpServer server(QJsonObject{});
+        QVERIFY(server.Start());
+        StationSettings station = Station(server.Base());
+        station.locator = locator.toStdString();
+        if (!std::isnan(latitude)) station.latitude = latitude;
+        if (!std::isnan(longitude)) station.longitude = longitude;
+        Forwarding forwarding(station);
+        // 2021-03-15 13:14:04 UTC.
+        const ReceivedBeacon beacon = Received(7, TimePoint(1615814044s), satellite);
+        forwarding.Queue(beacon);
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{1}, 10000);
+
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        const FakeHttpServer::Request& request = requests[0];
+        QCOMPARE(request.method, QString("POST"));
+        QCOMPARE(request.path, QString("/api/telemetry/"));
+        QCOMPARE(request.Header("Content-Type"), QString("application/x-www-form-urlencoded"));
+        const std::vector<std::pair<QString, QString>> expected = {
+            {"noradID", norad},
+            {"source", "DL1ABC"},
+            {"timestamp", "2021-03-15T13:14:04.000Z"},
+            {"frame", Hex(beacon.frame)},
+            {"locator", "longLat"},
+            {"longitude", longitude_text},
+            {"latitude", latitude_text},
+            {"version", "okris-decoder " +
+                            QString::fromLatin1(kProgramVersion.data(),
+                                                static_cast<qsizetype>(kProgramVersion.size()))}};
+        const std::vector<std::pair<QString, QString>> fields = FormFields(request.body);
+        for (const auto& [name, value] : expected) {
+            int seen = 0;
+            for (const auto& [field, text] : fields)
+                if (field == name) {
+                    ++seen;
+                    QCOMPARE(text, value);
+                }
+            QVERIFY2(seen == 1, qPrintable(name + " appears " + QString::number(seen) + " times"));
+        }
+        QCOMPARE(fields.size(), expected.size());
+        QVERIFY(forwarding.changes > 0);
+    }
+
+    void rejectedBeaconIsKeptWithItsReasonAndNotRetried() {
+        FakeHttpServer server(
+            PostScript({Reply(400, {{"body", R"({"frame":["This field may not be blank."]})"}})}));
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        const std::int64_t id = forwarding.Queue(Received(1, forwarding.now));
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().rejected, std::int64_t{1}, 10000);
+        QVERIFY2(forwarding.outbox->RejectionReason(id).find("blank") != std::string::npos,
+                 forwarding.outbox->RejectionReason(id).c_str());
+        forwarding.Advance(24h);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(forwarding.Counts().waiting, std::int64_t{0});
+        QCOMPARE(server.Requests().size(), std::size_t{1});
+    }
+
+    // Each failure leaves the beacon waiting, not sent before its delay, and then delivered.
+    void failedExchangeIsRetriedUntilDelivered_data() {
+        QTest::addColumn<QJsonObject>("failure");
+        QTest::addColumn<int>("timeout_ms");
+        QTest::addColumn<int>("not_before_ms");  // after the failure, still not due
+        QTest::newRow("500") << Reply(500, {{"body", "oops"}}) << 5000 << 400;
+        QTest::newRow("503") << Reply(503) << 5000 << 400;
+        QTest::newRow("429 with Retry-After")
+            << Reply(429, {{"headers", QJsonObject{{"Retry-After", "600"}}}}) << 5000 << 599000;
+        QTest::newRow("stalled past the timeout") << Reply(201, {{"delay", 2}}) << 300 << 400;
+        QTest::newRow("closed mid-reply") << Reply(201, {{"close", true}}) << 5000 << 400;
+    }
+    void failedExchangeIsRetriedUntilDelivered() {
+        QFETCH(QJsonObject, failure);
+        QFETCH(int, timeout_ms);
+        QFETCH(int, not_before_ms);
+        FakeHttpServer server(PostScript({failure}));
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()), std::chrono::milliseconds(timeout_ms));
+        const std::int64_t id = forwarding.Queue(Received(1, forwarding.now));
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{1});
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.forwarder->InFlight(), std::int64_t{0}, 10000);
+        QCOMPARE(forwarding.outbox->States(std::vector<std::int64_t>{id}),
+                 std::vector<OutboxState>{OutboxState::Waiting});
+        QVERIFY(!forwarding.StatusOf().last_error.empty());
+        QVERIFY(forwarding.StatusOf().settings_error.empty());
+
+        forwarding.Advance(std::chrono::milliseconds(not_before_ms));
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+
+        // A loaded machine may miss even a good answer's short timeout: look again a few times.
+        for (int round = 0; round < 5 && forwarding.Counts().sent == 0; ++round) {
+            forwarding.Advance(1h);
+            QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{1});
+            QTRY_COMPARE_WITH_TIMEOUT(forwarding.forwarder->InFlight(), std::int64_t{0}, 10000);
+        }
+        QCOMPARE(forwarding.Counts().sent, std::int64_t{1});
+        QCOMPARE(forwarding.Counts().waiting, std::int64_t{0});
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QVERIFY(requests.size() >= 2);
+        for (const FakeHttpServer::Request& request : requests)
+            QCOMPARE(request.body, requests[0].body);
+    }
+
+    void serverDownAtTheStartAndUpLater() {
+        const quint16 port = RefusedPort();
+        Forwarding forwarding(Station(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        const std::int64_t id = forwarding.Queue(Received(1, forwarding.now));
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.forwarder->InFlight(), std::int64_t{0}, 10000);
+        QCOMPARE(forwarding.StatusOf().last_error, std::string("connection refused"));
+        QCOMPARE(forwarding.outbox->States(std::vector<std::int64_t>{id}),
+                 std::vector<OutboxState>{OutboxState::Waiting});
+
+        FakeHttpServer server(QJsonObject{});
+        QVERIFY(server.Start(port));
+        forwarding.Advance(1h);
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{1}, 10000);
+        QCOMPARE(server.Requests().size(), std::size_t{1});
+    }
+
+    void stationPositionRefusedPausesUntilNewSettings() {
+        FakeHttpServer server(
+            PostScript({Reply(400, {{"body", R"({"latitude":["This field is required."]})"}})}));
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        forwarding.Queue(Received(1, forwarding.now));
+        QTRY_VERIFY_WITH_TIMEOUT(!forwarding.StatusOf().settings_error.empty(), 10000);
+        forwarding.Advance(1h);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(forwarding.Counts().waiting, std::int64_t{1});
+        forwarding.pump->SetStation(Station(server.Base()));
+        forwarding.forwarder->Kick();
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{1}, 10000);
+    }
+
+    void stopDropsRequestsAndLeavesTheirBeaconsWaiting() {
+        FakeHttpServer server(PostScript({Reply(201, {{"delay", 2}, {"repeat", 2}})}));
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        forwarding.Queue(Received(1, forwarding.now));
+        forwarding.Queue(Received(2, forwarding.now));
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{2}, 10000);
+        forwarding.forwarder->Stop();
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        forwarding.Advance(1h);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(forwarding.Counts().waiting, std::int64_t{2});
+    }
+
+    void manyBeaconsAreEachDeliveredOnce() {
+        FakeHttpServer server(QJsonObject{});
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        constexpr int kBeacons = 40;
+        for (int k = 0; k < kBeacons; ++k)
+            forwarding.Queue(Received(k, forwarding.now + std::chrono::seconds(k)));
+        QVERIFY(forwarding.forwarder->InFlight() <= kRequestsInFlight);
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{kBeacons}, 20000);
+        std::set<QString> bodies;
+        std::set<QString> connections;
+        for (const FakeHttpServer::Request& request : server.Requests()) {
+            QVERIFY2(bodies.insert(request.body).second, "a beacon was sent twice");
+            connections.insert(request.client);
+        }
+        QCOMPARE(bodies.size(), std::size_t{kBeacons});
+        // Kept alive: no more connections than requests at once.
+        QVERIFY2(connections.size() <= std::size_t{kRequestsInFlight},
+                 qPrintable(QString::number(connections.size()) + " connections"));
+    }
+
+    // --- InfluxDB ----------------------------------------------------------------------------
+
+    void influxWriteCarriesTheLines() {
+        FakeHttpServer server(QJsonObject{{"POST_default", Reply(204)}});
+        QVERIFY(server.Start());
+        StationSettings station = Station(server.Base());
+        station.satnogs_forward = false;
+        station.influx_url = (server.Base() + "/write?db=okris").toStdString();
+        station.influx_token = "t0ken";
+        Forwarding forwarding(station);
+        // Two beacons of one second, a third a second later.
+        const TimePoint second = TimePoint(1'700'000'000s);
+        std::string error;
+        for (const ReceivedBeacon& beacon :
+             {Received(1, second), Received(2, second), Received(3, second + 1s)})
+            QVERIFY(!forwarding.pump->Queue(beacon, error).empty());
+        forwarding.forwarder->Kick();
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts(Destination::Influx).sent, std::int64_t{3},
+                                  10000);
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{1});
+        QCOMPARE(requests[0].path, QString("/write"));
+        QVERIFY2(requests[0].query.split('&').contains("db=okris"), qPrintable(requests[0].query));
+        QVERIFY2(requests[0].query.split('&').contains("precision=ms"),
+                 qPrintable(requests[0].query));
+        QCOMPARE(requests[0].Header("Authorization"), QString("Token t0ken"));
+        const QStringList lines = requests[0].body.split('\n');
+        QCOMPARE(lines.size(), 3);
+        const QStringList stamps = {"1700000000000", "1700000000001", "1700000001000"};
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY2(lines[k].startsWith("okris,satellite=OKRIS-A,station=DL1ABC "),
+                     qPrintable(lines[k]));
+            QCOMPARE(lines[k].section(' ', -1), stamps[k]);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpForwarder)
+#include "test_http_forwarder.moc"
