@@ -197,7 +197,11 @@ void BM_SatnogsToFastResponder(benchmark::State& state) {
     FastResponder server;
     Send(state, server.Port(), false);
 }
-BENCHMARK(BM_SatnogsToFastResponder)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SatnogsToFastResponder)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SatnogsToPythonServer(benchmark::State& state) {
     PythonServer server;

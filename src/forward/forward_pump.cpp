@@ -173,11 +173,19 @@ void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
             if (alone && !flight.ids.empty()) continue;
             const InfluxPoint point{row.beacon.satellite, row.beacon.reception_time,
                                     row.same_second_index, row.beacon.frame};
-            lines.push_back(InfluxLine(station_.callsign, point));
+            std::string line = InfluxLine(station_.callsign, point);
+            if (line.empty()) {
+                // Line protocol has no point without a field; kept in sight, not sent.
+                Record(Destination::Influx,
+                       outbox_.MarkRejected(row.id, "no channel value to write"));
+                continue;
+            }
+            lines.push_back(std::move(line));
             flight.ids.push_back(row.id);
             flight.attempts.push_back(row.attempts);
             if (alone) break;
         }
+        if (flight.ids.empty()) continue;
         const std::uint64_t token = next_token_++;
         out.push_back({token, Destination::Influx, InfluxRequest(station_, lines)});
         flights_[token] = std::move(flight);
@@ -196,7 +204,7 @@ void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
             : JudgeInfluxReply(reply, InfluxDatabase(station_.influx_url));
     switch (verdict.delivery) {
         case Delivery::Delivered:
-            outbox_.MarkSent(flight.ids);
+            Record(flight.destination, outbox_.MarkSent(flight.ids));
             for (std::int64_t id : flight.ids) alone_.erase(id);
             break;
         case Delivery::Rejected:
@@ -206,7 +214,8 @@ void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
                 // that one is kept as rejected.
                 alone_.insert(flight.ids.begin(), flight.ids.end());
             } else {
-                outbox_.MarkRejected(flight.ids.front(), last_error_[slot]);
+                Record(flight.destination,
+                       outbox_.MarkRejected(flight.ids.front(), last_error_[slot]));
                 alone_.erase(flight.ids.front());
             }
             break;
@@ -237,7 +246,13 @@ void ForwardPump::Retry(const Flight& flight, const HttpReply& reply,
     // One delay for a whole batch, so its rows stay together.
     const int attempts = *std::max_element(flight.attempts.begin(), flight.attempts.end()) + 1;
     const TimePoint due = now + retry_delay_.After(attempts, RetryAfter(reply, now));
-    for (std::int64_t id : flight.ids) outbox_.MarkRetry(id, due, error);
+    for (std::int64_t id : flight.ids)
+        Record(flight.destination, outbox_.MarkRetry(id, due, error));
+}
+
+void ForwardPump::Record(Destination destination, bool written) {
+    // The row keeps its old state (a sent beacon may go again); the user hears of it.
+    if (!written) last_error_[Slot(destination)] = "the outbox could not be written";
 }
 
 void ForwardPump::Abandon() {

@@ -104,6 +104,7 @@ class ForwardPump {
     void StartInflux(std::chrono::system_clock::time_point now, std::vector<Pending>& out);
     void Retry(const Flight& flight, const HttpReply& reply, const DeliveryVerdict& verdict);
     void PurgeNowAndThen(std::chrono::system_clock::time_point now);
+    void Record(Destination destination, bool written);
     std::string WithoutSecrets(std::string text) const;
     std::size_t Slot(Destination destination) const;
 

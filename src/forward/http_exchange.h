@@ -18,8 +18,8 @@ struct HttpRequest {
 };
 
 struct HttpReply {
-    int status = 0;                // 0: no HTTP answer (refused, reset, timed out, TLS failure)
-    std::string transport_error;   // why there was no answer (never containing a secret)
+    int status = 0;               // 0: no HTTP answer (refused, reset, timed out, TLS failure)
+    std::string transport_error;  // why there was no answer (never containing a secret)
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;  // names as received
     // Header value by name, ignoring case; empty when absent.

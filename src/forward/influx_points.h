@@ -1,5 +1,6 @@
 // InfluxDB line protocol, one point per beacon:
-//   okris,satellite=OKRIS-A,station=DL1ABC Battery\ 1\ Volt=7.81,...,Battery\ 1\ Volt\ (66)=... 1600000000123
+//   okris,satellite=OKRIS-A,station=DL1ABC Battery\ 1\ Volt=7.81,...,Battery\ 1\ Volt\ (66)=...
+//   1600000000123
 // Measurement "okris"; tags satellite and station; one float field per channel named by its
 // caption (a caption an earlier channel already has gets " (N)", N the channel number); time in
 // milliseconds (POST .../write?...&precision=ms). Beacons of one satellite that share a reception

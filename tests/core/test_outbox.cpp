@@ -598,9 +598,9 @@ TEST_F(OutboxTest, QueuedBeaconsSurviveTheProgramBeingKilled) {
 }
 
 TEST_F(OutboxTest, TheSenderLockGoesWithAKilledProcess) {
-    ASSERT_TRUE(Open());
-    auto outbox = Open();
-    ASSERT_TRUE(outbox);
+    // The parent opens the file only once the child has it: a SQLite connection must not be
+    // carried across fork.
+    std::unique_ptr<Outbox> outbox;
     RunThenKill(
         [&] {
             std::string error;
@@ -608,7 +608,12 @@ TEST_F(OutboxTest, TheSenderLockGoesWithAKilledProcess) {
             if (!sender || !sender->TryBecomeSender()) ::_exit(1);
             static_cast<void>(sender.release());
         },
-        [&] { EXPECT_FALSE(outbox->TryBecomeSender()) << "the other process sends"; });
+        [&] {
+            outbox = Open();
+            ASSERT_TRUE(outbox);
+            EXPECT_FALSE(outbox->TryBecomeSender()) << "the other process sends";
+        });
+    ASSERT_TRUE(outbox);
     EXPECT_TRUE(outbox->TryBecomeSender());
 }
 
