@@ -16,6 +16,7 @@
 
 #include "app/cli_forward.h"
 #include "app/cli_stop_signals.h"
+#include "app/cli_satnogs_download.h"
 #include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
@@ -45,6 +46,8 @@ constexpr std::string_view kHelp =
        okris-cli --forward [--config PATH] [--forward-wait SECONDS]
                  [--kiss SOURCE...] [other options as above] [FILE...]
        okris-cli --outbox | --outbox-retry-rejected [--config PATH]
+       okris-cli --satnogs-download NORAD --out FILE.csv [--since DATE]
+                 [--token-file PATH] [--config PATH]
 
 Decodes the OKRIS telemetry beacons in capture files and writes the channel table
 (and, on request, the telemetry report) exactly as the window's export commands do.
@@ -117,6 +120,23 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
   --outbox-retry-rejected
                   put the rejected beacons back to waiting: the next --forward
                   sends them again.
+  --satnogs-download NORAD
+                  download the frames of the satellite with this NORAD number
+                  from the SatNOGS DB (SATNOGS_URL of the --config file, by
+                  default https://db.satnogs.org/api/telemetry/) into the
+                  SatNOGS export --out FILE.csv, written or extended with the
+                  frames it lacks in the web export's form and order
+                  ("YYYY-MM-DD HH:MM:SS|HEX", newest first). The API token
+                  comes from the environment variable SATNOGS_DB_TOKEN or from
+                  the file --token-file PATH (which wins), never from the
+                  command line.
+                  --since DATE (2019-06-01 or 2019-06-01T12:00:00Z, UTC) starts
+                  there; without it the download continues after the newest
+                  frame in FILE (frames of that second are compared by content).
+                  One GET per 10 s, as the DB asks; a 429 waits its Retry-After.
+                  Exit status 1 when the token is refused, the server cannot be
+                  reached after 5 retries, SIGINT or SIGTERM stops it, or FILE
+                  cannot be written (what came is written even then).
   -h, --help      show this text.
   --version       show the version.
 
@@ -407,6 +427,7 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (okris::AsksForSatnogsDownload(argc, argv)) return okris::RunSatnogsDownload(argc, argv);
     Options options;
     if (auto status = ParseArguments(argc, argv, options)) return *status;
     // A file-size limit (ulimit -f) must fail the write with EFBIG, which is reported and
