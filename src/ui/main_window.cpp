@@ -832,11 +832,16 @@ void MainWindow::DownloadSatnogsCommand() {
     if (dialog.exec() != QDialog::Accepted) return;
     std::string line =
         std::to_string(dialog.FramesWritten()) + " frames downloaded into " + dialog.WrittenPath();
+    if (dialog.Skipped() > 0)
+        line +=
+            " (" + std::to_string(dialog.Skipped()) + " results without a usable frame left out)";
     if (!dialog.TokenNote().empty()) line += "; " + dialog.TokenNote();
-    session_.display.status_line = line;
-    ShowDisplayState();
     // As a dropped export: starts the records over, after the question while connected.
     OpenFiles({dialog.WrittenPath()});
+    // The import's own summary follows what was downloaded.
+    const std::string imported = session_.display.status_line;
+    session_.display.status_line = imported.empty() ? line : line + "; " + imported;
+    ShowDisplayState();
 }
 
 void MainWindow::ShowWriteFailure() {

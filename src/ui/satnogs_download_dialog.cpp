@@ -134,6 +134,10 @@ void SatnogsDownloadDialog::StartDownload() {
     };
     callbacks.finished = [this](const SatnogsDownloadResult& result) { Finished(result); };
     downloader_ = new SatnogsDownloader(std::move(setup), std::move(callbacks), this);
+    downloader_->SetWaitingCallback([this](std::chrono::milliseconds wait, const std::string& why) {
+        const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+        ShowStatus("waiting " + std::to_string(seconds) + " s: " + why);
+    });
     SetEditable(false);
     ShowStatus("asking the SatNOGS DB for the frames of " + std::to_string(norad) + " since " +
                date.toString(Qt::ISODate).toStdString() + " ...");
@@ -200,6 +204,7 @@ void SatnogsDownloadDialog::Finished(const SatnogsDownloadResult& result) {
         return;
     }
     frames_written_ = static_cast<std::int64_t>(frames.size());
+    skipped_ = result.skipped;
     if (!ending.empty()) {
         ShowStatus(ending + "; " + Frames(frames_written_) + " kept in " + path +
                    " (not imported)" + note);

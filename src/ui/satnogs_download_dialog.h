@@ -46,6 +46,8 @@ class SatnogsDownloadDialog : public QDialog {
     // Once accepted: the export file written, for the window to import.
     const std::string& WrittenPath() const { return written_path_; }
     std::int64_t FramesWritten() const { return frames_written_; }
+    // Results the DB gave without a usable frame or timestamp, left out.
+    std::int64_t Skipped() const { return skipped_; }
     // Why the token could not be remembered or forgotten as asked; empty when it was.
     const std::string& TokenNote() const { return token_note_; }
 
@@ -69,6 +71,7 @@ class SatnogsDownloadDialog : public QDialog {
     bool close_when_finished_ = false;
     std::string written_path_;
     std::int64_t frames_written_ = 0;
+    std::int64_t skipped_ = 0;
     std::string token_note_;
 };
 

@@ -118,6 +118,9 @@ class SatnogsDownloadWindowTest : public QObject {
 
         QCOMPARE(offered, (QStringList{"99991 (OKRIS-A)", "99992 (OKRIS-B)"}));
         QCOMPARE(window->session().store.RecordCount(), 3);
+        const QString status = window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text();
+        QVERIFY2(status.startsWith(QStringLiteral("3 frames downloaded into ") + captures_),
+                 qPrintable(status));
         std::set<double> markers;
         for (std::int64_t n = 1; n <= 3; ++n) markers.insert(window->session().store.Value(n, 40));
         QCOMPARE(markers, (std::set<double>{1, 2, 3}));
@@ -166,32 +169,55 @@ class SatnogsDownloadWindowTest : public QObject {
         QCOMPARE(window->session().store.RecordCount(), 0);
     }
 
-    // Cancel while the server has not answered: the dialog closes, nothing is written or
-    // imported, and the token asked to be remembered is, readable by its owner only.
+    // Cancel while the server holds back a page: the dialog closes and nothing is imported; the
+    // frames of the pages before are kept in the file, never lost. The token remembered before
+    // is offered again.
+    void cancelEndsTheDownload_data() {
+        QTest::addColumn<int>("pages_before");
+        QTest::newRow("during the first page") << 0;
+        QTest::newRow("during the second page") << 1;
+    }
     void cancelEndsTheDownload() {
-        HttpTestServer http(QJsonObject{
-            {"GET", QJsonArray{Page(QJsonValue::Null, QJsonArray{Frame(1, "2024-05-01T10:01:00Z")},
-                                    /*delay=*/20)}}});
+        QFETCH(int, pages_before);
+        const QJsonObject held =
+            Page(QJsonValue::Null, QJsonArray{Frame(1, "2024-05-01T10:01:00Z")}, /*delay=*/20);
+        QJsonArray pages;
+        if (pages_before == 1)
+            pages.append(Page("{base}/api/telemetry/?cursor=p2&satellite=99991",
+                              QJsonArray{Frame(2, "2024-05-01T10:02:00Z")}));
+        pages.append(held);
+        HttpTestServer http(QJsonObject{{"GET", pages}});
         QVERIFY(http.Listening());
         WriteConf(http, {"NORAD_QT7KVA=99991", "SATNOGS_DB_TOKEN=KEY"});
         auto window = Window();
         bool was_downloading = false;
+        QString said;
         WhenModal<SatnogsDownloadDialog>([&](SatnogsDownloadDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("SatnogsToken"))->text(),
                      QStringLiteral("KEY"));
             QVERIFY(
                 dialog->findChild<QCheckBox*>(QStringLiteral("SatnogsRememberToken"))->isChecked());
+            dialog->findChild<QDateEdit*>(QStringLiteral("SatnogsStartDate"))
+                ->setDate(QDate(2024, 5, 1));
             QTest::mouseClick(dialog->findChild<QPushButton*>("SatnogsDownloadButton"),
                               Qt::LeftButton);
-            // Cancelled once the request is at the server.
-            QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("GET")), 1, kWaitMs);
+            // Cancelled once the held request is at the server.
+            QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("GET")), pages_before + 1, kWaitMs);
             was_downloading = dialog->Downloading();
             QTest::mouseClick(dialog->findChild<QPushButton*>("SatnogsCancelButton"),
                               Qt::LeftButton);
+            said = dialog->findChild<QLabel*>(QStringLiteral("SatnogsDownloadStatus"))->text();
         });
         window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
         QVERIFY(was_downloading);
-        QVERIFY(QDir(captures_).entryList({QStringLiteral("satnogs-*")}).isEmpty());
+        QVERIFY2(said.startsWith(QStringLiteral("cancelled")), qPrintable(said));
+        const QStringList files = QDir(captures_).entryList({QStringLiteral("satnogs-*")});
+        QCOMPARE(files.size(), pages_before);
+        if (pages_before == 1) {
+            QCOMPARE(ReadAll(QDir(captures_).filePath(files[0])),
+                     ("2024-05-01 10:02:00|" + Hex(2) + "\n").toLatin1());
+            QVERIFY2(said.contains(QStringLiteral("(not imported)")), qPrintable(said));
+        }
         QCOMPARE(window->session().store.RecordCount(), 0);
     }
 
@@ -209,6 +235,8 @@ class SatnogsDownloadWindowTest : public QObject {
                      QStringLiteral("99992 (OKRIS-B)"));
             dialog->findChild<QLineEdit*>(QStringLiteral("SatnogsToken"))->setText("KEY");
             dialog->findChild<QCheckBox*>(QStringLiteral("SatnogsRememberToken"))->setChecked(true);
+            dialog->findChild<QDateEdit*>(QStringLiteral("SatnogsStartDate"))
+                ->setDate(QDate(2024, 5, 1));
             QTimer::singleShot(kWaitMs, dialog, [dialog] { dialog->reject(); });  // a bound
             QTest::mouseClick(dialog->findChild<QPushButton*>("SatnogsDownloadButton"),
                               Qt::LeftButton);
