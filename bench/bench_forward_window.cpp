@@ -2,9 +2,11 @@
 // its own (201 for SatNOGS, 204 for InfluxDB, kept-alive connections): whether it stays
 // responsive meanwhile.
 //   Drain: from the window's start until the server has every beacon. longest_turn_ms: the
-//   longest the event loop was away; longest_redraw_ms: the longest a repaint of the client area
-//   took, asked for every 100 ms; sent_per_s: beacons delivered per second; queue_s: filling the
-//   outbox beforehand, one Queue (one transaction) per beacon.
+//   longest the event loop was away (busiest_turn_cpu_ms: the most of the window thread's own CPU
+//   time one turn took, which other processes on the machine do not inflate);
+//   longest_redraw_ms: the longest a repaint of the client area and the indicator took, asked for
+//   every 100 ms (longest_redraw_cpu_ms: its CPU time); sent_per_s: beacons delivered per second;
+//   queue_s: filling the outbox beforehand, one Queue (one transaction) per beacon.
 //
 //   build/bin/bench_forward_window
 //   OKRIS_BENCH_BEACONS=10000 build/bin/bench_forward_window
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -134,6 +137,13 @@ class AnsweringServer {
     std::vector<std::thread> serving_;
 };
 
+// This thread's CPU time: a turn's wall time also counts the time other processes had the core.
+Clock::duration ThreadCpuTime() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 std::string WriteConf(const QTemporaryDir& dir, const AnsweringServer& server, bool influx) {
     std::string text = "SATNOGS_FORWARD=YES\nSATNOGS_URL=" + server.Base() +
                        "/api/telemetry/\nSTATION_CALLSIGN=DL1ABC\nSTATION_LOCATOR=JO62qm\n"
@@ -183,18 +193,21 @@ void BM_Drain(benchmark::State& state, bool influx) {
         auto window = okris::bench::ShownWindow(dir.path());
         auto* indicator = window->findChild<QLabel*>(QStringLiteral("ForwardIndicatorText"));
         QTimer redraw;
-        Clock::duration longest_redraw{};
+        Clock::duration longest_redraw{}, longest_redraw_cpu{};
         QObject::connect(&redraw, &QTimer::timeout, [&] {
             const auto t = Clock::now();
+            const auto cpu = ThreadCpuTime();
             window->ClientArea()->repaint();
             indicator->parentWidget()->repaint();
             longest_redraw = std::max(longest_redraw, Clock::now() - t);
+            longest_redraw_cpu = std::max(longest_redraw_cpu, ThreadCpuTime() - cpu);
         });
         redraw.start(100);
         QTimer tick;
         tick.start(10);
         auto last_turn = Clock::now();
-        Clock::duration longest_turn{};
+        auto last_turn_cpu = ThreadCpuTime();
+        Clock::duration longest_turn{}, busiest_turn_cpu{};
         const auto until = start + std::chrono::seconds(60 + beacons / 100);
         auto done = [&] {
             return server.SatnogsRequests() >= beacons &&
@@ -203,8 +216,11 @@ void BM_Drain(benchmark::State& state, bool influx) {
         while (!done() && Clock::now() < until) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const auto now = Clock::now();
+            const auto cpu = ThreadCpuTime();
             longest_turn = std::max(longest_turn, now - last_turn);
+            busiest_turn_cpu = std::max(busiest_turn_cpu, cpu - last_turn_cpu);
             last_turn = now;
+            last_turn_cpu = cpu;
         }
         const double drain_s = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(drain_s);
@@ -215,8 +231,12 @@ void BM_Drain(benchmark::State& state, bool influx) {
         if (influx) state.counters["influx_points"] = static_cast<double>(server.InfluxPoints());
         state.counters["longest_turn_ms"] =
             std::chrono::duration<double, std::milli>(longest_turn).count();
+        state.counters["busiest_turn_cpu_ms"] =
+            std::chrono::duration<double, std::milli>(busiest_turn_cpu).count();
         state.counters["longest_redraw_ms"] =
             std::chrono::duration<double, std::milli>(longest_redraw).count();
+        state.counters["longest_redraw_cpu_ms"] =
+            std::chrono::duration<double, std::milli>(longest_redraw_cpu).count();
         state.SetLabel(indicator->text().toStdString());
         if (!done()) state.SkipWithError("not every beacon reached the server");
     }
