@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/cli_forward.h"
-#include "app/cli_stop_signals.h"
 #include "app/cli_satnogs_download.h"
+#include "app/cli_stop_signals.h"
 #include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"

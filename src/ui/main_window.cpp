@@ -930,7 +930,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (about_box_) about_box_->close();
-    if (live_) {
+    if (live_ && live_->Running()) {
         live_->Stop();
         // One more attempt at what could not be written, then the loss is named.
         if (live_->Status().unwritten_frames > 0 && !live_->RetryUnwritten()) {
@@ -947,8 +947,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                                    QString::fromUtf8(status.capture_error.c_str())));
         }
     }
-    // Answers on their way are waited for a moment, so a beacon a server took is not sent twice.
-    forwarding_->FinishInFlight(kForwardCloseWait);
+    // Answers on their way are awaited for a moment, so a beacon a server took is not sent twice:
+    // the window closes once they came.
+    if (forwarding_->AwaitAnswers([this] { close(); })) return event->ignore();
     QMainWindow::closeEvent(event);
 }
 

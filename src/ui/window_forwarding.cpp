@@ -1,9 +1,5 @@
 #include "ui/window_forwarding.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
-
 #include "model/settings_file.h"
 
 namespace okris {
@@ -14,18 +10,63 @@ std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_v
     return WithHomeFolder(station.outbox_path, std::filesystem::path(home));
 }
 
-WindowForwarding::WindowForwarding(WindowForwardingSetup setup) : setup_(std::move(setup)) {}
+namespace {
 
-WindowForwarding::~WindowForwarding() {
-    Close();
+// The sender drives the pump, which writes to the outbox: stopped and gone in that order.
+void StopForwarding(std::unique_ptr<HttpForwarder>& forwarder, std::unique_ptr<ForwardPump>& pump,
+                    std::unique_ptr<Outbox>& outbox) {
+    if (forwarder) forwarder->Stop();
+    forwarder.reset();
+    pump.reset();
+    outbox.reset();
 }
 
-void WindowForwarding::Close() {
-    // The sender drives the pump, which writes to the outbox: gone in that order.
-    if (forwarder_) forwarder_->Stop();
-    forwarder_.reset();
-    pump_.reset();
-    outbox_.reset();
+// Answers the retired forwarding is polled for.
+constexpr std::chrono::milliseconds kReapInterval{10};
+
+}  // namespace
+
+WindowForwarding::WindowForwarding(WindowForwardingSetup setup) : setup_(std::move(setup)) {
+    reap_timer_.setInterval(kReapInterval);
+    QObject::connect(&reap_timer_, &QTimer::timeout, &reap_timer_, [this] { ReapRetired(); });
+}
+
+WindowForwarding::~WindowForwarding() {
+    StopForwarding(forwarder_, pump_, outbox_);
+    for (Retired& retired : retired_)
+        StopForwarding(retired.forwarder, retired.pump, retired.outbox);
+}
+
+void WindowForwarding::Retire() {
+    if (!forwarder_) return StopForwarding(forwarder_, pump_, outbox_);
+    if (forwarder_->InFlight() == 0) return StopForwarding(forwarder_, pump_, outbox_);
+    // With every destination off the pump starts nothing, yet still takes the answers.
+    StationSettings quiet = pump_->Station();
+    quiet.satnogs_forward = false;
+    quiet.influx_url.clear();
+    pump_->SetStation(std::move(quiet));
+    retired_.push_back(Retired{std::move(outbox_), std::move(pump_), std::move(forwarder_),
+                               QDeadlineTimer(setup_.finish_wait)});
+    reap_timer_.start();
+}
+
+void WindowForwarding::ReapRetired() {
+    std::erase_if(retired_, [](Retired& retired) {
+        if (retired.forwarder->InFlight() > 0 && !retired.deadline.hasExpired()) return false;
+        StopForwarding(retired.forwarder, retired.pump, retired.outbox);
+        return true;
+    });
+    if (!retired_.empty()) return;
+    reap_timer_.stop();
+    if (auto settled = std::exchange(on_settled_, nullptr)) settled();
+}
+
+bool WindowForwarding::AwaitAnswers(std::function<void()> settled) {
+    Retire();
+    on_ = false;
+    if (retired_.empty()) return false;
+    on_settled_ = std::move(settled);
+    return true;
 }
 
 std::string WindowForwarding::Reload() {
@@ -41,8 +82,7 @@ std::string WindowForwarding::Reload() {
     for (const std::string& error : next.errors)
         refused += (refused.empty() ? "station settings: " : "; ") + error;
     if (!on) {
-        FinishInFlight(setup_.finish_wait);
-        Close();
+        Retire();
         outbox_path_.clear();
         outbox_error_.clear();
         return refused;
@@ -52,8 +92,7 @@ std::string WindowForwarding::Reload() {
         forwarder_->Kick();
         return refused;
     }
-    FinishInFlight(setup_.finish_wait);
-    Close();
+    Retire();
     outbox_path_ = path;
     outbox_error_.clear();
     std::string error;
@@ -112,27 +151,9 @@ ForwardIndicatorTexts WindowForwarding::Texts() {
 }
 
 std::int64_t WindowForwarding::InFlight() const {
-    return forwarder_ ? forwarder_->InFlight() : 0;
-}
-
-void WindowForwarding::FinishInFlight(std::chrono::milliseconds limit) {
-    if (!forwarder_) return;
-    if (forwarder_->InFlight() > 0) {
-        // With every destination off the pump starts nothing, yet still takes the answers.
-        StationSettings quiet = station_;
-        quiet.satnogs_forward = false;
-        quiet.influx_url.clear();
-        pump_->SetStation(std::move(quiet));
-        const QDeadlineTimer deadline(limit);
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (forwarder_->InFlight() == 0 || deadline.hasExpired()) loop.quit();
-        });
-        poll.start(10);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    forwarder_->Stop();
+    std::int64_t in_flight = forwarder_ ? forwarder_->InFlight() : 0;
+    for (const Retired& retired : retired_) in_flight += retired.forwarder->InFlight();
+    return in_flight;
 }
 
 }  // namespace okris

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <QDeadlineTimer>
+#include <QTimer>
 
 #include "forward/forward_pump.h"
 #include "forward/forward_status_text.h"
@@ -27,7 +31,8 @@ struct WindowForwardingSetup {
     // $XDG_STATE_HOME and $HOME (empty: not set): where the outbox is by default.
     std::string xdg_state_home, home;
     std::chrono::milliseconds timeout = HttpCarrier::kDefaultTimeout;
-    // How long answers in flight are waited for when forwarding stops or moves to another outbox.
+    // How long answers in flight are awaited when forwarding stops, moves to another outbox or the
+    // window closes.
     std::chrono::milliseconds finish_wait{3000};
     // Hears of every answer and every new status: the indicator is due for a refresh.
     std::function<void()> changed;
@@ -56,15 +61,26 @@ class WindowForwarding {
     const StationSettings& Station() const { return station_; }
     // The outbox in use; empty while forwarding is off.
     const std::filesystem::path& OutboxPath() const { return outbox_path_; }
+    // Requests in flight, those of forwarding being retired included.
     std::int64_t InFlight() const;
 
-    // Closing: starts nothing more and waits, at most `limit`, for the answers to the requests in
-    // flight, so that a beacon a server took is not sent again by the next run; then stops. What
-    // is still unanswered stays waiting.
-    void FinishInFlight(std::chrono::milliseconds limit);
+    // Closing: forwarding stops starting requests; while answers are still on their way (at most
+    // finish_wait), true, and `settled` is called once they came or the time is up, so that a
+    // beacon a server took is not sent again by the next run. False when nothing is awaited.
+    // Nothing waits inside this call: the answers arrive on the event loop as usual.
+    bool AwaitAnswers(std::function<void()> settled);
 
   private:
-    void Close();
+    // Forwarding replaced or turned off: it starts nothing more, and is kept until the answers it
+    // awaits came or finish_wait passed. What is still unanswered then stays waiting.
+    struct Retired {
+        std::unique_ptr<Outbox> outbox;
+        std::unique_ptr<ForwardPump> pump;
+        std::unique_ptr<HttpForwarder> forwarder;
+        QDeadlineTimer deadline;
+    };
+    void Retire();
+    void ReapRetired();
 
     WindowForwardingSetup setup_;
     StationSettings station_;
@@ -77,6 +93,9 @@ class WindowForwarding {
     std::int64_t unqueued_ = 0;
     std::string queue_error_;
     std::int64_t missing_time_ = 0;
+    std::vector<Retired> retired_;
+    QTimer reap_timer_;
+    std::function<void()> on_settled_;
 };
 
 // The outbox that `station` names: OUTBOX_PATH ("~" standing for `home`), else the default.

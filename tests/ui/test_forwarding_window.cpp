@@ -153,7 +153,10 @@ class ForwardingWindowTest : public QObject {
             kiss.Send();
             QTRY_COMPARE_WITH_TIMEOUT(http.Count(QStringLiteral("POST")), 1, kWaitMs);
             QCOMPARE(window.Forwarding().InFlight(), std::int64_t{1});  // logged, not answered
-            window.close();
+            window.show();
+            QVERIFY(!window.close());  // not yet: the answer is awaited on the event loop
+            QVERIFY(window.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), kWaitMs);  // closed once it came
             QCOMPARE(window.Forwarding().InFlight(), std::int64_t{0});
         }
         std::string error;
