@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/cli_messages.h"
 #include "app/cli_stop_signals.h"
 #include "forward/forward_pump.h"
 #include "forward/received_beacon.h"
@@ -19,9 +20,9 @@
 namespace okris {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitWaiting = 3;
+using cli::kExitFailed;
+using cli::kExitOk;
+using cli::kExitWaiting;
 // Sending a day's backlog takes minutes at most; a larger value is a typing error.
 constexpr long long kLongestForwardWait = 7 * 24 * 3600;
 // Rejection reasons shown per destination; the rest are counted.

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli_messages.h"
 #include "app/cli_station.h"
 #include "app/cli_stop_signals.h"
 #include "forward/satnogs_export_file.h"
@@ -27,9 +28,11 @@
 namespace okris {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using cli::kExitFailed;
+using cli::kExitOk;
+using cli::kExitUsage;
+using cli::PrintError;
+using cli::UsageError;
 
 constexpr std::string_view kOption = "--satnogs-download";
 constexpr std::string_view kTokenVariable = "SATNOGS_DB_TOKEN";
@@ -43,16 +46,6 @@ struct DownloadOptions {
     std::string token_file;
     std::string config;
 };
-
-void PrintError(std::string_view message) {
-    std::fprintf(stderr, "okris-cli: %.*s\n", static_cast<int>(message.size()), message.data());
-}
-
-int UsageError(std::string_view message) {
-    PrintError(message);
-    std::fputs("Try 'okris-cli --help'.\n", stderr);
-    return kExitUsage;
-}
 
 std::optional<int> ParseDownloadArguments(int argc, char** argv, DownloadOptions& options) {
     for (int k = 1; k < argc; ++k) {
@@ -165,19 +158,6 @@ std::string FolderProblem(const std::filesystem::path& file) {
     return {};
 }
 
-std::string IsoText(std::chrono::sys_seconds time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss clock(time - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
-    return text;
-}
-
 // Runs the download on the application's event loop; SIGINT and SIGTERM cancel it, keeping
 // what came.
 SatnogsDownloadResult Download(SatnogsDownloadSetup setup) {
@@ -242,7 +222,7 @@ int RunSatnogsDownload(int argc, char** argv) {
     setup.since = options.since ? options.since : NewestTime(held);
     std::string from;
     if (setup.since)
-        from = ", frames since " + IsoText(*setup.since) +
+        from = ", frames since " + UtcIsoText(*setup.since) +
                (options.since ? "" : " (the newest second in " + options.out + ")");
     std::fprintf(stderr, "okris-cli: downloading NORAD %d from %s%s\n", setup.norad,
                  UrlWithoutCredentials(setup.base_url).c_str(), from.c_str());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/cli_forward.h"
+#include "app/cli_messages.h"
 #include "app/cli_satnogs_download.h"
 #include "app/cli_stop_signals.h"
 #include "build_info.h"
@@ -35,9 +36,11 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+using okris::cli::kExitFailed;
+using okris::cli::kExitOk;
+using okris::cli::kExitUsage;
+using okris::cli::PrintError;
+using okris::cli::UsageError;
 
 constexpr std::string_view kHelp =
     R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
@@ -194,16 +197,6 @@ class StdoutSink final : public okris::ByteSink {
   private:
     bool failed_ = false;
 };
-
-void PrintError(std::string_view message) {
-    std::fprintf(stderr, "okris-cli: %.*s\n", static_cast<int>(message.size()), message.data());
-}
-
-int UsageError(std::string_view message) {
-    PrintError(message);
-    std::fputs("Try 'okris-cli --help'.\n", stderr);
-    return kExitUsage;
-}
 
 // Fills `options`; returns an exit status when the program should stop here.
 std::optional<int> ParseArguments(int argc, char** argv, Options& options) {

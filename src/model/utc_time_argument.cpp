@@ -92,4 +92,11 @@ std::string ReceptionTimeText(sys_seconds time) {
     return text;
 }
 
+std::string UtcIsoText(sys_seconds time) {
+    std::string text = ReceptionTimeText(time);
+    text[10] = 'T';
+    text.push_back('Z');
+    return text;
+}
+
 }  // namespace okris

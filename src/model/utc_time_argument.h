@@ -16,5 +16,7 @@ std::optional<std::chrono::sys_seconds> ParseUtcTimeArgument(std::string_view te
 std::optional<std::chrono::sys_seconds> ParseReceptionTime(std::string_view text);
 // The other way: "YYYY-MM-DD hh:mm:ss" (years 0 to 9999).
 std::string ReceptionTimeText(std::chrono::sys_seconds time);
+// "YYYY-MM-DDThh:mm:ssZ": the ISO 8601 form servers are asked with.
+std::string UtcIsoText(std::chrono::sys_seconds time);
 
 }  // namespace okris

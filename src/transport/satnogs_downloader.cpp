@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "forward/station_settings.h"
+#include "model/utc_time_argument.h"
 
 namespace okris {
 namespace {
@@ -31,19 +32,6 @@ bool IsHexFrame(std::string_view text) {
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string IsoSecond(std::chrono::sys_seconds time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss clock(time - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
-                  static_cast<int>(clock.minutes().count()),
-                  static_cast<int>(clock.seconds().count()));
     return text;
 }
 
@@ -84,7 +72,7 @@ std::string SatnogsDownloadUrl(std::string_view base_url, int norad,
     std::string url(base_url);
     url += url.find('?') == std::string::npos ? '?' : '&';
     url += "satellite=" + std::to_string(norad);
-    if (since) url += "&start=" + IsoSecond(*since);
+    if (since) url += "&start=" + UtcIsoText(*since);
     return url;
 }
 
