@@ -22,8 +22,4 @@ struct CliStation {
 bool LoadCliStation(const std::optional<std::string>& config, CliStation& station,
                     std::string& error);
 
-// Every secret of the settings (tokens, credentials inside INFLUX_URL) in `text` replaced:
-// okris-cli passes what it prints through this, whatever a server sent back.
-std::string WithoutSecrets(std::string text, const StationSettings& settings);
-
 }  // namespace okris

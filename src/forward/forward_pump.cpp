@@ -40,13 +40,6 @@ std::string ErrorAbout(const StationSettings& station,
     return {};
 }
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    if (what.empty()) return;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
 }  // namespace
 
 std::vector<OutboxEntry> OutboxEntriesFor(const StationSettings& station,
@@ -318,12 +311,7 @@ ForwardStatus ForwardPump::Status() {
 }
 
 std::string ForwardPump::WithoutSecrets(std::string text) const {
-    // Qt and servers may quote the address they were given; only its credential-free form shows.
-    for (const std::string& url : {station_.influx_url, station_.satnogs_url})
-        ReplaceAll(text, url, UrlWithoutCredentials(url));
-    ReplaceAll(text, station_.influx_token, "(token)");
-    ReplaceAll(text, station_.satnogs_db_token, "(token)");
-    return text;
+    return okris::WithoutSecrets(std::move(text), station_);
 }
 
 }  // namespace okris

@@ -230,6 +230,16 @@ std::string HemisphereText(double degrees, char positive, char negative) {
     return text;
 }
 
+// The user information of "scheme://user:password@host/...", or empty.
+std::string_view UserInfo(std::string_view url) {
+    const std::size_t scheme_end = url.find("://");
+    if (scheme_end == std::string_view::npos) return {};
+    const std::string_view rest = url.substr(scheme_end + 3);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    const std::size_t at = authority.rfind('@');
+    return at == std::string_view::npos ? std::string_view() : authority.substr(0, at);
+}
+
 }  // namespace
 
 std::optional<int> StationSettings::NoradOf(Satellite satellite) const {
@@ -314,6 +324,43 @@ std::filesystem::path DefaultOutboxPath(std::string_view xdg_state_home, std::st
     else
         return {};
     return state / "okris" / "outbox.sqlite";
+}
+
+std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_view xdg_state_home,
+                                   std::string_view home) {
+    if (station.outbox_path.empty()) return DefaultOutboxPath(xdg_state_home, home);
+    return WithHomeFolder(station.outbox_path, std::filesystem::path(home));
+}
+
+void MaskSecret(std::string& text, std::string_view secret, std::string_view mask) {
+    if (secret.empty()) return;
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + mask.size()))
+        text.replace(at, secret.size(), mask);
+}
+
+std::string WithoutSecrets(std::string text, const StationSettings& settings) {
+    // Servers and Qt may quote the address they were given; only its credential-free form shows.
+    for (const std::string& url : {settings.influx_url, settings.satnogs_url})
+        if (const std::string shown = UrlWithoutCredentials(url); shown != url)
+            MaskSecret(text, url, shown);
+    std::vector<std::string> secrets = {settings.influx_token, settings.satnogs_db_token};
+    for (std::string_view url : {settings.influx_url, settings.satnogs_url}) {
+        const std::string_view user_info = UserInfo(url);
+        secrets.emplace_back(user_info);
+        if (const std::size_t colon = user_info.find(':'); colon != std::string_view::npos)
+            secrets.emplace_back(user_info.substr(colon + 1));
+        // InfluxDB 1.x also takes the password as the query parameter "p".
+        if (const auto password = QueryParameter(url, "p")) {
+            secrets.emplace_back(*password);
+            secrets.push_back(PercentDecoded(*password));
+        }
+    }
+    // Longest first, so a part is not replaced before the whole it belongs to.
+    std::ranges::sort(
+        secrets, [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& secret : secrets) MaskSecret(text, secret);
+    return text;
 }
 
 bool SettingsTextHoldsSecret(std::string_view text) {

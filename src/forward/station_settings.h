@@ -72,6 +72,19 @@ std::string UrlWithoutCredentials(std::string_view url);
 // path when neither gives a folder.
 std::filesystem::path DefaultOutboxPath(std::string_view xdg_state_home, std::string_view home);
 
+// The outbox `station` names: OUTBOX_PATH ("~" standing for `home`), else the default.
+std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_view xdg_state_home,
+                                   std::string_view home);
+
+// Every occurrence of `secret` in `text` replaced by `mask`; an empty secret changes nothing.
+void MaskSecret(std::string& text, std::string_view secret, std::string_view mask = "***");
+
+// `text` with every secret of `settings` masked: the tokens, and the user and password in
+// INFLUX_URL and SATNOGS_URL (InfluxDB's "p" parameter too, as written and decoded), each URL
+// shown credential-free. Whatever a program prints or shows passes through this, also what a
+// server or Qt sent back.
+std::string WithoutSecrets(std::string text, const StationSettings& settings);
+
 // Whether a conf.ini text holds a secret (INFLUX_TOKEN, SATNOGS_DB_TOKEN, credentials in
 // INFLUX_URL or SATNOGS_URL): the program then writes it readable by its owner only.
 bool SettingsTextHoldsSecret(std::string_view text);

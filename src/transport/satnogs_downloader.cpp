@@ -58,13 +58,6 @@ std::string ReplyReason(const HttpReply& reply) {
     return text;
 }
 
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-    if (what.empty()) return;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
 }  // namespace
 
 std::string SatnogsDownloadUrl(std::string_view base_url, int norad,
@@ -249,7 +242,7 @@ void SatnogsDownloader::WaitThen(std::chrono::milliseconds wanted,
     after_wait_ = then;
     if (!why.empty() && waiting_) {
         std::string text = why;
-        ReplaceAll(text, setup_.token, "<token>");
+        MaskSecret(text, setup_.token, "<token>");
         waiting_(wait, text);
         if (!running_) return;  // cancelled from the callback
     }
@@ -260,7 +253,7 @@ void SatnogsDownloader::Finish() {
     running_ = false;
     pacing_.stop();
     carrier_.AbortAll();
-    ReplaceAll(result_.error, setup_.token, "<token>");
+    MaskSecret(result_.error, setup_.token, "<token>");
     SatnogsDownloadResult result = std::move(result_);
     result_ = {};
     // Copied: the callback may delete this downloader.

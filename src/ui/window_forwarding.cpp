@@ -4,12 +4,6 @@
 
 namespace okris {
 
-std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_view xdg_state_home,
-                                   std::string_view home) {
-    if (station.outbox_path.empty()) return DefaultOutboxPath(xdg_state_home, home);
-    return WithHomeFolder(station.outbox_path, std::filesystem::path(home));
-}
-
 namespace {
 
 // The sender drives the pump, which writes to the outbox: stopped and gone in that order.

@@ -98,8 +98,4 @@ class WindowForwarding {
     std::function<void()> on_settled_;
 };
 
-// The outbox that `station` names: OUTBOX_PATH ("~" standing for `home`), else the default.
-std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_view xdg_state_home,
-                                   std::string_view home);
-
 }  // namespace okris

@@ -536,5 +536,38 @@ INSTANTIATE_TEST_SUITE_P(
         SecretTextCase{"OverriddenTokenStillInTheFile", "INFLUX_TOKEN=abc\nINFLUX_TOKEN=\n", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a server or Qt sends back may quote a secret in any form: none of it may show.
+struct MaskCase {
+    const char* name;
+    std::string settings, text, secret;  // `secret` must be gone from the result
+};
+
+class WithoutSecretsTest : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(WithoutSecretsTest, NoSecretShows) {
+    StationSettings settings;
+    ApplyStationSettingsText(GetParam().settings, settings);
+    const std::string shown = WithoutSecrets(GetParam().text, settings);
+    EXPECT_EQ(shown.find(GetParam().secret), std::string::npos) << shown;
+    EXPECT_NE(shown.find("said"), std::string::npos) << shown;  // the rest is kept
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Secrets, WithoutSecretsTest,
+    testing::Values(
+        MaskCase{"InfluxToken", "INFLUX_TOKEN=s3cr3t-tok", "server said: bad s3cr3t-tok",
+                 "s3cr3t-tok"},
+        MaskCase{"DbToken", "SATNOGS_DB_TOKEN=abc123def", "said Token abc123def", "abc123def"},
+        MaskCase{"UrlPassword", "INFLUX_URL=http://joe:pa55word@127.0.0.1:8086/write?db=x",
+                 "said http://joe:pa55word@127.0.0.1:8086/write?db=x refused", "pa55word"},
+        MaskCase{"PasswordAlone", "INFLUX_URL=http://joe:pa55word@127.0.0.1:8086/write?db=x",
+                 "said the password pa55word is wrong", "pa55word"},
+        MaskCase{"QueryPassword", "INFLUX_URL=http://127.0.0.1:8086/write?db=x&u=joe&p=a%2Bb%21",
+                 "said p=a+b! is wrong", "a+b!"},
+        MaskCase{"QueryPasswordAsWritten",
+                 "INFLUX_URL=http://127.0.0.1:8086/write?db=x&u=joe&p=a%2Bb%21",
+                 "said p=a%2Bb%21 is wrong", "a%2Bb%21"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace okris
