@@ -125,7 +125,7 @@ SatnogsDownloader::SatnogsDownloader(SatnogsDownloadSetup setup, Callbacks callb
     : QObject(parent), setup_(std::move(setup)), callbacks_(std::move(callbacks)) {
     pacing_.setSingleShot(true);
     connect(&pacing_, &QTimer::timeout, this, [this] {
-        if (running_ && after_wait_) (this->*after_wait_)();
+        if (running_) Request();
     });
 }
 
@@ -172,8 +172,8 @@ void SatnogsDownloader::OnReply(const HttpReply& reply) {
         }
         const auto asked =
             RetryAfter(reply, std::chrono::system_clock::now()).value_or(kDefaultRetryAfter);
-        WaitThen(std::max<std::chrono::milliseconds>(asked, setup_.request_interval),
-                 &SatnogsDownloader::Request, "HTTP 429 (too many requests)");
+        WaitThenRequest(std::max<std::chrono::milliseconds>(asked, setup_.request_interval),
+                        "HTTP 429 (too many requests)");
     } else if (Transient(reply.status)) {
         RetryAfterFailure(ReplyReason(reply));
     } else {
@@ -220,7 +220,7 @@ void SatnogsDownloader::OnPage(const HttpReply& reply) {
         return;
     }
     url_ = std::move(page.next);
-    WaitThen(setup_.request_interval, &SatnogsDownloader::Request);
+    WaitThenRequest(setup_.request_interval);
 }
 
 void SatnogsDownloader::RetryAfterFailure(const std::string& why) {
@@ -232,14 +232,11 @@ void SatnogsDownloader::RetryAfterFailure(const std::string& why) {
         return;
     }
     // The pace is the server's unit: retries wait one, two, four... request intervals.
-    WaitThen(setup_.request_interval * (1LL << std::min(failures_ - 1, 20)),
-             &SatnogsDownloader::Request, why);
+    WaitThenRequest(setup_.request_interval * (1LL << std::min(failures_ - 1, 20)), why);
 }
 
-void SatnogsDownloader::WaitThen(std::chrono::milliseconds wanted,
-                                 void (SatnogsDownloader::*then)(), const std::string& why) {
+void SatnogsDownloader::WaitThenRequest(std::chrono::milliseconds wanted, const std::string& why) {
     const std::chrono::milliseconds wait = setup_.wait ? setup_.wait(wanted) : wanted;
-    after_wait_ = then;
     if (!why.empty() && waiting_) {
         std::string text = why;
         MaskSecret(text, setup_.token, "<token>");

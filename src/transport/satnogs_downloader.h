@@ -81,8 +81,8 @@ class SatnogsDownloader : public QObject {
     void OnReply(const HttpReply& reply);
     void OnPage(const HttpReply& reply);
     void RetryAfterFailure(const std::string& why);
-    void WaitThen(std::chrono::milliseconds wanted, void (SatnogsDownloader::*then)(),
-                  const std::string& why = {});
+    // Every wait (pace, Retry-After, retry delay) ends in asking for `url_`.
+    void WaitThenRequest(std::chrono::milliseconds wanted, const std::string& why = {});
     void Finish();
 
     SatnogsDownloadSetup setup_;
@@ -90,7 +90,6 @@ class SatnogsDownloader : public QObject {
     std::function<void(std::chrono::milliseconds, const std::string&)> waiting_;
     HttpCarrier carrier_;
     QTimer pacing_;
-    void (SatnogsDownloader::*after_wait_)() = nullptr;
     std::string url_;  // the page asked for next
     int pages_ = 0;
     int failures_ = 0;   // transient failures of `url_` in a row
