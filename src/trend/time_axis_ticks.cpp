@@ -13,11 +13,10 @@ constexpr seconds kWeek = weeks{1};
 // A month's length as the calendar averages it, for counting ticks only.
 constexpr seconds kAverageMonth = duration_cast<seconds>(months{1});
 
-constexpr std::array<seconds, 22> kSecondSteps{
-    seconds{1}, seconds{2}, seconds{5}, seconds{10}, seconds{15}, seconds{30},
-    minutes{1}, minutes{2}, minutes{5}, minutes{10}, minutes{15}, minutes{30},
-    hours{1},   hours{2},   hours{3},   hours{6},    hours{12},   days{1},
-    days{2},    weeks{1},   weeks{2},   seconds{0}};
+constexpr std::array<seconds, 21> kSecondSteps{
+    seconds{1}, seconds{2}, seconds{5},  seconds{10}, seconds{15}, seconds{30}, minutes{1},
+    minutes{2}, minutes{5}, minutes{10}, minutes{15}, minutes{30}, hours{1},    hours{2},
+    hours{3},   hours{6},   hours{12},   days{1},     days{2},     weeks{1},    weeks{2}};
 constexpr std::array<int, 7> kMonthSteps{1, 2, 3, 6, 12, 24, 60};
 
 // 1970-01-05 was a Monday: weeks count from there.
@@ -61,7 +60,7 @@ std::string Label(sys_seconds time, const TimeTickPlan& plan, bool with_date) {
 }
 
 std::vector<sys_seconds> SecondTicks(sys_seconds from, sys_seconds to, seconds step) {
-    // Steps of a day or less divide a day, so multiples from the epoch fall on round clock times.
+    // Steps up to a day divide a day, so multiples from the epoch fall on round clock times.
     const sys_seconds origin = step >= kWeek ? kMonday : sys_seconds{};
     const long long n = step.count();
     sys_seconds at = origin + seconds{-FloorDivide(-(from - origin).count(), n) * n};
@@ -94,7 +93,7 @@ std::vector<sys_seconds> MonthTicks(sys_seconds from, sys_seconds to, int step) 
 TimeTickPlan PlanTimeTicks(seconds span, int most_ticks) {
     const long long most = most_ticks > 0 ? most_ticks : 1;
     for (const seconds step : kSecondSteps) {
-        if (step == seconds{0} || span.count() > step.count() * most) continue;
+        if (span.count() > step.count() * most) continue;
         if (step >= kDay) return {TickLabelForm::kDate, {step, 0}};
         return {span <= kDay ? TickLabelForm::kTimeOfDay : TickLabelForm::kDayAndTime, {step, 0}};
     }
@@ -108,7 +107,7 @@ TimeTickPlan PlanTimeTicks(seconds span, int most_ticks) {
 
 std::vector<TimeTick> TimeTicks(sys_seconds from, sys_seconds to, const TimeTickPlan& plan) {
     std::vector<TimeTick> ticks;
-    if (to < from) return ticks;
+    if (to < from || (plan.step.months <= 0 && plan.step.seconds <= seconds{0})) return ticks;
     const std::vector<sys_seconds> times = plan.step.months > 0
                                                ? MonthTicks(from, to, plan.step.months)
                                                : SecondTicks(from, to, plan.step.seconds);

@@ -140,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   At(1970, 1, 1, 1),
                   {kTimeOfDay, {hours{1}, 0}},
                   {"1969-12-31 23:00", "1970-01-01 00:00", "01:00"}},
+        TicksCase{"NoStepNoTicks", At(2019, 6, 1), At(2019, 6, 2), {kDate, {}}, {}},
         TicksCase{"ToBeforeFrom", At(2019, 6, 2), At(2019, 6, 1), {kDate, {days{1}, 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
