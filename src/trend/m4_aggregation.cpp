@@ -1,0 +1,57 @@
+#include "trend/m4_aggregation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace okris {
+namespace {
+
+// Calls extremes(begin, end) for each run of points sharing a column, in order.
+template <typename Extremes>
+std::vector<M4Column> Columns(std::span<const double> xs, const PixelColumns& view,
+                              Extremes extremes) {
+    std::vector<M4Column> columns;
+    if (view.Empty()) return columns;
+    const auto begin = std::lower_bound(xs.begin(), xs.end(), view.x0);
+    const auto end = std::lower_bound(begin, xs.end(), view.x1);
+    for (auto at = begin; at != end;) {
+        const int column = view.ColumnOf(*at);
+        // ColumnOf never decreases with x, so a column's points are one run found by halving.
+        const auto next =
+            std::partition_point(at, end, [&](double x) { return view.ColumnOf(x) <= column; });
+        const auto first = static_cast<std::size_t>(std::distance(xs.begin(), at));
+        const auto stop = static_cast<std::size_t>(std::distance(xs.begin(), next));
+        const ExtremeIndices found = extremes(first, stop);
+        columns.push_back({column, first, stop - 1, found.min, found.max});
+        at = next;
+    }
+    return columns;
+}
+
+}  // namespace
+
+int PixelColumns::ColumnOf(double x) const {
+    const double column = std::floor((x - x0) / (x1 - x0) * width);
+    return std::clamp(static_cast<int>(column), 0, width - 1);
+}
+
+std::vector<M4Column> AggregateM4(std::span<const double> xs, std::span<const double> ys,
+                                  const PixelColumns& view) {
+    return Columns(xs, view, [&](std::size_t begin, std::size_t end) {
+        ExtremeIndices found{begin, begin};
+        for (std::size_t k = begin + 1; k < end; ++k) {
+            if (ys[k] < ys[found.min]) found.min = k;
+            if (ys[k] > ys[found.max]) found.max = k;
+        }
+        return found;
+    });
+}
+
+std::vector<M4Column> AggregateM4(std::span<const double> xs, const MinMaxPyramid& ys,
+                                  const PixelColumns& view) {
+    return Columns(xs, view,
+                   [&](std::size_t begin, std::size_t end) { return ys.Over(begin, end); });
+}
+
+}  // namespace okris
