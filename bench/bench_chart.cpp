@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -80,6 +82,56 @@ void BM_DescriptionOnly(benchmark::State& state) {
     }
 }
 
+// Wheel zoom (in and out in turn) or a drag (left and right in turn) on a drawn chart, until the
+// chart is painted again, as the user meets it.
+enum class Gesture { Zoom, Pan };
+
+void BM_ZoomPan(benchmark::State& state, Style style, Gesture gesture) {
+    okris::Session& session = SessionWith(state.range(0));
+    session.display.chart_as_bars = style == Style::Bars;
+    okris::DrawChannelChart(session, 5);
+    okris::ChartView view;
+    view.resize(689, 289);
+    view.show();
+    view.render(session);
+    QApplication::processEvents();
+    QWidget* plot = view.findChild<QWidget*>();
+    const double all_width = view.visibleRecords().last - view.visibleRecords().first;
+    const QPointF centre = QRectF(view.plotArea()).center();
+    // Zoomed in first, so that a pan has somewhere to go.
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent in(centre, plot->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &in);
+    }
+    QApplication::processEvents();
+    if (view.visibleRecords().last - view.visibleRecords().first >= all_width)
+        state.SkipWithError("the wheel did not zoom the chart");
+    int turn = 0;
+    for (auto _ : state) {
+        const int sign = turn++ % 2 == 0 ? 1 : -1;
+        if (gesture == Gesture::Zoom) {
+            QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, {0, 120 * sign}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+        } else {
+            const QPointF to = centre + QPointF(60.0 * sign, 0);
+            QMouseEvent press(QEvent::MouseButtonPress, centre, plot->mapToGlobal(centre),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &press);
+            QApplication::sendEvent(plot, &move);
+            QApplication::sendEvent(plot, &release);
+        }
+        QApplication::processEvents();
+        view.repaint();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
@@ -88,6 +140,10 @@ BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, line, Style::Line)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, triple_bars, Style::TripleBars)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, triple_line, Style::TripleLine)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, bars_zoom, Style::Bars, Gesture::Zoom)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, bars_pan, Style::Bars, Gesture::Pan)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, line_zoom, Style::Line, Gesture::Zoom)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, line_pan, Style::Line, Gesture::Pan)->Apply(Sizes);
 BENCHMARK(BM_DescriptionOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
