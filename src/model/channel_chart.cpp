@@ -81,12 +81,12 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
 }
 
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z) {
-    const std::array<ChannelIndex, kMaxChartSeries> channels = {x, y, z};
+    const std::array<ChannelIndex, kTripleSeries> channels = {x, y, z};
     for (ChannelIndex c : channels)
         if (!IsValidChannel(c)) return;
     ChartDescription& chart = session.display.chart;
     SetRowsAndAxis(chart, ChartKind::Triple, session.store.RecordCount());
-    chart.series_count = kMaxChartSeries;
+    chart.series_count = kTripleSeries;
     for (std::size_t k = 0; k < channels.size(); ++k) {
         chart.series[k].channel = channels[k];
         chart.series[k].legend_text = OptionCaption(session, channels[k]);

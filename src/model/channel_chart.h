@@ -20,9 +20,21 @@ void DrawChannelChart(Session& session, ChannelIndex channel);
 // Series 1, 2, 3 from x, y, z in their fixed fill colours, in the style of the last
 // single-channel chart. The time span is left alone.
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z);
-// The chart that is drawn, again over every record the store now holds (live records arrived).
-// No chart stays no chart.
+// The chart that is drawn, again over every record the store now holds (live records arrived),
+// with the channels added to it. No chart stays no chart.
 void RedrawChart(Session& session);
+
+// Ctrl+click on an option button: `channel` joins the drawn chart as a further series (at most
+// kMaxChartSeries), on the left y axis with the first series' unit, else on the right one, which
+// takes a second unit. A channel of a third unit, a fifth series or one already charted is
+// refused with a status line text and the chart stays as it is. The selected channel (caption,
+// report, snapshot) stays the first series'.
+void AddChartChannel(Session& session, ChannelIndex channel);
+// The x axis of the drawn chart and of every later one (the "T" box, CHART_AXIS in conf.ini).
+void SetChartAxis(Session& session, ChartAxis axis);
+// Limits the drawn chart and every later one, their statistics and data export to `range`; the
+// time-span caption names it. The unbounded range charts every record again.
+void SetChartRange(Session& session, const TimeRange& range);
 
 // Whether `next` charts what `shown` charts over at least as many rows: same kind, style, series,
 // captions, colours and legend; only the row count, and with it the axis scale, grew. A view can

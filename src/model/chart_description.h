@@ -13,6 +13,7 @@
 #include <string>
 
 #include "model/channel_catalogue.h"
+#include "model/time_range.h"
 
 namespace okris {
 
@@ -23,6 +24,10 @@ enum class ChartKind {
 };
 
 enum class ChartType { Bars, Line };
+
+// What the x axis stands for: one category per record (the chart as it always was), or the
+// reception time (UTC), where records without one are left out.
+enum class ChartAxis { Records, Time };
 
 enum class LegendLocation { BottomLeft };
 
@@ -37,12 +42,18 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-inline constexpr int kMaxChartSeries = 3;
-inline constexpr std::array<Rgb, kMaxChartSeries> kTripleFillColours = {{
+// A magnetometer's triple, or the selected channel with channels added by Ctrl+click.
+inline constexpr int kMaxChartSeries = 4;
+inline constexpr int kTripleSeries = 3;
+// Series k's colour; the first three are the triple's fill colours.
+inline constexpr std::array<Rgb, kMaxChartSeries> kSeriesColours = {{
     {70, 130, 180},
     {34, 139, 34},
     {176, 48, 96},
+    {210, 105, 30},
 }};
+inline constexpr std::array<Rgb, kTripleSeries> kTripleFillColours = {
+    {kSeriesColours[0], kSeriesColours[1], kSeriesColours[2]}};
 
 // Rows up to the threshold let the axis scale itself; above it the axis carries a tick and a
 // label every d categories, d = rows / divisor rounded half to even.
@@ -63,6 +74,8 @@ struct ChartSeries {
     ChannelIndex channel = 0;  // data column: this channel's value of every record
     std::string legend_text;   // the option button's caption, without the unit
     std::optional<Rgb> fill;   // unset: the view's colour for that series
+    std::string unit;          // the channel's unit label; the legend shows it
+    int value_axis = 0;        // 0: left y axis, 1: right (a second unit)
 };
 
 struct ChartDescription {
@@ -79,6 +92,11 @@ struct ChartDescription {
     // Set by the single-channel chart only: a triple chart keeps the style of the last one.
     ChartType type = ChartType::Bars;
     double series1_pen_width = kBarPenWidth;  // points
+
+    ChartAxis axis = ChartAxis::Records;
+    // Records whose reception time lies outside are not charted (nor counted in statistics or
+    // the chart's data export). Unbounded: every record.
+    TimeRange range;
 };
 
 }  // namespace okris

@@ -51,8 +51,10 @@ struct DisplayState {
     int first_record_position = 1;
     int last_record_position = 1;  // no records yet: no positions beyond the first to step to
 
-    bool chart_as_bars = true;            // bars (checked) or line
-    bool snapshot_button_visible = true;  // snapshot button
+    bool chart_as_bars = true;                  // bars (checked) or line
+    ChartAxis chart_axis = ChartAxis::Records;  // the "T" box: records or reception time
+    TimeRange chart_range;                      // the chart's range; unbounded: all records
+    bool snapshot_button_visible = true;        // snapshot button
 
     std::vector<std::string> chosen_files;  // chosen files, sorted
 

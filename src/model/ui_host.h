@@ -5,8 +5,9 @@
 
 namespace okris {
 
-// Held while an option button is clicked, either asks for a magnetometer's X, Y and Z chart.
-enum class ChartKey { Shift, RightButton };
+// Held while an option button is clicked: Shift or the right button asks for a magnetometer's X,
+// Y and Z chart, Control adds the channel to the drawn chart.
+enum class ChartKey { Shift, RightButton, Control };
 
 class UiHost {
   public:

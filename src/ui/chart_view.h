@@ -31,10 +31,18 @@ class ChartView : public QWidget {
     RecordRange visibleRecords() const;
     // Where the data is drawn, in this widget's coordinates.
     QRect plotArea() const;
+    // The chart as drawn now, written as PNG or PDF by the path's suffix. False, with `error`,
+    // when nothing was written.
+    bool saveImage(const QString& path, QString& error) const;
 
   signals:
     // A click on a bar or point: the record it stands for, counted from 1.
     void recordClicked(qint64 record);
+    // The context menu's "Range...", "Save image..." and "Save data..." (the window asks for
+    // the range or the file); "Copy image" the view does itself.
+    void rangeRequested();
+    void saveImageRequested();
+    void saveDataRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
