@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <string>
 #include <vector>
@@ -36,6 +37,34 @@ QString QtFileDialog::ChooseFolder(QWidget* parent, const QString& caption, cons
         existing = parent_folder;
     }
     return QFileDialog::getExistingDirectory(parent, caption, existing);
+}
+
+namespace {
+
+// "PNG Image (*.png)" -> "png"; empty for "All Files (*)".
+QString FirstSuffix(const QString& name_filter) {
+    static const QRegularExpression suffix(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch match = suffix.match(name_filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+QString QtFileDialog::ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start,
+                                     const QStringList& name_filters) {
+    QFileDialog dialog(parent, caption, start);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(name_filters);
+    if (!name_filters.isEmpty()) {
+        dialog.selectNameFilter(name_filters.first());
+        dialog.setDefaultSuffix(FirstSuffix(name_filters.first()));
+    }
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(FirstSuffix(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 }  // namespace okris

@@ -1,5 +1,5 @@
-// The multi-select open dialog and the folder chooser behind an interface, so tests can answer
-// them without a window.
+// The multi-select open dialog, the folder chooser and the save dialog behind an interface, so
+// tests can answer them without a window.
 #pragma once
 
 #include <QString>
@@ -18,6 +18,11 @@ class FileDialog {
     virtual DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) = 0;
     // A folder, starting at `start`; empty when cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) = 0;
+    // A file to write, starting at `start` (a folder or a suggested path), with these name
+    // filters, the first in force; a name typed without a suffix gets the filter's. Empty when
+    // cancelled.
+    virtual QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start,
+                                   const QStringList& name_filters) = 0;
 };
 
 // Qt's own dialog; it reopens in the folder of the last confirmed selection.
@@ -25,6 +30,8 @@ class QtFileDialog : public FileDialog {
   public:
     DialogResult ChooseFiles(QWidget* parent, const QStringList& name_filters) override;
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& start) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& caption, const QString& start,
+                           const QStringList& name_filters) override;
 
   private:
     QString last_folder_;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
 #include <array>
 
 #include "model/channel_catalogue.h"
@@ -24,6 +25,7 @@ inline QRect ToPixels(TwipRect r) {
     return QRect(Px(r.left), Px(r.top), Px(r.width), Px(r.height));
 }
 
+// The client area as the form was drawn; the window never gets smaller than this.
 inline constexpr QSize kClientAreaPx{Px(10770), Px(10425)};  // 718 x 695
 
 // The tab panel; positions on its pages count from its own top left corner, tab strip included.
@@ -106,6 +108,42 @@ inline constexpr TwipRect kHScroll1{9480, 9960, 1215, 375};
 // Inside Frame1.
 inline constexpr TwipRect kMSChart1{120, 240, 10335, 4335};
 inline constexpr TwipRect kCheck1{10080, 4320, 375, 255};
+inline constexpr TwipRect kCheck2{9690, 4320, 375, 255};  // "T", just left of "B"
+
+// Pixels added to a control placed at a twip rectangle, when the window is larger than drawn.
+struct Growth {
+    int move_x = 0, move_y = 0, grow_width = 0, grow_height = 0;
+};
+inline QRect ToPixels(TwipRect r, Growth g) {
+    const QRect p = ToPixels(r);
+    return QRect(p.x() + g.move_x, p.y() + g.move_y, p.width() + g.grow_width,
+                 p.height() + g.grow_height);
+}
+
+// Where the controls below the tab panel go in a client area of `client` pixels. The tab panel
+// and the captions left of Label3 stay where they are drawn; the chart frame and the chart take
+// the extra width and height, the controls right of and below the chart move with it, and the
+// status line and the record scroll bar share the extra width. At kClientAreaPx (or smaller)
+// every control is where the twip rectangles put it.
+struct LowerControlRects {
+    QRect label3, frame1, command1, text4, text2, hscroll1;
+    QRect ms_chart1, check1, check2;  // inside Frame1
+};
+inline LowerControlRects LowerControlRectsFor(QSize client) {
+    const int dx = std::max(0, client.width() - kClientAreaPx.width());
+    const int dy = std::max(0, client.height() - kClientAreaPx.height());
+    const int status_share = dx / 2;
+    const int scroll_share = dx - status_share;
+    return {ToPixels(kLabel3, {dx, 0, 0, 0}),
+            ToPixels(kFrame1, {0, 0, dx, dy}),
+            ToPixels(kCommand1, {0, dy, 0, 0}),
+            ToPixels(kText4, {0, dy, status_share, 0}),
+            ToPixels(kText2, {status_share, dy, 0, 0}),
+            ToPixels(kHScroll1, {status_share, dy, scroll_share, 0}),
+            ToPixels(kMSChart1, {0, 0, dx, dy}),
+            ToPixels(kCheck1, {dx, dy, 0, 0}),
+            ToPixels(kCheck2, {dx, dy, 0, 0})};
+}
 
 // The About box.
 inline constexpr QSize kInfoClientAreaPx{Px(8310), Px(5310)};

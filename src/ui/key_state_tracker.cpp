@@ -14,6 +14,17 @@ std::int16_t KeyStateTracker::Query(ChartKey key) {
     return static_cast<std::int16_t>(state);
 }
 
+KeyStateTracker::KeyBits* KeyStateTracker::BitsOfKey(int qt_key) {
+    switch (qt_key) {
+        case Qt::Key_Shift:
+            return &shift_;
+        case Qt::Key_Control:
+            return &control_;
+        default:
+            return nullptr;
+    }
+}
+
 bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
     // A key event that no widget takes travels up to its parents and passes here again; setting
     // the same bits twice is harmless.
@@ -21,20 +32,23 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             // Auto-repeat is no new press: a held key reads "down", not "freshly pressed".
-            if (key->key() == Qt::Key_Shift && !key->isAutoRepeat()) shift_.Press();
+            KeyBits* bits = BitsOfKey(key->key());
+            if (bits && !key->isAutoRepeat()) bits->Press();
             break;
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Shift && !key->isAutoRepeat()) shift_.down = false;
+            KeyBits* bits = BitsOfKey(key->key());
+            if (bits && !key->isAutoRepeat()) bits->down = false;
             break;
         }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::RightButton) right_button_.Press();
-            // Shift pressed while another program had the keyboard shows up only here.
+            // A key pressed while another program had the keyboard shows up only here.
             if ((mouse->modifiers() & Qt::ShiftModifier) && !shift_.down) shift_.Press();
+            if ((mouse->modifiers() & Qt::ControlModifier) && !control_.down) control_.Press();
             break;
         }
         case QEvent::MouseButtonRelease: {
@@ -50,6 +64,7 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ApplicationDeactivate:
             // Releases outside the program never reach us.
             shift_.down = false;
+            control_.down = false;
             right_button_.down = false;
             break;
         default:

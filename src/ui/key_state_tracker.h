@@ -1,4 +1,4 @@
-// Our own asynchronous key-state query for the Shift key and the right mouse button, fed by an
+// Our own asynchronous key-state query for Shift, Control and the right mouse button, fed by an
 // application-wide event filter: per key "down now" and "pressed since the previous query".
 #pragma once
 
@@ -29,9 +29,22 @@ class KeyStateTracker : public QObject {
             pressed_since_query = true;
         }
     };
-    KeyBits& Bits(ChartKey key) { return key == ChartKey::Shift ? shift_ : right_button_; }
+    KeyBits& Bits(ChartKey key) {
+        switch (key) {
+            case ChartKey::Shift:
+                return shift_;
+            case ChartKey::Control:
+                return control_;
+            case ChartKey::RightButton:
+                break;
+        }
+        return right_button_;
+    }
+    // The key's bits, or null for keys not tracked.
+    KeyBits* BitsOfKey(int qt_key);
 
     KeyBits shift_;
+    KeyBits control_;
     KeyBits right_button_;
 };
 

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -27,9 +28,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 #include "export/channel_table.h"
+#include "export/chart_data_table.h"
 #include "export/setting_update.h"
 #include "export/telemetry_report.h"
 #include "live/live_source.h"
@@ -43,6 +46,7 @@
 #include "transport/live_run.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
+#include "ui/chart_range_dialog.h"
 #include "ui/chart_view.h"
 #include "ui/connect_dialog.h"
 #include "ui/form_layout.h"
@@ -68,6 +72,11 @@ constexpr char kExportRefusedText[] = "nothing written: another command is still
 constexpr char kConnectRefusedText[] = "not connected: another command is still running";
 constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
 constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
+constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
+const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
+                                        QStringLiteral("PDF Document (*.pdf)")};
+const QStringList kChartDataFilters = {QStringLiteral("CSV Files (*.csv)"),
+                                       QStringLiteral("All Files (*)")};
 const QColor kWindowGrey(240, 240, 240);
 
 QString ControlName(const char* array, ChannelIndex i) {
@@ -119,6 +128,44 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
     palette.setColor(role, colour);
     widget->setPalette(palette);
 }
+
+// The central widget: the form's size at first and at the least; growing, it has the controls
+// below the tab panel placed again.
+class ClientAreaWidget : public QWidget {
+  public:
+    explicit ClientAreaWidget(std::function<void(QSize)> resized) : resized_(std::move(resized)) {
+        setMinimumSize(form::kClientAreaPx);
+    }
+    QSize sizeHint() const override { return form::kClientAreaPx; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        resized_(event->size());
+    }
+
+  private:
+    std::function<void(QSize)> resized_;
+};
+
+// `follower` is shown and hidden with `leader`: the snapshot, which leaves Check1 out of the
+// picture, then leaves the box beside it out too.
+class FollowsVisibility : public QObject {
+  public:
+    FollowsVisibility(QWidget* leader, QWidget* follower)
+        : QObject(follower), leader_(leader), follower_(follower) {
+        leader->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == leader_ && event->type() == QEvent::ShowToParent) follower_->show();
+        if (watched == leader_ && event->type() == QEvent::HideToParent) follower_->hide();
+        return false;
+    }
+
+  private:
+    QWidget* leader_;
+    QWidget* follower_;
+};
 
 // Runs `apply` and remembers `now` when the control does not show it yet.
 template <typename Apply>
@@ -197,8 +244,8 @@ class MainWindow::LoadFeedback final : public LoadObserver {
 
 MainWindow::MainWindow(MainWindowSetup setup)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                               Qt::MSWindowsFixedSizeDialogHint),
+                               Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                               Qt::WindowCloseButtonHint),
       file_dialog_(std::move(setup.file_dialog)),
       snapshot_services_(std::move(setup.snapshot)),
       message_boxes_(WithDefaultBoxes(std::move(setup.messages))),
@@ -214,23 +261,23 @@ MainWindow::MainWindow(MainWindowSetup setup)
     setAcceptDrops(true);
     SetColour(this, QPalette::Window, kWindowGrey);
 
-    auto* client = new QWidget;
+    auto* client = new ClientAreaWidget([this](QSize size) { PlaceLowerControls(size); });
     client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(form::kClientAreaPx);
     client->setFont(SansFont(8.25));
     client->setAutoFillBackground(true);
     setCentralWidget(client);
     BuildMenus();
     BuildTabs(client);
     BuildLowerControls(client);
-    // Below the client area, whose fixed layout has no room: the connection at a glance.
-    statusBar()->setSizeGripEnabled(false);
+    PlaceLowerControls(client->size());
+    // Below the client area, whose drawn layout has no room: the connection at a glance.
     live_indicator_ = new LiveIndicator(statusBar());
     statusBar()->addPermanentWidget(live_indicator_);
     forward_indicator_ = new ForwardIndicator(statusBar());
     statusBar()->addPermanentWidget(forward_indicator_);
-    // Fixed single border: the window is exactly the menu bar, the client area and the status bar.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // At first and at the least, the window is the menu bar, the client area as drawn and the
+    // status bar.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
 
     // Start-up: the channel table onto the controls, then the settings.
     session_.decimal_separator = SystemDecimalSeparator();  // as okris-cli takes it
@@ -422,6 +469,14 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     chart_style_box_->setChecked(true);
     chart_style_box_->raise();  // over the chart's lower right corner
     connect(chart_style_box_, &QCheckBox::clicked, this, &MainWindow::OnChartStyleClicked);
+    chart_axis_box_ =
+        Place(new QCheckBox(QStringLiteral("T"), chart_frame_), "Check2", form::kCheck2);
+    chart_axis_box_->setFont(SansFont(8.25));
+    chart_axis_box_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+    chart_axis_box_->setToolTip(QString::fromLatin1(kChartAxisTip));
+    chart_axis_box_->raise();
+    new FollowsVisibility(chart_style_box_, chart_axis_box_);
+    connect(chart_axis_box_, &QCheckBox::clicked, this, &MainWindow::OnChartAxisClicked);
 
     snapshot_button_ =
         Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
@@ -453,6 +508,20 @@ void MainWindow::BuildLowerControls(QWidget* client) {
     setTabOrder(record_counter_, record_scroll_bar_);
 }
 
+void MainWindow::PlaceLowerControls(QSize client) {
+    if (chart_frame_ == nullptr) return;  // called while the client area is being made
+    const form::LowerControlRects r = form::LowerControlRectsFor(client);
+    reception_time_label_->setGeometry(r.label3);
+    chart_frame_->setGeometry(r.frame1);
+    chart_->setGeometry(r.ms_chart1);
+    chart_style_box_->setGeometry(r.check1);
+    chart_axis_box_->setGeometry(r.check2);
+    snapshot_button_->setGeometry(r.command1);
+    status_line_->setGeometry(r.text4);
+    record_counter_->setGeometry(r.text2);
+    record_scroll_bar_->setGeometry(r.hscroll1);
+}
+
 ChartView* MainWindow::CreateChartView(QWidget* frame) {
     auto* chart = Place(new ChartView(frame), "MSChart1", form::kMSChart1);
     // A click on a bar or point shows that record, as moving the scroll bar there would.
@@ -460,6 +529,9 @@ ChartView* MainWindow::CreateChartView(QWidget* frame) {
         ScrollTo(session_, record);
         ShowDisplayState();
     });
+    connect(chart, &ChartView::rangeRequested, this, &MainWindow::ChartRangeCommand);
+    connect(chart, &ChartView::saveImageRequested, this, &MainWindow::SaveChartImageCommand);
+    connect(chart, &ChartView::saveDataRequested, this, &MainWindow::SaveChartDataCommand);
     return chart;
 }
 
@@ -549,6 +621,10 @@ void MainWindow::ShowDisplayState() {
         const QSignalBlocker block(chart_style_box_);
         chart_style_box_->setChecked(d.chart_as_bars);
     }
+    if (chart_axis_box_->isChecked() != (d.chart_axis == ChartAxis::Time)) {
+        const QSignalBlocker block(chart_axis_box_);
+        chart_axis_box_->setChecked(d.chart_axis == ChartAxis::Time);
+    }
     if (shown_.command1_visible != static_cast<int>(d.snapshot_button_visible)) {
         shown_.command1_visible = d.snapshot_button_visible;
         snapshot_button_->setVisible(d.snapshot_button_visible);
@@ -573,6 +649,59 @@ void MainWindow::OnScrollChanged(int position) {
 
 void MainWindow::OnChartStyleClicked(bool checked) {
     ToggleChartStyle(session_, checked);
+    ShowDisplayState();
+}
+
+void MainWindow::OnChartAxisClicked(bool checked) {
+    const std::string before = session_.display.status_line;
+    SetChartAxis(session_, checked ? ChartAxis::Time : ChartAxis::Records);
+    std::string error;
+    if (!RememberSetting(settings_file_.string(), "CHART_AXIS", checked ? "TIME" : "RECORDS",
+                         error))
+        SetStatusNote(before,
+                      "CHART_AXIS not remembered in " + settings_file_.string() + ": " + error);
+    ShowDisplayState();
+}
+
+void MainWindow::SetStatusNote(const std::string& before, const std::string& note) {
+    std::string& line = session_.display.status_line;
+    // What the operation itself said stays; an older text gives way.
+    line = line == before || line.empty() ? note : line + "; " + note;
+}
+
+void MainWindow::ChartRangeCommand() {
+    ChartRangeDialog dialog(session_.store, session_.display.chart_range, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    SetChartRange(session_, dialog.Range());
+    ShowDisplayState();
+}
+
+void MainWindow::SaveChartImageCommand() {
+    const QString path = file_dialog_->ChooseSaveFile(
+        this, QStringLiteral("Save chart image"),
+        QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.png").string().c_str()),
+        kChartImageFilters);
+    if (path.isEmpty()) return;
+    QString error;
+    const std::string name = QFile::encodeName(path).toStdString();
+    session_.display.status_line =
+        chart_->saveImage(path, error)
+            ? "chart image saved to " + name
+            : "chart image not saved to " + name + ": " + error.toStdString();
+    ShowDisplayState();
+}
+
+void MainWindow::SaveChartDataCommand() {
+    const QString path = file_dialog_->ChooseSaveFile(
+        this, QStringLiteral("Save chart data"),
+        QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.csv").string().c_str()),
+        kChartDataFilters);
+    if (path.isEmpty()) return;
+    std::string error;
+    const std::string name = QFile::encodeName(path).toStdString();
+    session_.display.status_line = WriteChartData(session_, name, error)
+                                       ? "chart data saved to " + name
+                                       : "chart data not saved to " + name + ": " + error;
     ShowDisplayState();
 }
 

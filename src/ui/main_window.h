@@ -160,6 +160,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void BuildMenus();
     void BuildTabs(QWidget* client);
     void BuildLowerControls(QWidget* client);
+    // The controls below the tab panel for a client area of this size.
+    void PlaceLowerControls(QSize client);
     // The one place the chart inside Frame1 is made, and where it is brought up to date.
     ChartView* CreateChartView(QWidget* frame);
     void ShowChart();
@@ -177,6 +179,16 @@ class MainWindow : public QMainWindow, public UiHost {
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
     void OnChartStyleClicked(bool checked);
+    // The "T" box: the chart's x axis, remembered in conf.ini as CHART_AXIS.
+    void OnChartAxisClicked(bool checked);
+    // `note` in the status line: after what the operation just wrote there, else instead of the
+    // text that was there `before` it.
+    void SetStatusNote(const std::string& before, const std::string& note);
+    // The chart's context menu: the range dialog, and the image or the data written to a file the
+    // user chooses; the outcome in the status line.
+    void ChartRangeCommand();
+    void SaveChartImageCommand();
+    void SaveChartDataCommand();
     // New records and the live status, a few times a second at most.
     void ShowLiveProgress();
     // The connection indicator from the live run's status and the records in view.
@@ -212,6 +224,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QGroupBox* chart_frame_ = nullptr;
     ChartView* chart_ = nullptr;
     QCheckBox* chart_style_box_ = nullptr;
+    QCheckBox* chart_axis_box_ = nullptr;
     QPushButton* snapshot_button_ = nullptr;
     QLineEdit* status_line_ = nullptr;
     QLineEdit* record_counter_ = nullptr;

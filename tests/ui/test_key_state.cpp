@@ -23,6 +23,7 @@ class KeyStateTest : public QObject {
     }
     void cleanup() {
         QTest::keyRelease(target_.get(), Qt::Key_Shift);
+        QTest::keyRelease(target_.get(), Qt::Key_Control);
         target_.reset();
         tracker_.reset();
     }
@@ -39,6 +40,53 @@ class KeyStateTest : public QObject {
         QTest::keyClick(target_.get(), Qt::Key_Shift);
         QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{1});
         QCOMPARE(tracker_->Query(ChartKey::Shift), std::int16_t{0});
+    }
+
+    // Control is tracked as Shift is, each apart from the other.
+    void modifierStates_data() {
+        QTest::addColumn<int>("qt_key");
+        QTest::addColumn<int>("key");    // ChartKey
+        QTest::addColumn<int>("other");  // ChartKey that stays up
+        QTest::newRow("Shift") << int(Qt::Key_Shift) << int(ChartKey::Shift)
+                               << int(ChartKey::Control);
+        QTest::newRow("Control") << int(Qt::Key_Control) << int(ChartKey::Control)
+                                 << int(ChartKey::Shift);
+    }
+    void modifierStates() {
+        QFETCH(int, qt_key);
+        QFETCH(int, key);
+        QFETCH(int, other);
+        const auto k = ChartKey(key);
+        QCOMPARE(tracker_->Query(k), std::int16_t{0});
+        QTest::keyPress(target_.get(), Qt::Key(qt_key));
+        QCOMPARE(tracker_->Query(ChartKey(other)), std::int16_t{0});
+        QCOMPARE(tracker_->Query(k), std::int16_t{-32767});
+        QKeyEvent repeat(QEvent::KeyPress, qt_key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(target_.get(), &repeat);
+        QCOMPARE(tracker_->Query(k), std::int16_t{-32768});
+        QTest::keyRelease(target_.get(), Qt::Key(qt_key));
+        QCOMPARE(tracker_->Query(k), std::int16_t{0});
+        QTest::keyClick(target_.get(), Qt::Key(qt_key));
+        QCOMPARE(tracker_->Query(k), std::int16_t{1});
+        QCOMPARE(tracker_->Query(k), std::int16_t{0});
+        QCOMPARE(tracker_->Query(ChartKey(other)), std::int16_t{0});
+    }
+
+    // Pressed while another program had the keyboard: seen on the click itself.
+    void modifierSeenOnAClick_data() {
+        QTest::addColumn<int>("modifier");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Shift") << int(Qt::ShiftModifier) << int(ChartKey::Shift);
+        QTest::newRow("Control") << int(Qt::ControlModifier) << int(ChartKey::Control);
+    }
+    void modifierSeenOnAClick() {
+        QFETCH(int, modifier);
+        QFETCH(int, key);
+        QTest::mouseClick(target_.get(), Qt::LeftButton, Qt::KeyboardModifiers(modifier));
+        QCOMPARE(tracker_->Query(ChartKey(key)), std::int16_t{-32767});
+        QEvent deactivate(QEvent::ApplicationDeactivate);
+        QApplication::sendEvent(qApp, &deactivate);
+        QCOMPARE(tracker_->Query(ChartKey(key)), std::int16_t{0});
     }
 
     void autoRepeatIsNoNewPress() {

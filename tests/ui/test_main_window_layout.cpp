@@ -42,12 +42,13 @@ class MainWindowLayoutTest : public QObject {
     }
     void cleanup() { window_.reset(); }
 
-    void windowIsFixedAtTheClientAreaSize() {
+    // Opens as drawn, which is also the least it shrinks to; growing: test_main_window_resize.
+    void windowOpensAtTheClientAreaSize() {
         QCOMPARE(window_->windowTitle(), QStringLiteral("OKRIS Telemetry Decoder (QD0QX)"));
         QCOMPARE(window_->objectName(), QStringLiteral("Form1"));
         QCOMPARE(window_->ClientArea()->size(), QSize(718, 695));
-        QCOMPARE(window_->minimumSize(), window_->maximumSize());
-        QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(window_->minimumSize(), window_->size());
+        QVERIFY(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(!(window_->windowFlags() & Qt::WindowMinimizeButtonHint));
         QCOMPARE(window_->RenderClientArea().size(), QSize(718, 695));
     }

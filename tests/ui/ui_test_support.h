@@ -84,13 +84,25 @@ inline std::string Utf8(const QString& s) {
     return s.toStdString();
 }
 
-// Answers the open dialog and the folder chooser from a script and notes what they were asked.
+// Answers the open dialog, the folder chooser and the save dialog from a script and notes what
+// they were asked.
 class ScriptedFileDialog : public FileDialog {
   public:
     std::deque<DialogResult> answers;
     std::vector<QStringList> asked_filters;
     std::deque<QString> folder_answers;  // an empty one, or none left: cancelled
     QStringList asked_folder_starts;
+    std::deque<QString> save_answers;  // an empty one, or none left: cancelled
+    std::vector<QStringList> asked_save_filters;
+
+    QString ChooseSaveFile(QWidget*, const QString&, const QString&,
+                           const QStringList& name_filters) override {
+        asked_save_filters.push_back(name_filters);
+        if (save_answers.empty()) return {};
+        QString answer = save_answers.front();
+        save_answers.pop_front();
+        return answer;
+    }
 
     QString ChooseFolder(QWidget*, const QString&, const QString& start) override {
         asked_folder_starts << start;
