@@ -60,15 +60,19 @@ class ChartData {
     // Series k's points with x0 <= x <= x1, in O(log n).
     SpanStatistics Statistics(int series, double x0, double x1) const;
     // The record whose point of any series lies nearest to x (of equally near ones the earlier
-    // point, then the lower series); nullopt without points.
+    // x, then the earlier record); nullopt without points.
     std::optional<std::int64_t> RowNear(double x) const;
 
   private:
     void Reset(const RecordStore& store, const ChartDescription& chart);
+    bool NeedsTimes() const;
+    // The row's x if it is charted; counts it when it is left out for lack of a time.
+    std::optional<double> Admit(std::int64_t row);
     void ReadRows(const RecordStore& store, std::int64_t row_count);
     void SortAll(const RecordStore& store, std::int64_t row_count);
     void FillSeries(const RecordStore& store, std::size_t series, std::size_t from);
     double XOf(std::int64_t row) const;
+    const SeriesPoints& Series(int series) const;
 
     // What the points below were read from.
     bool read_ = false;
