@@ -1,5 +1,6 @@
-// The window over a 100,000-beacon capture: start-up, loading the file, selecting a channel,
-// stepping the scroll bar and showing the log tabs, each until the window has painted.
+// The window over a 100,000-beacon capture: start-up, loading the file, selecting a channel (also
+// in a full-HD window), stepping the scroll bar and showing the log tabs, each until the window has
+// painted.
 //
 //   build-b/bin/bench_window [--benchmark_filter=...]
 //   OKRIS_BENCH_BEACONS=1000000 build-b/bin/bench_window     (another capture size)
@@ -78,8 +79,15 @@ void BM_OpenCaptureUntilShown(benchmark::State& state, const Bench& bench) {
 
 // Selections alternate between two channels on the tab in front, so each one changes the
 // highlight, the caption and (unless told otherwise) the chart.
-void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_chart) {
+// `size`: the window resized to it first (as maximised on a screen of that size); empty: as drawn.
+void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_chart,
+                      QSize size = {}) {
     auto window = ShownWindow(bench);
+    if (!size.isEmpty()) {
+        window->resize(size);
+        Settle();
+        if (window->ClientArea()->width() <= 718) state.SkipWithError("not grown");
+    }
     window->OpenFiles({bench.capture});
     Settle();
     // Shift freshly pressed on a channel outside the magnetometer triples: the chart stays.
@@ -206,6 +214,10 @@ int main(int argc, char** argv) {
         ->UseRealTime();
     RegisterBenchmark(("SelectChannel" + size + "/WithChart").c_str(), BM_SelectChannel,
                       std::cref(bench), true)
+        ->Unit(ms)
+        ->UseRealTime();
+    RegisterBenchmark(("SelectChannel" + size + "/WithChart/FullHdWindow").c_str(),
+                      BM_SelectChannel, std::cref(bench), true, QSize(1920, 1050))
         ->Unit(ms)
         ->UseRealTime();
     RegisterBenchmark(("ScrollStep" + size).c_str(), BM_ScrollStep, std::cref(bench))

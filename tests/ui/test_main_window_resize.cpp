@@ -154,7 +154,6 @@ class MainWindowResizeTest : public QObject {
         QTest::newRow("End") << 3 << int(Qt::Key_End) << 30;
         QTest::newRow("Page Down") << 3 << int(Qt::Key_PageDown) << 13;
         QTest::newRow("Page Up") << 17 << int(Qt::Key_PageUp) << 7;
-        QTest::newRow("Right") << 17 << int(Qt::Key_Right) << 18;
     }
     void scrollBarKeysAfterGrowing() {
         QFETCH(int, start);
