@@ -72,6 +72,7 @@ constexpr char kExportRefusedText[] = "nothing written: another command is still
 constexpr char kConnectRefusedText[] = "not connected: another command is still running";
 constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
 constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
+constexpr char kRangeRefusedText[] = "range not changed: another command is still running";
 constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
 const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
                                         QStringLiteral("PDF Document (*.pdf)")};
@@ -670,6 +671,8 @@ void MainWindow::SetStatusNote(const std::string& before, const std::string& not
 }
 
 void MainWindow::ChartRangeCommand() {
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kRangeRefusedText);
     ChartRangeDialog dialog(session_.store, session_.display.chart_range, this);
     if (dialog.exec() != QDialog::Accepted) return;
     SetChartRange(session_, dialog.Range());
@@ -677,6 +680,8 @@ void MainWindow::ChartRangeCommand() {
 }
 
 void MainWindow::SaveChartImageCommand() {
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kExportRefusedText);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart image"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.png").string().c_str()),
@@ -692,6 +697,8 @@ void MainWindow::SaveChartImageCommand() {
 }
 
 void MainWindow::SaveChartDataCommand() {
+    const CommandScope command(*this, false);
+    if (!command.Runs()) return Refuse(kExportRefusedText);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart data"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.csv").string().c_str()),

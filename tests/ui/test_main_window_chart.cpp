@@ -83,6 +83,20 @@ QString IsoText(std::optional<sys_seconds> t) {
         .arg(time.seconds().count(), 2, 10, QLatin1Char('0'));
 }
 
+// Runs a test's action inside a load's first event pump, as a user's click would arrive.
+class PumpHookWindow : public MainWindow {
+  public:
+    using MainWindow::MainWindow;
+    std::function<void()> at_first_pump;
+
+    void ProcessPendingEvents() override {
+        if (at_first_pump)
+            QMetaObject::invokeMethod(this, std::exchange(at_first_pump, nullptr),
+                                      Qt::QueuedConnection);
+        MainWindow::ProcessPendingEvents();
+    }
+};
+
 }  // namespace
 
 class MainWindowChartTest : public QObject {
@@ -396,6 +410,50 @@ class MainWindowChartTest : public QObject {
         QVERIFY2(StatusLine().startsWith(expected_start), qPrintable(StatusLine()));
         QCOMPARE(ReadAll(path).left(starts.size()), starts);
         if (starts == "\x89PNG") QVERIFY(!QImage(path).isNull());
+    }
+
+    // The chart's dialogs would stall a load in their own event loop: refused, as exports are.
+    void chartCommandsRefusedDuringALoad_data() {
+        QTest::addColumn<int>("command");  // 0 range, 1 save image, 2 save data
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("Range...") << 0 << "range not changed: another command is still running";
+        QTest::newRow("Save image...") << 1 << "nothing written: another command is still running";
+        QTest::newRow("Save data...") << 2 << "nothing written: another command is still running";
+    }
+    void chartCommandsRefusedDuringALoad() {
+        QFETCH(int, command);
+        QFETCH(QString, refusal);
+        auto dialog = std::make_unique<ScriptedFileDialog>();
+        ScriptedFileDialog* files = dialog.get();
+        files->save_answers.push_back(dir_->filePath("chart.png"));
+        auto clock = std::make_shared<TestClock>();
+        clock->step = std::chrono::milliseconds(50);  // a pump at every step of the load
+        auto window =
+            std::make_unique<PumpHookWindow>(SetupIn(dir_->path(), std::move(dialog), clock));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QString path = dir_->filePath("a.kss");
+        QVERIFY(!WriteFile(path, CaptureBytes(SpreadBeacons(20, 1))).isEmpty());
+        bool ran = false, range_dialog_shown = false;
+        window->at_first_pump = [&] {
+            auto* chart = Find<ChartView>(window.get(), "MSChart1");
+            if (command == 0) {
+                AnswerRangeDialog(
+                    window.get(), [](ChartRangeDialog& d) { d.accept(); }, &range_dialog_shown);
+                chart->rangeRequested();
+            }
+            if (command == 1) chart->saveImageRequested();
+            if (command == 2) chart->saveDataRequested();
+            ran = true;
+        };
+        window->OpenFiles({path.toStdString()});
+        QVERIFY(ran);
+        QCOMPARE(window->session().store.RecordCount(), std::int64_t{20});
+        QVERIFY(!range_dialog_shown);
+        QVERIFY(files->asked_save_filters.empty());
+        QVERIFY(!QFile::exists(dir_->filePath("chart.png")));
+        const QString status = Find<QLineEdit>(window.get(), "Text4")->text();
+        QVERIFY2(status.contains(refusal), qPrintable(status));
     }
 
   private:
