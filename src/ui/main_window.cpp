@@ -655,12 +655,12 @@ void MainWindow::OnChartStyleClicked(bool checked) {
 
 void MainWindow::OnChartAxisClicked(bool checked) {
     const std::string before = session_.display.status_line;
-    SetChartAxis(session_, checked ? ChartAxis::Time : ChartAxis::Records);
+    const ChartAxis axis = checked ? ChartAxis::Time : ChartAxis::Records;
+    SetChartAxis(session_, axis);
     std::string error;
-    if (!RememberSetting(settings_file_.string(), "CHART_AXIS", checked ? "TIME" : "RECORDS",
-                         error))
-        SetStatusNote(before,
-                      "CHART_AXIS not remembered in " + settings_file_.string() + ": " + error);
+    if (!RememberSetting(settings_file_.string(), kChartAxisKey, ChartAxisSettingText(axis), error))
+        SetStatusNote(before, std::string(kChartAxisKey) + " not remembered in " +
+                                  settings_file_.string() + ": " + error);
     ShowDisplayState();
 }
 
