@@ -70,7 +70,7 @@ okris::Session& TwoYearSessionWith(std::int64_t records) {
             const sys_days day = floor<days>(at);
             const year_month_day date{day};
             const hh_mm_ss clock{at - day};
-            char time[32];
+            char time[80];
             std::snprintf(time, sizeof time, "%04d-%02u-%02u %02lld:%02lld:%02lld",
                           static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                           static_cast<unsigned>(date.day()),
@@ -207,6 +207,22 @@ void BM_SelectChannelTime(benchmark::State& state, Style style) {
     state.SetLabel(std::to_string(state.range(0)) + " records");
 }
 
+// A channel added to the chart as Ctrl+click adds it: its own series, on the right y axis when its
+// unit is another.
+void AddSeries(okris::Session& session, okris::ChannelIndex channel) {
+    okris::ChartDescription& chart = session.display.chart;
+    const auto& channels = session.display.channels;
+    okris::ChartSeries& series = chart.series[static_cast<std::size_t>(chart.series_count)];
+    series.channel = channel;
+    series.legend_text = channels[static_cast<std::size_t>(channel)].caption;
+    series.unit = channels[static_cast<std::size_t>(channel)].unit;
+    series.fill.reset();
+    series.value_axis =
+        series.unit == channels[static_cast<std::size_t>(chart.series[0].channel)].unit ? 0 : 1;
+    ++chart.series_count;
+    ++chart.revision;
+}
+
 // Ctrl+click on a second channel of another unit (right y axis) with one charted, until painted.
 void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
     okris::Session& session =
@@ -223,7 +239,7 @@ void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
         view.render(session);
         view.repaint();
         state.ResumeTiming();
-        okris::AddChartChannel(session, 12);
+        AddSeries(session, 12);
         view.render(session);
         view.repaint();
     }
