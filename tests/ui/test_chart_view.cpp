@@ -719,6 +719,9 @@ class TestChartView : public QObject {
                                  << time_of_day;
         QTest::newRow("a day") << qint64(Utc(2019, 3, 4, 1, 0)) << qint64(600) << 130
                                << time_of_day;
+        // The first record on a round time: its tick sits at the plot's left edge.
+        QTest::newRow("a day from midnight")
+            << qint64(Utc(2019, 3, 4)) << qint64(600) << 140 << time_of_day;
         QTest::newRow("a month") << qint64(Utc(2019, 3, 4)) << qint64(7200) << 360
                                  << QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$");
         QTest::newRow("two years") << qint64(Utc(2018, 9, 26)) << qint64(3 * 86400) << 240
@@ -752,6 +755,16 @@ class TestChartView : public QObject {
             dated = dated || date.match(label).hasMatch();
         }
         QVERIFY2(dated, qPrintable(state.key_labels.join(QStringLiteral(", "))));
+        // And drawn: QCustomPlot leaves out a label that the plot's edge would cut.
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QList<QRectF> boxes = TickLabelRects(plot->xAxis);
+        QCOMPARE(boxes.size(), state.key_labels.size());
+        bool dated_in_sight = false;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            dated_in_sight =
+                dated_in_sight || (date.match(state.key_labels[i]).hasMatch() &&
+                                   boxes[i].left() >= 0 && boxes[i].right() <= plot->width());
+        QVERIFY2(dated_in_sight, qPrintable(state.key_labels.join(QStringLiteral(", "))));
         // The span shown is that of the records.
         QVERIFY(state.keys.lower <= static_cast<double>(start));
         QVERIFY(state.keys.upper >= static_cast<double>(start + step * (records - 1)));
