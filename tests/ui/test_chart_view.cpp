@@ -1185,6 +1185,30 @@ class TestChartView : public QObject {
         QVERIFY(a.keys.upper >= static_cast<double>(start + 3000 + 7200 + 990));
     }
 
+    // Live records taking the record axis past 10,000: from then on the chart is drawn per
+    // column, as a fresh one of that many records is.
+    void recordsPastTenThousandAreDrawnPerColumn() {
+        okris::Session session;
+        FillAt(session, Every(Utc(2019, 4, 1), 10, 9995), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const QImage before = view.grab().toImage();
+        FillAt(session, Every(Utc(2019, 4, 2), 10, 10), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        view.render(session);
+        okris::ChartView fresh;
+        Show(fresh);
+        fresh.render(session);
+        const PlotState a = StateOf(view);
+        const PlotState b = StateOf(fresh);
+        QCOMPARE(a.keys, b.keys);
+        QCOMPARE(a.values, b.values);
+        QVERIFY(a.image == b.image);
+        QVERIFY(a.image != before);  // bars from zero became a band
+    }
+
     // In the window: the chart follows the load, and a click shows the record it hits.
     void clickInTheWindowMovesTheScrollBar() {
         QTemporaryDir dir;
