@@ -207,22 +207,6 @@ void BM_SelectChannelTime(benchmark::State& state, Style style) {
     state.SetLabel(std::to_string(state.range(0)) + " records");
 }
 
-// A channel added to the chart as Ctrl+click adds it: its own series, on the right y axis when its
-// unit is another.
-void AddSeries(okris::Session& session, okris::ChannelIndex channel) {
-    okris::ChartDescription& chart = session.display.chart;
-    const auto& channels = session.display.channels;
-    okris::ChartSeries& series = chart.series[static_cast<std::size_t>(chart.series_count)];
-    series.channel = channel;
-    series.legend_text = channels[static_cast<std::size_t>(channel)].caption;
-    series.unit = channels[static_cast<std::size_t>(channel)].unit;
-    series.fill.reset();
-    series.value_axis =
-        series.unit == channels[static_cast<std::size_t>(chart.series[0].channel)].unit ? 0 : 1;
-    ++chart.series_count;
-    ++chart.revision;
-}
-
 // Ctrl+click on a second channel of another unit (right y axis) with one charted, until painted.
 void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
     okris::Session& session =
@@ -239,7 +223,7 @@ void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
         view.render(session);
         view.repaint();
         state.ResumeTiming();
-        AddSeries(session, 12);
+        if (!okris::AddChartChannel(session, 12)) state.SkipWithError("the channel was refused");
         view.render(session);
         view.repaint();
     }

@@ -247,23 +247,6 @@ void DrawOnAxis(okris::Session& session, bool bars, okris::ChartAxis axis) {
     session.display.chart.axis = axis;
 }
 
-// Ctrl+click on `channel`, as the core adds it: on the right y axis when its unit differs.
-void AddChannel(okris::Session& session, okris::ChannelIndex channel) {
-    okris::ChartDescription& chart = session.display.chart;
-    const okris::ChannelControls& controls =
-        session.display.channels[static_cast<std::size_t>(channel)];
-    okris::ChartSeries& series = chart.series[static_cast<std::size_t>(chart.series_count)];
-    series.channel = channel;
-    series.legend_text = controls.caption;
-    series.unit = controls.unit;
-    series.fill.reset();
-    const std::string& first_unit =
-        session.display.channels[static_cast<std::size_t>(chart.series[0].channel)].unit;
-    series.value_axis = controls.unit == first_unit ? 0 : 1;
-    ++chart.series_count;
-    ++chart.revision;
-}
-
 // The extent of the colour in one column of the image: the first and last row holding it at
 // least half strong, or nullopt.
 std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, int x,
@@ -943,7 +926,7 @@ class TestChartView : public QObject {
         okris::Session session;
         FillAt(session, Every(Utc(2019, 1, 1), 30, 200), WanderingPerChannel);
         DrawOnAxis(session, /*bars=*/false, static_cast<okris::ChartAxis>(axis));
-        if (added >= 0) AddChannel(session, added);
+        if (added >= 0) QVERIFY(okris::AddChartChannel(session, added));
         okris::ChartView view;
         Show(view);
         view.render(session);
