@@ -70,7 +70,7 @@ okris::Session& TwoYearSessionWith(std::int64_t records) {
             const sys_days day = floor<days>(at);
             const year_month_day date{day};
             const hh_mm_ss clock{at - day};
-            char time[32];
+            char time[80];
             std::snprintf(time, sizeof time, "%04d-%02u-%02u %02lld:%02lld:%02lld",
                           static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                           static_cast<unsigned>(date.day()),
@@ -223,7 +223,7 @@ void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
         view.render(session);
         view.repaint();
         state.ResumeTiming();
-        okris::AddChartChannel(session, 12);
+        if (!okris::AddChartChannel(session, 12)) state.SkipWithError("the channel was refused");
         view.render(session);
         view.repaint();
     }

@@ -38,8 +38,9 @@ void ShowRecord(Session& session, std::int64_t n);
 // channel, with the channels added to it when one was drawn.
 void ToggleChartStyle(Session& session, bool bars);
 
-// After each file a reader has read: channel 5 as a click, then by code, then the record. Ctrl
-// (held for a shortcut) adds nothing here: a new file starts the chart over.
+// After each file a reader has read: channel 5's handler, then its button by code, then the record.
+// Shift and the right button count as on a click; Ctrl (held for a shortcut) adds nothing: a new
+// file starts the chart over.
 void FinishFileLoad(Session& session, UiHost& host);
 
 }  // namespace okris

@@ -15,6 +15,7 @@ namespace {
 // one-pixel bands.
 constexpr int kSparseColumnsPerPoint = 4;
 constexpr double kWidestBar = 24.0;
+constexpr qsizetype kPiecePoints = 32;
 
 PixelColumns ViewOf(const QCPAxis* key) {
     const QCPRange range = key->range();
@@ -96,8 +97,12 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
     const auto flush = [&] {
         if (stroke.size() == 1)
             painter->drawPoint(stroke.front());  // a pass of one record still shows
-        else if (stroke.size() > 1)
-            painter->drawPolyline(stroke.constData(), static_cast<int>(stroke.size()));
+        // In short pieces: the raster engine strokes a wide pen over a long zigzag (four points
+        // a column) many times slower than over pieces of it.
+        for (qsizetype from = 0; from + 1 < stroke.size(); from += kPiecePoints - 1) {
+            const qsizetype count = std::min<qsizetype>(kPiecePoints, stroke.size() - from);
+            painter->drawPolyline(stroke.constData() + from, static_cast<int>(count));
+        }
         stroke.clear();
     };
     for (std::size_t k = 0; k < points.size(); ++k) {

@@ -4,6 +4,11 @@
 
 #include <qcustomplot.h>
 
+#include <chrono>
+#include <vector>
+
+#include "trend/time_axis_ticks.h"
+
 namespace okris {
 
 class ChartTimeTicker : public QCPAxisTicker {
@@ -15,8 +20,13 @@ class ChartTimeTicker : public QCPAxisTicker {
                   QVector<QString>* labels) override;
 
   private:
-    // How many labels of the widest form fit the axis.
-    int MostTicks() const;
+    // The plan with the most ticks whose labels stand side by side.
+    TimeTickPlan PlanFor(std::chrono::sys_seconds from, std::chrono::sys_seconds to) const;
+    // Whether the label, centred on its tick, lies inside the plot: QCustomPlot leaves out a
+    // label the widget's edge would cut, and the first label is the one carrying the date.
+    bool Fits(const TimeTick& tick) const;
+    int LabelWidth(const TimeTick& tick) const;
+    int AxisLength() const;
 
     const QCPAxis* axis_;
 };

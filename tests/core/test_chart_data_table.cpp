@@ -79,13 +79,21 @@ class ChartDataTable : public ::testing::TestWithParam<DataCase> {
     Session session;
 };
 
-// Whether the test, not the code under test, takes a record: a full "YYYY-MM-DD hh:mm:ss" time
-// compares as text, and an unbounded range takes every record.
+void PrintTo(const DataCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A full "YYYY-MM-DD hh:mm:ss" reception time (every one here is a date the calendar has).
+bool FullTime(const std::string& time) {
+    static const std::regex full(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+    return std::regex_match(time, full);
+}
+
+// Whether the test, not the code under test, takes a record: a full time compares as text, and an
+// unbounded range takes every record.
 bool Inside(const std::string& time, const DataCase& c) {
     if (!c.from && !c.to) return true;
-    static const std::regex full(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
-    if (!std::regex_match(time, full)) return false;
-    return (!c.from || time >= *c.from) && (!c.to || time < *c.to);
+    return FullTime(time) && (!c.from || time >= *c.from) && (!c.to || time < *c.to);
 }
 
 TEST_P(ChartDataTable, HoldsEveryRecordOfTheRangeAsTheChannelTableWritesIt) {
@@ -116,9 +124,8 @@ TEST_P(ChartDataTable, HoldsEveryRecordOfTheRangeAsTheChannelTableWritesIt) {
     for (std::int64_t n = 1; n <= session.store.RecordCount(); ++n) {
         const std::string time(session.store.CaptureTime(n));
         if (!Inside(time, c)) continue;
-        std::string iso;
-        if (std::regex_match(time, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")))
-            iso = time.substr(0, 10) + "T" + time.substr(11) + "Z";
+        const std::string iso =
+            FullTime(time) ? time.substr(0, 10) + "T" + time.substr(11) + "Z" : "";
         const std::vector<std::string> cells = Cells(table_lines[static_cast<std::size_t>(n)]);
         std::string line = iso + ";" + std::to_string(n) + ";";
         for (ChannelIndex channel : channels)

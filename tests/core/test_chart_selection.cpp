@@ -111,6 +111,10 @@ struct SelectionCase {
     std::string status;  // UTF-8; empty: the status line is untouched
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ChartSelection : public SelectionFixture,
                        public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -396,6 +400,10 @@ struct RedrawnCase {
     void (*change)(Session&);
 };
 
+void PrintTo(const RedrawnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ChartOptionRedraws : public SelectionFixture,
                            public ::testing::WithParamInterface<RedrawnCase> {};
 
@@ -453,6 +461,10 @@ struct FieldChange {
     void (*change)(ChartDescription&);
 };
 
+void PrintTo(const FieldChange& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OnlyRowsAddedFields : public SelectionFixture,
                             public ::testing::WithParamInterface<FieldChange> {};
 
@@ -495,6 +507,10 @@ struct SpanCase {
 sys_seconds At(int day, int hour, int minute = 0) {
     return sys_days{std::chrono::year{2019} / 6 / day} + std::chrono::hours{hour} +
            std::chrono::minutes{minute};
+}
+
+void PrintTo(const SpanCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class RangeTimeSpan : public ::testing::TestWithParam<SpanCase> {};

@@ -24,6 +24,10 @@ struct PresetCase {
     std::optional<std::string> from, to;  // nullopt: open
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PresetRanges : public ::testing::TestWithParam<PresetCase> {};
 
 TEST_P(PresetRanges, EndWithTheNewestReceptionTime) {

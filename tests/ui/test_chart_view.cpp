@@ -184,7 +184,7 @@ std::string TimeText(std::int64_t seconds) {
     const sys_days day = floor<days>(at);
     const year_month_day date{day};
     const hh_mm_ss clock{at - day};
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
@@ -199,17 +199,17 @@ std::int64_t Utc(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
     return at.time_since_epoch().count();
 }
 
-// Records at these times (nullopt: a record without a reception time), every channel of record
-// n (from 1) at value(n).
+// Records at these times (nullopt: a record without a reception time), channel c of record n
+// (from 1) at value(n, c).
 void FillAt(okris::Session& session, const std::vector<std::optional<std::int64_t>>& times,
-            const std::function<double(std::int64_t)>& value) {
+            const std::function<double(std::int64_t, int)>& value) {
     okris::InitChannelCatalogue(session.display);
     std::int64_t n = session.store.RecordCount();
     for (const auto& time : times) {
         ++n;
         okris::BeaconContent content;
         for (int c = 0; c < okris::kChannelCount; ++c)
-            content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n));
+            content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n, c));
         okris::AppendRecord(session.store, time ? TimeText(*time) : std::string(), content);
     }
 }
@@ -223,34 +223,28 @@ std::vector<std::optional<std::int64_t>> Every(std::int64_t start, std::int64_t 
 }
 
 // A value that wanders slowly with a faster ripple: per pixel column the band's extremes differ.
-double Wandering(std::int64_t n) {
+// Every channel alike.
+double Wandering(std::int64_t n, int) {
     return 10.0 + 6.0 * std::sin(static_cast<double>(n) * 2e-4) +
            2.0 * std::sin(static_cast<double>(n) * 0.7);
 }
 
-// The single-channel chart (or the triple) on the time axis, as the "T" box draws it.
+// Each channel its own phase, so series of two channels do not hide each other.
+double WanderingPerChannel(std::int64_t n, int channel) {
+    return 10.0 + 6.0 * std::sin(static_cast<double>(n) * 0.05 + channel);
+}
+
+// Battery 1 Volt (V); Batt 1 Temp is in degrees Celsius, Battery 2 Volt in V again.
+constexpr okris::ChannelIndex kBattery1Volt = 5;
+constexpr okris::ChannelIndex kBattery2Volt = 4;
+constexpr okris::ChannelIndex kBatt1Temp = 12;
+
+// Battery 1 Volt's chart on this axis, as the "T" box leaves it.
 void DrawOnAxis(okris::Session& session, bool bars, okris::ChartAxis axis) {
     session.display.chart_as_bars = bars;
     session.display.chart_axis = axis;
-    okris::DrawChannelChart(session, 30);
+    okris::DrawChannelChart(session, kBattery1Volt);
     session.display.chart.axis = axis;
-}
-
-// Ctrl+click on `channel`, as the core adds it: on the right y axis when its unit differs.
-void AddChannel(okris::Session& session, okris::ChannelIndex channel) {
-    okris::ChartDescription& chart = session.display.chart;
-    const okris::ChannelControls& controls =
-        session.display.channels[static_cast<std::size_t>(channel)];
-    okris::ChartSeries& series = chart.series[static_cast<std::size_t>(chart.series_count)];
-    series.channel = channel;
-    series.legend_text = controls.caption;
-    series.unit = controls.unit;
-    series.fill.reset();
-    const std::string& first_unit =
-        session.display.channels[static_cast<std::size_t>(chart.series[0].channel)].unit;
-    series.value_axis = controls.unit == first_unit ? 0 : 1;
-    ++chart.series_count;
-    ++chart.revision;
 }
 
 // The extent of the colour in one column of the image: the first and last row holding it at
@@ -708,6 +702,9 @@ class TestChartView : public QObject {
                                  << time_of_day;
         QTest::newRow("a day") << qint64(Utc(2019, 3, 4, 1, 0)) << qint64(600) << 130
                                << time_of_day;
+        // The first record on a round time: its tick sits at the plot's left edge.
+        QTest::newRow("a day from midnight")
+            << qint64(Utc(2019, 3, 4)) << qint64(600) << 140 << time_of_day;
         QTest::newRow("a month") << qint64(Utc(2019, 3, 4)) << qint64(7200) << 360
                                  << QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$");
         QTest::newRow("two years") << qint64(Utc(2018, 9, 26)) << qint64(3 * 86400) << 240
@@ -741,6 +738,16 @@ class TestChartView : public QObject {
             dated = dated || date.match(label).hasMatch();
         }
         QVERIFY2(dated, qPrintable(state.key_labels.join(QStringLiteral(", "))));
+        // And drawn: QCustomPlot leaves out a label that the plot's edge would cut.
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QList<QRectF> boxes = TickLabelRects(plot->xAxis);
+        QCOMPARE(boxes.size(), state.key_labels.size());
+        bool dated_in_sight = false;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            dated_in_sight =
+                dated_in_sight || (date.match(state.key_labels[i]).hasMatch() &&
+                                   boxes[i].left() >= 0 && boxes[i].right() <= plot->width());
+        QVERIFY2(dated_in_sight, qPrintable(state.key_labels.join(QStringLiteral(", "))));
         // The span shown is that of the records.
         QVERIFY(state.keys.lower <= static_cast<double>(start));
         QVERIFY(state.keys.upper >= static_cast<double>(start + step * (records - 1)));
@@ -899,22 +906,27 @@ class TestChartView : public QObject {
     // A second unit goes on the right y axis, shown only then; the legend names the units.
     void secondUnitUsesTheRightAxis_data() {
         QTest::addColumn<int>("axis");
-        QTest::addColumn<int>("added");  // channel added to Battery 1 Volt (30); -1 none
+        QTest::addColumn<int>("added");  // channel added to Battery 1 Volt; -1 none
         QTest::addColumn<bool>("right");
         QTest::newRow("one channel, records") << int(okris::ChartAxis::Records) << -1 << false;
         QTest::newRow("one channel, time") << int(okris::ChartAxis::Time) << -1 << false;
-        QTest::newRow("a temperature, records") << int(okris::ChartAxis::Records) << 12 << true;
-        QTest::newRow("a temperature, time") << int(okris::ChartAxis::Time) << 12 << true;
-        QTest::newRow("another voltage, records") << int(okris::ChartAxis::Records) << 31 << false;
+        QTest::newRow("a temperature, records")
+            << int(okris::ChartAxis::Records) << int(kBatt1Temp) << true;
+        QTest::newRow("a temperature, time")
+            << int(okris::ChartAxis::Time) << int(kBatt1Temp) << true;
+        QTest::newRow("another voltage, records")
+            << int(okris::ChartAxis::Records) << int(kBattery2Volt) << false;
+        QTest::newRow("another voltage, time")
+            << int(okris::ChartAxis::Time) << int(kBattery2Volt) << false;
     }
     void secondUnitUsesTheRightAxis() {
         QFETCH(int, axis);
         QFETCH(int, added);
         QFETCH(bool, right);
         okris::Session session;
-        FillAt(session, Every(Utc(2019, 1, 1), 30, 200), Wandering);
+        FillAt(session, Every(Utc(2019, 1, 1), 30, 200), WanderingPerChannel);
         DrawOnAxis(session, /*bars=*/false, static_cast<okris::ChartAxis>(axis));
-        if (added >= 0) AddChannel(session, added);
+        if (added >= 0) QVERIFY(okris::AddChartChannel(session, added));
         okris::ChartView view;
         Show(view);
         view.render(session);
@@ -1076,7 +1088,7 @@ class TestChartView : public QObject {
             QVERIFY2(first_line.startsWith(QStringLiteral("Record ")), qPrintable(text));
             QVERIFY(std::abs(first_line.mid(7).toLongLong() - record) < 60);
         }
-        QVERIFY2(text.contains(QStringLiteral("Batt 1 Volt: n ")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Battery 1 Volt: n ")), qPrintable(text));
         QCOMPARE(text.contains(QStringLiteral("3 records without a reception time left out")),
                  without_time == 3);
         QVERIFY(!text.contains(QStringLiteral("without a reception time")) || without_time > 0);
@@ -1116,9 +1128,11 @@ class TestChartView : public QObject {
         const okris::ChartView::RecordRange zoomed = view.visibleRecords();
         QVERIFY(zoomed.last - zoomed.first < (all.last - all.first) / 2);
         // Dragged far right: the view stops at the first record.
-        QTest::mousePress(plot, Qt::LeftButton, {}, centre);
-        QTest::mouseMove(plot, centre + QPoint(400, 0));
-        QTest::mouseRelease(plot, Qt::LeftButton, {}, centre + QPoint(400, 0));
+        for (int drag = 0; drag < 4; ++drag) {
+            QTest::mousePress(plot, Qt::LeftButton, {}, centre);
+            QTest::mouseMove(plot, centre + QPoint(250, 0));
+            QTest::mouseRelease(plot, Qt::LeftButton, {}, centre + QPoint(250, 0));
+        }
         QCOMPARE(view.visibleRecords().first, all.first);
         QVERIFY(std::abs((view.visibleRecords().last - view.visibleRecords().first) -
                          (zoomed.last - zoomed.first)) < 1e-3 * (zoomed.last - zoomed.first));
@@ -1139,8 +1153,7 @@ class TestChartView : public QObject {
         const QPointer<QCPAbstractPlottable> series =
             extended.findChild<QCustomPlot*>()->plottable(0);
         FillAt(session, Every(start + 3000 + 7200, 10, 100), Wandering);
-        okris::RedrawChart(session);
-        session.display.chart.axis = okris::ChartAxis::Time;
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
         extended.render(session);
         QVERIFY2(series != nullptr, "the chart was drawn anew, not extended");
         okris::ChartView rebuilt;
@@ -1153,6 +1166,30 @@ class TestChartView : public QObject {
         QCOMPARE(a.key_labels, b.key_labels);
         QVERIFY(a.image == b.image);
         QVERIFY(a.keys.upper >= static_cast<double>(start + 3000 + 7200 + 990));
+    }
+
+    // Live records taking the record axis past 10,000: from then on the chart is drawn per
+    // column, as a fresh one of that many records is.
+    void recordsPastTenThousandAreDrawnPerColumn() {
+        okris::Session session;
+        FillAt(session, Every(Utc(2019, 4, 1), 10, 9995), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const QImage before = view.grab().toImage();
+        FillAt(session, Every(Utc(2019, 4, 2), 10, 10), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        view.render(session);
+        okris::ChartView fresh;
+        Show(fresh);
+        fresh.render(session);
+        const PlotState a = StateOf(view);
+        const PlotState b = StateOf(fresh);
+        QCOMPARE(a.keys, b.keys);
+        QCOMPARE(a.values, b.values);
+        QVERIFY(a.image == b.image);
+        QVERIFY(a.image != before);  // bars from zero became a band
     }
 
     // In the window: the chart follows the load, and a click shows the record it hits.
