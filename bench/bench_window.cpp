@@ -80,8 +80,7 @@ void BM_OpenCaptureUntilShown(benchmark::State& state, const Bench& bench) {
 // Selections alternate between two channels on the tab in front, so each one changes the
 // highlight, the caption and (unless told otherwise) the chart.
 // `size`: the window resized to it first (as maximised on a screen of that size); empty: as drawn.
-void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_chart,
-                      QSize size = {}) {
+void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_chart, QSize size) {
     auto window = ShownWindow(bench);
     if (!size.isEmpty()) {
         window->resize(size);
@@ -209,11 +208,11 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Iterations(5);
     RegisterBenchmark(("SelectChannel" + size + "/ChartUnchanged").c_str(), BM_SelectChannel,
-                      std::cref(bench), false)
+                      std::cref(bench), false, QSize())
         ->Unit(ms)
         ->UseRealTime();
     RegisterBenchmark(("SelectChannel" + size + "/WithChart").c_str(), BM_SelectChannel,
-                      std::cref(bench), true)
+                      std::cref(bench), true, QSize())
         ->Unit(ms)
         ->UseRealTime();
     RegisterBenchmark(("SelectChannel" + size + "/WithChart/FullHdWindow").c_str(),
