@@ -78,6 +78,29 @@ class MainWindowSnapshotTest : public QObject {
         }
     }
 
+    // The "T" box beside Check1 leaves the picture with it and is back afterwards.
+    void commandOneLeavesTheAxisBoxOutToo() {
+        SnapshotServices services;
+        services.locate_converter = [] { return QString(); };
+        services.show_converter_not_found = [this](QWidget*) { ++messages_; };
+        OpenWindow(std::move(services));
+        QWidget* client = window_->ClientArea();
+        auto* axis_box = window_->findChild<QCheckBox*>("Check2");
+        QVERIFY(axis_box && axis_box->isVisible());
+        const QImage with_box = window_->RenderClientArea();
+
+        QTest::mouseClick(snapshot_button_, Qt::LeftButton);
+
+        const QImage bitmap(BitmapPath());
+        QVERIFY(!bitmap.isNull());
+        QVERIFY(axis_box->isVisible());
+        axis_box->hide();
+        const QImage without_box = window_->RenderClientArea();
+        axis_box->show();
+        QCOMPARE(Region(bitmap, axis_box, client), Region(without_box, axis_box, client));
+        QVERIFY(Region(bitmap, axis_box, client) != Region(with_box, axis_box, client));
+    }
+
     void commandOneEndsWithThePngFromTheConverter() {
         SnapshotServices services;
         services.locate_converter = [] { return kConverter; };
