@@ -17,6 +17,7 @@
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "model/session.h"
+#include "trend/chart_data.h"
 #include "ui/chart_view.h"
 
 namespace {
@@ -231,6 +232,24 @@ void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
     state.SetLabel(std::to_string(state.range(0)) + " records");
 }
 
+// The chart data's share of adding a channel: reading it into points and a min/max pyramid,
+// without the view.
+void BM_ChartDataAddChannel(benchmark::State& state, Axis axis) {
+    okris::Session& session =
+        axis == Axis::Time ? TwoYearSessionWith(state.range(0)) : SessionWith(state.range(0));
+    okris::ChartData data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        okris::DrawChannelChart(session, 5);
+        OnAxis(session, axis);
+        data.Rebuild(session.store, session.display.chart);
+        okris::AddChartChannel(session, 12);
+        state.ResumeTiming();
+        data.Rebuild(session.store, session.display.chart);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
 BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, line, Style::Line)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, triple_bars, Style::TripleBars)->Apply(Sizes);
@@ -247,6 +266,8 @@ BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_zoom, Style::Bars, Gesture::Zoom, Axis::
 BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_pan, Style::Bars, Gesture::Pan, Axis::Time)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, time_line_zoom, Style::Line, Gesture::Zoom, Axis::Time)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, time_line_pan, Style::Line, Gesture::Pan, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ChartDataAddChannel, records, Axis::Records)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ChartDataAddChannel, time, Axis::Time)->Apply(Sizes);
 BENCHMARK(BM_DescriptionOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

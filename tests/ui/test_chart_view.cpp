@@ -903,6 +903,36 @@ class TestChartView : public QObject {
         }
     }
 
+    // Zoomed in to a few records on the time axis, bars stand on zero again, one per record,
+    // with room between them.
+    void fewBarsOnTheTimeAxisStandOnZero() {
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 7, 8, 9);
+        FillAt(session, Every(start, 60, 40), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        auto* plot = view.findChild<QCustomPlot*>();
+        plot->xAxis->grid()->setVisible(false);
+        plot->replot();
+        const QImage image = plot->grab().toImage();
+        const QRect area = plot->axisRect()->rect();
+        // Zero lies below the values' range: every bar reaches the plot's bottom.
+        QVERIFY(plot->yAxis->range().lower > 0);
+        for (const std::int64_t record : {2, 20, 39}) {
+            const double at = static_cast<double>(start + (record - 1) * 60);
+            const int x = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at)));
+            const auto rows = InkRows(image, area, x, kSteelBlue);
+            QVERIFY2(rows.has_value(), qPrintable(QString::number(record)));
+            const double v = okris::ChartValue(session.store, session.display.chart, record, 1);
+            QVERIFY(std::abs(rows->first - plot->yAxis->coordToPixel(v)) <= 1.5);
+            QVERIFY(rows->second >= area.bottom() - 1);  // the x axis' line covers the last row
+            const int between = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at + 30.0)));
+            QVERIFY(!InkRows(image, area, between, kSteelBlue).has_value());
+        }
+    }
+
     // A second unit goes on the right y axis, shown only then; the legend names the units.
     void secondUnitUsesTheRightAxis_data() {
         QTest::addColumn<int>("axis");
