@@ -1,9 +1,16 @@
 #include "model/channel_chart.h"
 
 #include <array>
+#include <chrono>
 #include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "model/display_forms.h"
+#include "model/utc_time_argument.h"
+#include "model/windows1252_utf8.h"
 
 namespace okris {
 
@@ -16,10 +23,17 @@ const std::string& OptionCaption(const Session& session, ChannelIndex channel) {
     return session.display.channels[static_cast<std::size_t>(channel)].caption;
 }
 
-void SetRowsAndAxis(ChartDescription& chart, ChartKind kind, std::int64_t rows) {
+const std::string& UnitOf(const Session& session, ChannelIndex channel) {
+    return session.display.channels[static_cast<std::size_t>(channel)].unit;
+}
+
+void SetRowsAndAxis(const Session& session, ChartDescription& chart, ChartKind kind,
+                    std::int64_t rows) {
     chart.kind = kind;
     chart.row_count = rows;
     chart.legend = LegendLocation::BottomLeft;
+    chart.axis = session.display.chart_axis;
+    chart.range = session.display.chart_range;
     const std::int64_t step = CategoryStep(kind, rows);
     chart.category_axis.automatic = step == 0;
     if (step != 0) {
@@ -28,17 +42,114 @@ void SetRowsAndAxis(ChartDescription& chart, ChartKind kind, std::int64_t rows) 
     }
 }
 
+// Series the chart kind itself draws; those after them were added by Ctrl+click.
+int OwnSeriesCount(ChartKind kind) {
+    switch (kind) {
+        case ChartKind::SingleChannel:
+            return 1;
+        case ChartKind::Triple:
+            return kTripleSeries;
+        case ChartKind::None:
+            break;
+    }
+    return 0;
+}
+
+// "<caption> is in <unit>", or "<caption> has no unit"; UTF-8 for the status line.
+std::string ChannelUnitText(const Session& session, ChannelIndex channel) {
+    const std::string caption = Utf8FromWindows1252(OptionCaption(session, channel));
+    const std::string& unit = UnitOf(session, channel);
+    return unit.empty() ? caption + " has no unit"
+                        : caption + " is in " + Utf8FromWindows1252(unit);
+}
+
+std::string UnitName(const std::string& unit) {
+    return unit.empty() ? "values without a unit" : Utf8FromWindows1252(unit);
+}
+
+// Adds `channel` as the next series, or says why it cannot join (UTF-8).
+std::optional<std::string> AppendSeries(Session& session, ChannelIndex channel) {
+    ChartDescription& chart = session.display.chart;
+    const auto charted =
+        std::span(chart.series).first(static_cast<std::size_t>(chart.series_count));
+    for (const ChartSeries& s : charted)
+        if (s.channel == channel)
+            return "Chart: " + Utf8FromWindows1252(OptionCaption(session, channel)) +
+                   " is already on the chart";
+    if (chart.series_count >= kMaxChartSeries)
+        return "Chart: it already shows " + std::to_string(kMaxChartSeries) +
+               " channels, the most it can; " +
+               Utf8FromWindows1252(OptionCaption(session, channel)) + " was not added";
+    const std::string& unit = UnitOf(session, channel);
+    int value_axis = 0;
+    if (unit != chart.series[0].unit) {
+        value_axis = 1;
+        for (const ChartSeries& s : charted)
+            if (s.value_axis == 1 && s.unit != unit)
+                return "Chart: " + ChannelUnitText(session, channel) +
+                       "; the chart already shows " + UnitName(chart.series[0].unit) + " and " +
+                       UnitName(s.unit);
+    }
+    const auto k = static_cast<std::size_t>(chart.series_count);
+    chart.series[k] = ChartSeries{.channel = channel,
+                                  .legend_text = OptionCaption(session, channel),
+                                  .fill = kSeriesColours[k],
+                                  .unit = unit,
+                                  .value_axis = value_axis};
+    ++chart.series_count;
+    return std::nullopt;
+}
+
+// The channels added to the drawn chart beyond those of its kind.
+std::vector<ChannelIndex> AddedChannels(const ChartDescription& chart) {
+    std::vector<ChannelIndex> added;
+    for (int k = OwnSeriesCount(chart.kind); k < chart.series_count; ++k)
+        added.push_back(chart.series[static_cast<std::size_t>(k)].channel);
+    return added;
+}
+
+// The drawn chart again, as the store and display state now stand, with its added channels.
+void DrawAgain(Session& session) {
+    const ChartDescription& chart = session.display.chart;
+    const std::vector<ChannelIndex> added = AddedChannels(chart);
+    if (chart.kind == ChartKind::SingleChannel)
+        DrawChannelChart(session, session.workspace.SelectedChannel);
+    else if (chart.kind == ChartKind::Triple)
+        DrawTripleChart(session, chart.series[0].channel, chart.series[1].channel,
+                        chart.series[2].channel);
+    // They were accepted once, and units do not change: none is refused now.
+    for (ChannelIndex channel : added) AppendSeries(session, channel);
+}
+
+void NameTimeSpan(Session& session) {
+    if (session.store.RecordCount() > 0)
+        session.display.chart_time_span = TimeSpanText(session.store, session.display.chart_range);
+}
+
+// A range bound as short as it can be said: its date alone at midnight, no seconds when they are 0.
+std::string BoundText(std::chrono::sys_seconds time) {
+    std::string text = ReceptionTimeText(time);
+    const auto day = std::chrono::floor<std::chrono::days>(time);
+    if (time == day)
+        text.resize(10);
+    else if (time == std::chrono::floor<std::chrono::minutes>(time))
+        text.resize(16);
+    return text;
+}
+
 }  // namespace
 
 bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next) {
     if (next.kind != shown.kind || next.kind == ChartKind::None || next.type != shown.type ||
         next.series1_pen_width != shown.series1_pen_width || next.legend != shown.legend ||
-        next.series_count != shown.series_count || next.row_count < shown.row_count)
+        next.series_count != shown.series_count || next.row_count < shown.row_count ||
+        next.axis != shown.axis || next.range != shown.range)
         return false;
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
         const ChartSeries& a = shown.series[k];
         const ChartSeries& b = next.series[k];
-        if (a.channel != b.channel || a.legend_text != b.legend_text || a.fill != b.fill)
+        if (a.channel != b.channel || a.legend_text != b.legend_text || a.fill != b.fill ||
+            a.unit != b.unit || a.value_axis != b.value_axis)
             return false;
     }
     return true;
@@ -63,11 +174,12 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
     if (!IsValidChannel(channel)) return;
     ChartDescription& chart = session.display.chart;
     const std::int64_t rows = session.store.RecordCount();
-    SetRowsAndAxis(chart, ChartKind::SingleChannel, rows);
+    SetRowsAndAxis(session, chart, ChartKind::SingleChannel, rows);
     chart.series_count = 1;
     chart.series = {};
     chart.series[0].channel = channel;
     chart.series[0].legend_text = OptionCaption(session, channel);
+    chart.series[0].unit = UnitOf(session, channel);
     if (session.display.chart_as_bars) {
         chart.type = ChartType::Bars;
         chart.series1_pen_width = kBarPenWidth;
@@ -77,7 +189,7 @@ void DrawChannelChart(Session& session, ChannelIndex channel) {
     }
     ++chart.revision;
     // Without records there is no first record for the span: the label keeps its text.
-    if (rows > 0) session.display.chart_time_span = TimeSpanText(session.store);
+    NameTimeSpan(session);
 }
 
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z) {
@@ -85,23 +197,45 @@ void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIn
     for (ChannelIndex c : channels)
         if (!IsValidChannel(c)) return;
     ChartDescription& chart = session.display.chart;
-    SetRowsAndAxis(chart, ChartKind::Triple, session.store.RecordCount());
+    SetRowsAndAxis(session, chart, ChartKind::Triple, session.store.RecordCount());
     chart.series_count = kTripleSeries;
+    chart.series = {};
     for (std::size_t k = 0; k < channels.size(); ++k) {
         chart.series[k].channel = channels[k];
         chart.series[k].legend_text = OptionCaption(session, channels[k]);
         chart.series[k].fill = kTripleFillColours[k];
+        chart.series[k].unit = UnitOf(session, channels[k]);
     }
     ++chart.revision;
 }
 
 void RedrawChart(Session& session) {
-    const ChartDescription& chart = session.display.chart;
-    if (chart.kind == ChartKind::SingleChannel)
-        DrawChannelChart(session, session.workspace.SelectedChannel);
-    else if (chart.kind == ChartKind::Triple)
-        DrawTripleChart(session, chart.series[0].channel, chart.series[1].channel,
-                        chart.series[2].channel);
+    if (session.display.chart.kind == ChartKind::None) return;
+    DrawAgain(session);
+    if (session.display.chart_range.Bounded()) NameTimeSpan(session);
+}
+
+bool AddChartChannel(Session& session, ChannelIndex channel) {
+    ChartDescription& chart = session.display.chart;
+    if (!IsValidChannel(channel) || chart.kind == ChartKind::None) return false;
+    if (const std::optional<std::string> refused = AppendSeries(session, channel)) {
+        session.display.status_line = *refused;
+        return false;
+    }
+    ++chart.revision;
+    return true;
+}
+
+void SetChartAxis(Session& session, ChartAxis axis) {
+    session.display.chart_axis = axis;
+    if (session.display.chart.kind != ChartKind::None) DrawAgain(session);
+}
+
+void SetChartRange(Session& session, const TimeRange& range) {
+    session.display.chart_range = range;
+    if (session.display.chart.kind == ChartKind::None) return;
+    DrawAgain(session);
+    NameTimeSpan(session);
 }
 
 double ChartValue(const RecordStore& store, const ChartDescription& chart, std::int64_t row,
@@ -123,6 +257,29 @@ std::string TimeSpanText(const RecordStore& store) {
     text += store.CaptureTime(1);
     text += " -> ";
     text += store.CaptureTime(store.RecordCount());
+    return text;
+}
+
+std::string TimeSpanText(const RecordStore& store, const TimeRange& range) {
+    if (!range.Bounded()) return TimeSpanText(store);
+    const std::int64_t count = store.RecordCount();
+    auto inside = [&](std::int64_t n) {
+        return PlaceInRange(range, store.CaptureTime(n)) == RangePlace::kInside;
+    };
+    // From both ends: a range usually lies near one of them, so few records are read.
+    std::int64_t first = 1;
+    while (first <= count && !inside(first)) ++first;
+    if (first > count) {
+        if (!range.from) return "range empty: before " + BoundText(*range.to);
+        if (!range.to) return "range empty: from " + BoundText(*range.from);
+        return "range empty: " + BoundText(*range.from) + " -> " + BoundText(*range.to);
+    }
+    std::int64_t last = count;
+    while (!inside(last)) --last;
+    std::string text = "range: ";
+    text += store.CaptureTime(first);
+    text += " -> ";
+    text += store.CaptureTime(last);
     return text;
 }
 

@@ -13,6 +13,9 @@
 
 namespace okris {
 
+// Every chart drawn takes its x axis and range from the display state (chart_axis, chart_range)
+// and each series' unit from its channel's unit label.
+
 // One series from `channel`, bars or line as the chart style says, and the chart's time span. With
 // no records the chart is left empty and the time span keeps its text. A channel without an option
 // button leaves the chart as it was.
@@ -21,25 +24,30 @@ void DrawChannelChart(Session& session, ChannelIndex channel);
 // single-channel chart. The time span is left alone.
 void DrawTripleChart(Session& session, ChannelIndex x, ChannelIndex y, ChannelIndex z);
 // The chart that is drawn, again over every record the store now holds (live records arrived),
-// with the channels added to it. No chart stays no chart.
+// with the channels added to it. No chart stays no chart. A bounded range's time span is named
+// afresh, for new records may lie in it.
 void RedrawChart(Session& session);
 
 // Ctrl+click on an option button: `channel` joins the drawn chart as a further series (at most
-// kMaxChartSeries), on the left y axis with the first series' unit, else on the right one, which
-// takes a second unit. A channel of a third unit, a fifth series or one already charted is
-// refused with a status line text and the chart stays as it is. The selected channel (caption,
-// report, snapshot) stays the first series'.
-void AddChartChannel(Session& session, ChannelIndex channel);
-// The x axis of the drawn chart and of every later one (the "T" box, CHART_AXIS in conf.ini).
+// kMaxChartSeries) in colour kSeriesColours[k], on the left y axis with the first series' unit,
+// else on the right one, which takes a second unit. A channel of a third unit, a fifth series or
+// one already charted is refused with a status line text and the chart stays as it is. The
+// selected channel (caption, report, snapshot) stays the first series'. With no chart drawn
+// nothing changes. True when the channel was added (a new revision).
+bool AddChartChannel(Session& session, ChannelIndex channel);
+// The x axis of the drawn chart (redrawn, channels added kept) and of every later one (the "T"
+// box, CHART_AXIS in conf.ini).
 void SetChartAxis(Session& session, ChartAxis axis);
-// Limits the drawn chart and every later one, their statistics and data export to `range`; the
-// time-span caption names it. The unbounded range charts every record again.
+// Limits the drawn chart (redrawn, channels added kept) and every later one, their statistics and
+// data export to `range`, and names it on the time-span caption. The unbounded range charts every
+// record again and gives the caption back its usual text.
 void SetChartRange(Session& session, const TimeRange& range);
 
-// Whether `next` charts what `shown` charts over at least as many rows: same kind, style, series,
-// captions, colours and legend; only the row count, and with it the axis scale, grew. A view can
-// then append the new rows instead of reading every record again. Whether the rows `shown`
-// covers still hold the same records (an import clears the store) is for the view to check.
+// Whether `next` charts what `shown` charts over at least as many rows: same kind, style, axis,
+// range, series, captions, colours, units, value axes and legend; only the row count, and with it
+// the axis scale, grew. A view can then append the new rows instead of reading every record again.
+// Whether the rows `shown` covers still hold the same records (an import clears the store) is for
+// the view to check.
 bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next);
 
 // numerator / denominator (both positive) to the nearest whole number, a half to the even one.
@@ -60,6 +68,13 @@ std::string_view RowLabel(const RecordStore& store, std::int64_t row);
 
 // "time span: <first CaptureTime> -> <last CaptureTime>"; the store must hold a record.
 std::string TimeSpanText(const RecordStore& store);
+// The time span under `range`: the text above while it is unbounded, else "range: <first> ->
+// <last>" from the reception times of the first and last record (in record order) inside it, or,
+// with none inside, "range empty: <from> -> <to>" ("from <from>", "before <to>" for an open end; a
+// bound is written without its seconds when they are 0 and as its date alone at midnight). The
+// label fits the usual text's 53 characters; only an empty range whose two bounds both carry
+// seconds takes 55.
+std::string TimeSpanText(const RecordStore& store, const TimeRange& range);
 
 // Hover text for a row: "Record n", the full CaptureTime, then one line per series with the
 // caption, the value as its box shows it and the unit. Empty outside the chart.

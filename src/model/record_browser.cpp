@@ -19,10 +19,40 @@ void RefreshRecordIndicator(Session& session) {
         "#" + std::to_string(d.record_position) + " / " + session.store.RecordCountText();
 }
 
-void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
+namespace {
+
+// Whether Ctrl on an option button may add its channel to the chart: on a click (code selecting a
+// button, as a file load does, starts over even while Ctrl is held for its shortcut).
+enum class Origin { Click, Code };
+
+// A chart with rows to add a series to; Ctrl+click without one is a plain click.
+bool ChartToAddTo(const ChartDescription& chart) {
+    return chart.kind != ChartKind::None && chart.row_count > 0;
+}
+
+void Select(Session& session, ChannelIndex index, UiHost& host, Origin origin) {
     DisplayState& d = session.display;
+    if (!IsValidChannel(index)) {
+        session.workspace.SelectedChannel = index;
+        return;
+    }
+    // Both keys are queried every time: each query also clears that key's "pressed since" bit.
+    // Ctrl counts while it is down; it is asked only when it could matter.
+    constexpr std::int16_t kFreshlyPressed = -32767;
+    const std::int16_t shift = host.QueryKeyState(ChartKey::Shift);
+    const std::int16_t right = host.QueryKeyState(ChartKey::RightButton);
+    if (origin == Origin::Click && ChartToAddTo(d.chart) &&
+        IsValidChannel(session.workspace.SelectedChannel) &&
+        host.QueryKeyState(ChartKey::Control) < 0) {
+        // The selection stays with the first channel: its button goes back on.
+        d.channels[static_cast<std::size_t>(index)].selected =
+            index == session.workspace.SelectedChannel;
+        d.channels[static_cast<std::size_t>(session.workspace.SelectedChannel)].selected = true;
+        AddChartChannel(session, index);
+        return;
+    }
+
     session.workspace.SelectedChannel = index;
-    if (!IsValidChannel(index)) return;
     ChannelControls& chosen = d.channels[static_cast<std::size_t>(index)];
     d.chart_caption =
         chosen.unit.empty() ? chosen.caption : chosen.caption + " (" + chosen.unit + ")";
@@ -34,16 +64,18 @@ void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
     RefreshRecordIndicator(session);
     chosen.colour = ValueBoxColour::Selected;
 
-    // Both keys are queried every time: each query also clears that key's "pressed since" bit.
-    constexpr std::int16_t kFreshlyPressed = -32767;
-    const std::int16_t shift = host.QueryKeyState(ChartKey::Shift);
-    const std::int16_t right = host.QueryKeyState(ChartKey::RightButton);
     if (shift == kFreshlyPressed || right == kFreshlyPressed) {
         const ChannelIndex first = TripleStart(index);
         if (first >= 0) DrawTripleChart(session, first, first + 1, first + 2);
     } else {
         DrawChannelChart(session, index);
     }
+}
+
+}  // namespace
+
+void SelectChannel(Session& session, ChannelIndex index, UiHost& host) {
+    Select(session, index, host, Origin::Click);
 }
 
 void ClickChannelOption(Session& session, ChannelIndex index, UiHost& host) {
@@ -57,7 +89,7 @@ void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host) {
     ChannelControls& c = session.display.channels[static_cast<std::size_t>(index)];
     if (c.selected) return;
     c.selected = true;
-    SelectChannel(session, index, host);
+    Select(session, index, host, Origin::Code);
 }
 
 void ShowRecord(Session& session, std::int64_t n) {
@@ -100,11 +132,15 @@ void ScrollTo(Session& session, std::int64_t position) {
 
 void ToggleChartStyle(Session& session, bool bars) {
     session.display.chart_as_bars = bars;
-    DrawChannelChart(session, session.workspace.SelectedChannel);
+    // Channels added to a single-channel chart stay; a triple gives way to the selected channel.
+    if (session.display.chart.kind == ChartKind::SingleChannel)
+        RedrawChart(session);
+    else
+        DrawChannelChart(session, session.workspace.SelectedChannel);
 }
 
 void FinishFileLoad(Session& session, UiHost& host) {
-    SelectChannel(session, 5, host);
+    Select(session, 5, host, Origin::Code);
     SetChannelOptionOn(session, 5, host);
     ShowCurrentRecord(session);
 }

@@ -13,13 +13,16 @@ namespace okris {
 void RefreshRecordIndicator(Session& session);
 
 // The click handler of channel `index`'s option button: caption, colours, indicator, then the chart
-// (a magnetometer triple when Shift or the right button was freshly pressed).
+// (a magnetometer triple when Shift or the right button was freshly pressed). With Ctrl down and a
+// chart with records drawn, the channel is added to that chart instead (AddChartChannel; Ctrl
+// outweighs Shift) and the selection stays as it was.
 void SelectChannel(Session& session, ChannelIndex index, UiHost& host);
 
 // A click on channel `index`'s option button: the button turns on and the handler runs, also when
 // it was on.
 void ClickChannelOption(Session& session, ChannelIndex index, UiHost& host);
-// Selecting that option button by code: the handler runs only when the button was not on yet.
+// Selecting that option button by code: the handler runs only when the button was not on yet, and
+// Ctrl adds nothing then.
 void SetChannelOptionOn(Session& session, ChannelIndex index, UiHost& host);
 
 // The change handler of the record scroll bar: shows the record under the scroll bar.
@@ -32,10 +35,12 @@ void ScrollTo(Session& session, std::int64_t position);
 void ShowRecord(Session& session, std::int64_t n);
 
 // Click on the chart-style box (already in its new state): the single-channel chart of the selected
-// channel.
+// channel, with the channels added to it when one was drawn.
 void ToggleChartStyle(Session& session, bool bars);
 
-// After each file a reader has read: channel 5 as a click, then by code, then the record.
+// After each file a reader has read: channel 5's handler, then its button by code, then the record.
+// Shift and the right button count as on a click; Ctrl (held for a shortcut) adds nothing: a new
+// file starts the chart over.
 void FinishFileLoad(Session& session, UiHost& host);
 
 }  // namespace okris

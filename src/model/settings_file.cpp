@@ -43,6 +43,8 @@ void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
         settings.kiss_source.assign(value);
     else if (EqualsIgnoringCase(key, "CAPTURE_PATH"))
         settings.capture_path.assign(value);
+    else if (EqualsIgnoringCase(key, kChartAxisKey))
+        settings.chart_axis = ChartAxisFromSetting(value);
 }
 
 bool IsSettingOf(std::string_view line, std::string_view key) {
@@ -57,6 +59,14 @@ std::string AsFolderPrefix(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::string_view ChartAxisSettingText(ChartAxis axis) {
+    return axis == ChartAxis::Time ? "TIME" : "RECORDS";
+}
+
+ChartAxis ChartAxisFromSetting(std::string_view value) {
+    return EqualsIgnoringCase(value, "TIME") ? ChartAxis::Time : ChartAxis::Records;
+}
 
 std::vector<SettingLine> SettingLines(std::string_view text) {
     std::vector<SettingLine> settings;
@@ -150,6 +160,7 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     StartupSettings& settings = loaded.settings;
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
+    settings.chart_axis = session.display.chart_axis;
     loaded.file = SettingsFileInForce(folders);
     const bool read = ApplySettingsFile(loaded.file, settings);
     loaded.portable = read && loaded.file == folders.program_folder / "conf.ini";
@@ -179,6 +190,7 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     session.workspace.CreateImageFolder = use_pictures && !settings.image_path_set;
     session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
+    session.display.chart_axis = settings.chart_axis;
     return loaded;
 }
 

@@ -15,13 +15,20 @@
 namespace okris {
 
 struct StartupSettings {
-    std::string image_path;               // ImagePath: prefix of the snapshot file name
-    bool image_path_set = false;          // IMAGE_PATH was given
-    bool snapshot_button_visible = true;  // SCREENSHOT
-    bool okris_only = false;              // OKRIS_ONLY: records from OKRIS beacons only
-    std::string kiss_source;              // KISS_SOURCE: the live source used last
-    std::string capture_path;             // CAPTURE_PATH: folder of live captures
+    std::string image_path;                     // ImagePath: prefix of the snapshot file name
+    bool image_path_set = false;                // IMAGE_PATH was given
+    bool snapshot_button_visible = true;        // SCREENSHOT
+    bool okris_only = false;                    // OKRIS_ONLY: records from OKRIS beacons only
+    std::string kiss_source;                    // KISS_SOURCE: the live source used last
+    std::string capture_path;                   // CAPTURE_PATH: folder of live captures
+    ChartAxis chart_axis = ChartAxis::Records;  // CHART_AXIS: RECORDS or TIME
 };
+
+// CHART_AXIS: the chart's x axis as the window remembers it, "RECORDS" or "TIME".
+inline constexpr std::string_view kChartAxisKey = "CHART_AXIS";
+std::string_view ChartAxisSettingText(ChartAxis axis);
+// Either text in any case; anything else is the record axis.
+ChartAxis ChartAxisFromSetting(std::string_view value);
 
 // One "KEY = value" line of conf.ini, blanks and tabs around key and value removed.
 struct SettingLine {
@@ -36,10 +43,10 @@ std::vector<SettingLine> SettingLines(std::string_view text);
 bool SameSettingKey(std::string_view a, std::string_view b);
 
 // Applies the setting lines of a conf.ini text in file order, so a later line wins. Keys and the
-// SCREENSHOT and OKRIS_ONLY values ignore case (only "YES" is yes); the IMAGE_PATH value keeps its
-// case because file systems here are case-sensitive. Lines end in LF or CR LF; blanks and tabs
-// around keys and values go. Empty lines, lines starting with "#", lines without "=" and unknown
-// keys change nothing.
+// SCREENSHOT, OKRIS_ONLY and CHART_AXIS values ignore case (only "YES" is yes); the IMAGE_PATH
+// value keeps its case because file systems here are case-sensitive. Lines end in LF or CR LF;
+// blanks and tabs around keys and values go. Empty lines, lines starting with "#", lines without
+// "=" and unknown keys change nothing.
 void ApplySettingsText(std::string_view text, StartupSettings& settings);
 
 // Reads and applies the file at `path`; a file that cannot be read changes nothing.
@@ -89,10 +96,10 @@ std::string WithHomeFolder(std::string_view value, const std::filesystem::path& 
 std::string FolderOfPrefix(std::string_view prefix);
 
 // Start-up: conf.ini in the program folder (or else the user's) may set the image folder, hide the
-// snapshot button and keep only OKRIS beacons. The conf.ini in force: the program folder's when it
-// can be read (a portable copy), else the user's (with none set, the program folder's all the
-// same). Without IMAGE_PATH, snapshots go to the program folder of a portable copy, else to the
-// pictures folder's OKRIS.
+// snapshot button, keep only OKRIS beacons and put the chart on the time axis. The conf.ini in
+// force: the program folder's when it can be read (a portable copy), else the user's (with none
+// set, the program folder's all the same). Without IMAGE_PATH, snapshots go to the program folder
+// of a portable copy, else to the pictures folder's OKRIS.
 LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders);
 
 }  // namespace okris

@@ -285,6 +285,65 @@ TEST(LiveSettingsTest, SourceAndCaptureFolderKeepTheirCase) {
     EXPECT_EQ(settings.capture_path, "/home/Op/Passes");
 }
 
+struct ChartAxisCase {
+    const char* name;
+    const char* conf_ini;
+    ChartAxis axis;
+};
+class ChartAxisSettingTest : public testing::TestWithParam<ChartAxisCase> {};
+
+TEST_P(ChartAxisSettingTest, TimeInAnyCaseElseRecords) {
+    StartupSettings settings;
+    settings.chart_axis = ChartAxis::Time;  // a value read before counts only until overridden
+    ApplySettingsText("CHART_AXIS=RECORDS\r\n", settings);
+    ASSERT_EQ(settings.chart_axis, ChartAxis::Records);
+    ApplySettingsText(GetParam().conf_ini, settings);
+    EXPECT_EQ(settings.chart_axis, GetParam().axis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ChartAxisSettingTest,
+    testing::Values(ChartAxisCase{"Time", "CHART_AXIS=TIME\r\n", ChartAxis::Time},
+                    ChartAxisCase{"LowerCaseWithBlanks", "chart_axis = time \n", ChartAxis::Time},
+                    ChartAxisCase{"MixedCase", "Chart_Axis\t=\tTiMe\r\n", ChartAxis::Time},
+                    ChartAxisCase{"Records", "CHART_AXIS = records\r\n", ChartAxis::Records},
+                    ChartAxisCase{"Unknown", "CHART_AXIS=TIMES\r\n", ChartAxis::Records},
+                    ChartAxisCase{"Empty", "CHART_AXIS=\r\n", ChartAxis::Records},
+                    ChartAxisCase{"LaterLineWins", "CHART_AXIS=TIME\nCHART_AXIS=RECORDS\n",
+                                  ChartAxis::Records},
+                    ChartAxisCase{"CommentedOut", "#CHART_AXIS=TIME\n", ChartAxis::Records}),
+    [](const testing::TestParamInfo<ChartAxisCase>& info) { return std::string(info.param.name); });
+
+TEST(ChartAxisSetting, StartupPutsItIntoTheSessionAndItsTextReadsBack) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("okris_chart_axis_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "conf.ini", std::ios::binary)
+        << WithSetting("SCREENSHOT=YES\r\n", kChartAxisKey, ChartAxisSettingText(ChartAxis::Time));
+    Session session;
+    const LoadedSettings loaded = LoadStartupSettings(session, PortableCopyIn(folder));
+    EXPECT_EQ(session.display.chart_axis, ChartAxis::Time);
+    EXPECT_EQ(loaded.settings.chart_axis, ChartAxis::Time);
+    fs::remove_all(folder);
+
+    for (ChartAxis axis : {ChartAxis::Records, ChartAxis::Time})
+        EXPECT_EQ(ChartAxisFromSetting(ChartAxisSettingText(axis)), axis);
+    EXPECT_EQ(ChartAxisSettingText(ChartAxis::Time), "TIME");
+    EXPECT_EQ(ChartAxisSettingText(ChartAxis::Records), "RECORDS");
+}
+
+TEST(ChartAxisSetting, WithoutTheKeyTheSessionKeepsItsAxis) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("okris_chart_axis_none_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "conf.ini", std::ios::binary) << "SCREENSHOT=YES\r\n";
+    Session session;
+    session.display.chart_axis = ChartAxis::Time;
+    LoadStartupSettings(session, PortableCopyIn(folder));
+    EXPECT_EQ(session.display.chart_axis, ChartAxis::Time);
+    fs::remove_all(folder);
+}
+
 struct WithSettingCase {
     const char* name;
     const char* before;
