@@ -14,12 +14,12 @@
 namespace okris {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 // Rows per block: a block's text (about 800 bytes a row) is formatted apart and written whole.
 constexpr std::int64_t kRowsPerBlock = 4096;
 // Room a row may need: the time, every number with its ';', the line end.
-constexpr std::size_t kMaxRowChars =
-    CaptureStamp::kMaxLength + 1 + kChannelCount * (kMaxTableNumberChars + 1) + kLineEnd.size();
+constexpr std::size_t kMaxRowChars = CaptureStamp::kMaxLength + 1 +
+                                     kChannelCount * (kMaxTableNumberChars + 1) +
+                                     kTableLineEnd.size();
 
 // The text of one block of rows, and what its formatting remembers from block to block.
 class RowBlock {
@@ -36,12 +36,12 @@ class RowBlock {
             store.Values(n, values);
             const std::string_view time = store.CaptureTime(n);
             out = std::copy(time.begin(), time.end(), out);
-            *out++ = ';';
+            *out++ = kTableSeparator;
             for (std::size_t c = 0; c < values.size(); ++c) {
                 out = numbers_.Write(out, c, values[c]);
-                *out++ = ';';
+                *out++ = kTableSeparator;
             }
-            out = std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+            out = std::copy(kTableLineEnd.begin(), kTableLineEnd.end(), out);
         }
         size_ = static_cast<std::size_t>(out - chars_.get());
     }
@@ -70,9 +70,9 @@ void WriteChannelTableBytes(const Session& session, ByteSink& sink) {
     std::string header = "time;";
     for (const ChannelControls& c : session.display.channels) {
         header += c.caption;
-        header += ';';
+        header += kTableSeparator;
     }
-    header += kLineEnd;
+    header += kTableLineEnd;
     sink.Write(header);
 
     // Two blocks at a time on two cores: the next one on a worker while this thread formats its

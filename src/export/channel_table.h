@@ -6,11 +6,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "export/byte_sink.h"
 #include "model/session.h"
 
 namespace okris {
+
+// The cell separator and line end of the table, and of every table shaped like it.
+inline constexpr char kTableSeparator = ';';
+inline constexpr std::string_view kTableLineEnd = "\r\n";
 
 // The table's bytes into a sink, in pieces.
 void WriteChannelTableBytes(const Session& session, ByteSink& sink);
