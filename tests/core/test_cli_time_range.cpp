@@ -38,11 +38,22 @@ struct Reception {
     std::string callsign = "QT7KVA";
 };
 
+// The beacon of a reception, told apart from the others by its values (channel 40), its on-board
+// time and its error log, the last two in the report's log block.
+Bytes BeaconOf(const Reception& r) {
+    BeaconContent content;
+    content.source_callsign = r.callsign;
+    content.pwr_time1 = ToBcd(19, 6, 1, 0, 0, r.marker);
+    content.raw[40] = r.marker;
+    content.error_log[0] = static_cast<std::uint8_t>(r.marker);
+    return BuildBeaconFrame(content);
+}
+
 Bytes KissCapture(const std::vector<Reception>& receptions) {
     std::vector<Bytes> frames;
     for (const Reception& r : receptions) {
         if (r.time) frames.push_back(TimeFrame(*r.time));
-        frames.push_back(Beacon(r.marker, 270, r.callsign));
+        frames.push_back(BeaconOf(r));
     }
     return Kiss(frames);
 }
@@ -53,7 +64,7 @@ std::string SatnogsExport(const std::vector<Reception>& receptions) {
     for (const Reception& r : receptions) {
         std::string time = r.time.value_or("0000-00-00 00:00:00");
         time.resize(19, ' ');
-        text += SatnogsExportLine(time, Beacon(r.marker, 270, r.callsign)) + "\r\n";
+        text += SatnogsExportLine(time, BeaconOf(r)) + "\r\n";
     }
     return text;
 }
@@ -396,6 +407,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "--from given twice"},
         ArgumentCase{"MissingValue", {"--to"}, 2, "--to needs a DATE"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTimeRangeTest, HelpNamesTheOptionsAndTheirForms) {
+    const CliRun run = Run({"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    for (const char* words : {"[--from DATE] [--to DATE]", "--from DATE, --to DATE", "2019-06-01",
+                              "2019-06-01T12:00:00Z", "exclusive"})
+        EXPECT_NE(run.out.find(words), std::string::npos) << words;
+}
 
 TEST_F(CliTimeRangeTest, RangeWithoutInputIsWrongUsage) {
     for (const std::vector<std::string>& args :
