@@ -33,6 +33,14 @@ void SortStably(std::vector<Keyed>& items) {
     }
 }
 
+// Room for `extra` more without moving a million points twice on the way, nor on every live
+// record.
+template <typename T>
+void MakeRoom(std::vector<T>& values, std::size_t extra) {
+    if (values.size() + extra > values.capacity())
+        values.reserve(std::max(values.size() + extra, 2 * values.capacity()));
+}
+
 const SeriesPoints& NoPoints() {
     static const SeriesPoints none;
     return none;
@@ -119,6 +127,8 @@ void ChartData::ReadRows(const RecordStore& store, std::int64_t row_count) {
     if (row_count <= rows_read_) return;
     if (NeedsTimes()) times_.Update(store, row_count);
     const std::size_t from = points_.rows.size();
+    MakeRoom(points_.xs, static_cast<std::size_t>(row_count - rows_read_));
+    MakeRoom(points_.rows, static_cast<std::size_t>(row_count - rows_read_));
     double last = from == 0 ? -INFINITY : points_.xs.back();
     for (std::int64_t row = rows_read_ + 1; row <= row_count; ++row) {
         const std::optional<double> x = Admit(row);
