@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "model/display_forms.h"
@@ -41,6 +42,9 @@ void MakeRoom(std::vector<T>& values, std::size_t extra) {
         values.reserve(std::max(values.size() + extra, 2 * values.capacity()));
 }
 
+// Series move, never copy, when the chart's list of them is rearranged.
+static_assert(std::is_nothrow_move_constructible_v<SeriesPoints>);
+
 const SeriesPoints& NoPoints() {
     static const SeriesPoints none;
     return none;
@@ -60,6 +64,7 @@ void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart)
     std::vector<ChannelIndex> channels;
     std::vector<int> value_axes;
     std::vector<SeriesPoints> series;
+    series.reserve(static_cast<std::size_t>(count));
     std::vector<bool> kept(series_.size(), false);
     std::vector<std::size_t> fresh;
     for (int k = 0; k < count; ++k) {
