@@ -6,11 +6,13 @@
 // out and counted.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/chart_description.h"
@@ -18,52 +20,81 @@
 #include "model/session.h"
 #include "trend/m4_aggregation.h"
 #include "trend/min_max_pyramid.h"
+#include "trend/reception_time_column.h"
+#include "trend/series_points.h"
 
 namespace okris {
-
-struct SpanStatistics {
-    std::int64_t count = 0;  // points of the series in the span
-    double min = 0;
-    double max = 0;
-    double mean = 0;
-    friend bool operator==(const SpanStatistics&, const SpanStatistics&) = default;
-};
 
 class ChartData {
   public:
     // Reads rows 1 to chart.row_count of the store for the chart's series, axis and range.
+    // What an earlier call read from the same records (store generation, axis and range) is
+    // kept: the parsed times, the points' order and the series of channels still charted, so
+    // adding a channel reads that channel only.
     void Rebuild(const RecordStore& store, const ChartDescription& chart);
     // Rows after those read so far arrived and the chart only grew (OnlyRowsAdded): they are
-    // appended, unless one goes back in time on the time axis, which rebuilds.
+    // appended, unless one goes back in time on the time axis, which rebuilds. Anything else
+    // (another store generation, axis, range or series) is read as Rebuild reads it.
     void Extend(const RecordStore& store, const ChartDescription& chart);
 
-    int SeriesCount() const;
+    int SeriesCount() const { return static_cast<int>(series_.size()); }
     // Series k's points, x ascending (ties in record order), and the record each stands for.
     std::span<const double> Xs(int series) const;
     const MinMaxPyramid& Ys(int series) const;
     std::span<const std::int64_t> Rows(int series) const;
 
-    // Records the time axis leaves out for lack of a full reception time (0 on the record axis).
-    std::int64_t WithoutTime() const;
+    // Records left out for lack of a full reception time: on the time axis, and on either axis
+    // when the range is bounded (it cannot place them). 0 on the record axis without a range.
+    std::int64_t WithoutTime() const { return without_time_; }
     // The x extent of every series' points; nullopt without any point.
     std::optional<std::pair<double, double>> XExtent() const;
     // The value extent of every series on one y axis (0 left, 1 right); nullopt without points.
     std::optional<std::pair<double, double>> YExtent(int value_axis) const;
 
-    // M4 columns of series k's points inside the view (O(width log n)).
+    // M4 columns of series k's points inside the view [x0, x1) (O(width log n)).
     std::vector<M4Column> Columns(int series, const PixelColumns& view) const;
     // Time axis: indices i of series k's points with a gap between point i and i + 1, among the
-    // points in [x0, x1] (a pause more than ten times the median pause in view).
+    // points in [x0, x1] (a pause more than ten times the median pause in view, see GapsAfter).
+    // None on the record axis.
     std::vector<std::size_t> GapsIn(int series, double x0, double x1) const;
     // Series k's points with x0 <= x <= x1, in O(log n).
     SpanStatistics Statistics(int series, double x0, double x1) const;
-    // The record whose point of any series lies nearest to x; nullopt without points.
+    // The record whose point of any series lies nearest to x (of equally near ones the earlier
+    // x, then the earlier record); nullopt without points.
     std::optional<std::int64_t> RowNear(double x) const;
+
+  private:
+    void Reset(const RecordStore& store, const ChartDescription& chart);
+    bool NeedsTimes() const;
+    // The row's x if it is charted; counts it when it is left out for lack of a time.
+    std::optional<double> Admit(std::int64_t row);
+    void ReadRows(const RecordStore& store, std::int64_t row_count);
+    void SortAll(const RecordStore& store, std::int64_t row_count);
+    void FillSeries(const RecordStore& store, std::size_t series, std::size_t from);
+    double XOf(std::int64_t row) const;
+    const SeriesPoints& Series(int series) const;
+
+    // What the points below were read from.
+    bool read_ = false;
+    std::uint64_t generation_ = 0;
+    ChartAxis axis_ = ChartAxis::Records;
+    TimeRange range_;
+    std::int64_t rows_read_ = 0;
+
+    ReceptionTimeColumn times_;
+    // The records charted (inside the range, with a time on the time axis), in x order: every
+    // series' points are these records less those without a number for it.
+    ChartPoints points_;
+    std::vector<double> values_;  // a series' values while read, kept for its capacity
+    std::int64_t without_time_ = 0;
+    std::vector<ChannelIndex> channels_;
+    std::vector<int> value_axes_;
+    std::vector<SeriesPoints> series_;
 };
 
 // The statistics lines of the chart's tooltip: per series "<caption>: n <count>, min <v>, max <v>,
 // mean <v> <unit>", values formatted as the value boxes format them; a series without points in
-// the span says so.
+// the span says "<caption>: no values in view". Lines end with '\n' except the last.
 std::string StatisticsText(const Session& session, const ChartDescription& chart,
                            const ChartData& data, double x0, double x1);
 
