@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "model/session.h"
+#include "trend/chart_data.h"
 #include "ui/chart_view.h"
 
 namespace {
@@ -48,7 +51,52 @@ okris::Session& SessionWith(std::int64_t records) {
     return *slot;
 }
 
+// Records over two years (2018-09-26 to 2020-09-19), in passes of 50 beacons 10 s apart with
+// hours between passes, as a real archive holds them: the time axis' gaps and dated labels.
+okris::Session& TwoYearSessionWith(std::int64_t records) {
+    static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
+    auto& slot = sessions[records];
+    if (!slot) {
+        using namespace std::chrono;
+        slot = std::make_unique<okris::Session>();
+        okris::InitChannelCatalogue(slot->display);
+        constexpr std::int64_t kPassBeacons = 50;
+        const sys_seconds start = sys_days{year{2018} / September / day{26}};
+        const sys_seconds end = sys_days{year{2020} / September / day{19}};
+        const std::int64_t passes = std::max<std::int64_t>(1, records / kPassBeacons);
+        const std::int64_t pass_every = (end - start).count() / passes;
+        for (std::int64_t n = 0; n < records; ++n) {
+            const sys_seconds at =
+                start + seconds{n / kPassBeacons * pass_every + n % kPassBeacons * 10};
+            const sys_days day = floor<days>(at);
+            const year_month_day date{day};
+            const hh_mm_ss clock{at - day};
+            char time[80];
+            std::snprintf(time, sizeof time, "%04d-%02u-%02u %02lld:%02lld:%02lld",
+                          static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                          static_cast<unsigned>(date.day()),
+                          static_cast<long long>(clock.hours().count()),
+                          static_cast<long long>(clock.minutes().count()),
+                          static_cast<long long>(clock.seconds().count()));
+            okris::BeaconContent content;
+            for (int c = 0; c < okris::kChannelCount; ++c)
+                content.raw[static_cast<std::size_t>(c)] =
+                    okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
+            okris::AppendRecord(slot->store, time, content);
+        }
+    }
+    return *slot;
+}
+
 enum class Style { Bars, Line, TripleBars, TripleLine };
+enum class Axis { Records, Time };
+
+// The chart drawn on the axis asked for, as the "T" box leaves it.
+void OnAxis(okris::Session& session, Axis axis) {
+    session.display.chart_axis =
+        axis == Axis::Time ? okris::ChartAxis::Time : okris::ChartAxis::Records;
+    session.display.chart.axis = session.display.chart_axis;
+}
 
 void BM_SelectChannel(benchmark::State& state, Style style) {
     okris::Session& session = SessionWith(state.range(0));
@@ -86,10 +134,12 @@ void BM_DescriptionOnly(benchmark::State& state) {
 // chart is painted again, as the user meets it.
 enum class Gesture { Zoom, Pan };
 
-void BM_ZoomPan(benchmark::State& state, Style style, Gesture gesture) {
-    okris::Session& session = SessionWith(state.range(0));
+void BM_ZoomPan(benchmark::State& state, Style style, Gesture gesture, Axis axis = Axis::Records) {
+    okris::Session& session =
+        axis == Axis::Time ? TwoYearSessionWith(state.range(0)) : SessionWith(state.range(0));
     session.display.chart_as_bars = style == Style::Bars;
     okris::DrawChannelChart(session, 5);
+    OnAxis(session, axis);
     okris::ChartView view;
     view.resize(689, 289);
     view.show();
@@ -136,6 +186,70 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 }
 
+// The time axis: the chart's data (points, pyramid, gaps) built anew and drawn per pixel column.
+void BM_SelectChannelTime(benchmark::State& state, Style style) {
+    okris::Session& session = TwoYearSessionWith(state.range(0));
+    session.display.chart_as_bars = style == Style::Bars;
+    okris::DrawChannelChart(session, 5);
+    OnAxis(session, Axis::Time);
+    okris::ChartView view;
+    view.resize(689, 289);
+    view.show();
+    QApplication::processEvents();
+    KeyHost host(false);
+    const okris::ChannelIndex channels[2] = {5, 12};
+    int turn = 0;
+    for (auto _ : state) {
+        okris::SelectChannel(session, channels[turn++ % 2], host);
+        OnAxis(session, Axis::Time);
+        view.render(session);
+        view.repaint();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
+// Ctrl+click on a second channel of another unit (right y axis) with one charted, until painted.
+void BM_AddSecondChannel(benchmark::State& state, Axis axis) {
+    okris::Session& session =
+        axis == Axis::Time ? TwoYearSessionWith(state.range(0)) : SessionWith(state.range(0));
+    session.display.chart_as_bars = false;
+    okris::ChartView view;
+    view.resize(689, 289);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        okris::DrawChannelChart(session, 5);
+        OnAxis(session, axis);
+        view.render(session);
+        view.repaint();
+        state.ResumeTiming();
+        if (!okris::AddChartChannel(session, 12)) state.SkipWithError("the channel was refused");
+        view.render(session);
+        view.repaint();
+    }
+    if (session.display.chart.series_count != 2) state.SkipWithError("no second series charted");
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
+// The chart data's share of adding a channel: reading it into points and a min/max pyramid,
+// without the view.
+void BM_ChartDataAddChannel(benchmark::State& state, Axis axis) {
+    okris::Session& session =
+        axis == Axis::Time ? TwoYearSessionWith(state.range(0)) : SessionWith(state.range(0));
+    okris::ChartData data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        okris::DrawChannelChart(session, 5);
+        OnAxis(session, axis);
+        data.Rebuild(session.store, session.display.chart);
+        okris::AddChartChannel(session, 12);
+        state.ResumeTiming();
+        data.Rebuild(session.store, session.display.chart);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records");
+}
+
 BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, line, Style::Line)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, triple_bars, Style::TripleBars)->Apply(Sizes);
@@ -144,6 +258,16 @@ BENCHMARK_CAPTURE(BM_ZoomPan, bars_zoom, Style::Bars, Gesture::Zoom)->Apply(Size
 BENCHMARK_CAPTURE(BM_ZoomPan, bars_pan, Style::Bars, Gesture::Pan)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, line_zoom, Style::Line, Gesture::Zoom)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, line_pan, Style::Line, Gesture::Pan)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SelectChannelTime, time_bars, Style::Bars)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_SelectChannelTime, time_line, Style::Line)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_AddSecondChannel, records, Axis::Records)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_AddSecondChannel, time, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_zoom, Style::Bars, Gesture::Zoom, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_pan, Style::Bars, Gesture::Pan, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_line_zoom, Style::Line, Gesture::Zoom, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_line_pan, Style::Line, Gesture::Pan, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ChartDataAddChannel, records, Axis::Records)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ChartDataAddChannel, time, Axis::Time)->Apply(Sizes);
 BENCHMARK(BM_DescriptionOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,8 +2,14 @@
 
 #include <qcustomplot.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +23,9 @@
 #include "model/channel_chart.h"
 #include "model/chunked_vector.h"
 #include "model/session.h"
+#include "trend/chart_data.h"
+#include "ui/chart_m4_series.h"
+#include "ui/chart_time_ticker.h"
 #include "ui/windows1252.h"
 
 namespace {
@@ -28,12 +37,24 @@ QColor ToQColor(const okris::Rgb& rgb) {
     return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
-// A series without a colour of its own (the single-channel chart) takes the first triple colour,
-// so series 1 looks the same whichever chart set it last.
+// A series without a colour of its own (the single-channel chart) takes the series colour, the
+// first three being the triple's, so series 1 looks the same whichever chart set it last.
 QColor SeriesColour(const ChartDescription& chart, int k) {
     const auto& fill = chart.series[static_cast<std::size_t>(k)].fill;
-    return ToQColor(fill ? *fill : okris::kTripleFillColours[static_cast<std::size_t>(k)]);
+    return ToQColor(fill ? *fill : okris::kSeriesColours[static_cast<std::size_t>(k)]);
 }
+
+// Up to this many records the record axis draws a category per record, as it always has; beyond,
+// and on the time axis or within a range, the chart is drawn per pixel column from ChartData.
+constexpr std::int64_t kMostCategoryRecords = 10000;
+
+bool DrawnPerColumn(const ChartDescription& chart) {
+    return chart.axis == okris::ChartAxis::Time || chart.row_count > kMostCategoryRecords ||
+           chart.range.Bounded();
+}
+
+// The narrowest span the time axis zooms to, in seconds.
+constexpr double kNarrowestTimeSpan = 10.0;
 
 // Pen widths are twips. 30 becomes 2 px at 96 dpi; anything under a pixel is a hairline (a
 // cosmetic 1-px pen).
@@ -290,27 +311,45 @@ struct ChartView::Impl {
     void AppendRows(const okris::RecordStore& store, std::int64_t first);
     QPen PenOf(int k) const;
     QString NameOf(int k) const;
+    QCPAxis* ValueAxisOf(int k) const;
     void AddBars(int k);
     void AddLine(int k);
+    void AddPerColumn(int k);
+    // The right y axis shows only when a series of a second unit is on it.
+    void ShowValueAxes();
     void ShowAllValuesAndRecords();
     void ShowAllRecords();
     void KeepRangeInsideTheRecords(const QCPRange& range);
-    // The record whose category lies under the point, or 0.
+    // The record whose category (or, drawn per column, nearest point) lies under the point, or 0.
     std::int64_t RecordAt(const QPoint& pos) const;
     void ShowPointText(const QPoint& pos, const QPoint& global);
+    QString PerColumnPointText(std::int64_t record) const;
+    void BuildMenu();
 
     ChartView* view;
     QCustomPlot* plot;  // child of the view
     QSharedPointer<RecordTicker> ticker;
+    QSharedPointer<okris::ChartTimeTicker> time_ticker;
+    QMenu* menu = nullptr;  // child of the view
     const okris::Session* session = nullptr;
     ChartDescription shown;  // what the plot shows; its values were copied at the last render
     bool drawn = false;
-    // The plot's series (owned by the plot): bars or lines, as `shown` says.
+    // On the time axis, above kMostCategoryRecords or within a range: the series are drawn per
+    // pixel column from `data`, not per record.
+    bool per_column = false;
+    okris::ChartData data;
+    // The plot's series (owned by the plot): bars or lines as `shown` says, or drawn per column.
     std::array<CategoryBars*, okris::kMaxChartSeries> bars{};
     std::array<QCPGraph*, okris::kMaxChartSeries> graphs{};
-    // Extremes of the values charted, NaN left out: infinite while there are none.
-    double low = std::numeric_limits<double>::infinity();
-    double high = -std::numeric_limits<double>::infinity();
+    std::array<okris::ChartM4Series*, okris::kMaxChartSeries> columns{};
+    // Extremes of the values charted per y axis (left, right), NaN left out: infinite while
+    // there are none.
+    std::array<double, 2> low{};
+    std::array<double, 2> high{};
+    // Where the x axis may go: the records' or the points' extent.
+    double x_low = 0.5;
+    double x_high = 1.5;
+    double x_narrowest = 1.0;
     std::uint64_t store_generation = 0;  // of the store the shown rows were read from
     QPoint press_pos;
     bool pressed = false;
@@ -326,7 +365,7 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
     // The axes took the font of the frame's bold caption; the chart's texts are plain.
     QFont plain = QApplication::font();
     plain.setPointSizeF(8.25);
-    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) axis->setTickLabelFont(plain);
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis, plot->yAxis2}) axis->setTickLabelFont(plain);
     plot->legend->setFont(plain);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Horizontal);
@@ -334,9 +373,11 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
     plot->setMouseTracking(true);
 
     ticker = QSharedPointer<RecordTicker>::create(plot->xAxis);
+    time_ticker = QSharedPointer<okris::ChartTimeTicker>::create(plot->xAxis);
     plot->xAxis->setTicker(ticker);
     plot->xAxis->setSubTicks(false);
     plot->yAxis->setTicker(QSharedPointer<ValueTicker>::create(plot->yAxis));
+    plot->yAxis2->setTicker(QSharedPointer<ValueTicker>::create(plot->yAxis2));
 
     // Legend below the plot, at the left; the right end stays free for the style check box.
     auto legend_row = std::make_unique<QCPLayoutGrid>();
@@ -375,6 +416,33 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
         if (QToolTip::isVisible())
             ShowPointText(event->position().toPoint(), event->globalPosition().toPoint());
     });
+    BuildMenu();
+}
+
+void ChartView::Impl::BuildMenu() {
+    menu = new QMenu(view);
+    menu->setObjectName(QStringLiteral("chartMenu"));
+    QAction* copy = menu->addAction(QStringLiteral("Copy image"));
+    copy->setObjectName(QStringLiteral("copyImage"));
+    QObject::connect(copy, &QAction::triggered, view, [this] {
+        QGuiApplication::clipboard()->setImage(plot->toPixmap().toImage());
+    });
+    QAction* save_image = menu->addAction(QStringLiteral("Save image..."));
+    save_image->setObjectName(QStringLiteral("saveImage"));
+    QObject::connect(save_image, &QAction::triggered, view, &ChartView::saveImageRequested);
+    QAction* save_data = menu->addAction(QStringLiteral("Save data..."));
+    save_data->setObjectName(QStringLiteral("saveData"));
+    QObject::connect(save_data, &QAction::triggered, view, &ChartView::saveDataRequested);
+    menu->addSeparator();
+    QAction* range = menu->addAction(QStringLiteral("Range..."));
+    range->setObjectName(QStringLiteral("range"));
+    QObject::connect(range, &QAction::triggered, view, &ChartView::rangeRequested);
+
+    plot->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(plot, &QWidget::customContextMenuRequested, view, [this](const QPoint& pos) {
+        pressed = false;
+        menu->popup(plot->mapToGlobal(pos));
+    });
 }
 
 void ChartView::Impl::Rebuild(const okris::Session& session) {
@@ -382,25 +450,40 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
     plot->clearPlottables();
     bars = {};
     graphs = {};
-    low = std::numeric_limits<double>::infinity();
-    high = -low;
+    columns = {};
+    low.fill(std::numeric_limits<double>::infinity());
+    high.fill(-std::numeric_limits<double>::infinity());
     store_generation = session.store.Generation();
+    per_column = DrawnPerColumn(shown);
+    plot->xAxis->setTicker(per_column && shown.axis == okris::ChartAxis::Time
+                               ? QSharedPointer<QCPAxisTicker>(time_ticker)
+                               : QSharedPointer<QCPAxisTicker>(ticker));
     ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
     plot->legend->setVisible(!empty);
+    ShowValueAxes();
     if (empty) {
+        data = okris::ChartData();
+        x_low = 0.5;
+        x_high = 1.5;
         plot->xAxis->setRange(0.0, 1.0);
         plot->yAxis->setRange(0.0, 1.0);
         plot->replot();
         return;
     }
-    for (int k = 0; k < shown.series_count; ++k) {
-        if (shown.type == okris::ChartType::Bars)
-            AddBars(k);
-        else
-            AddLine(k);
+    if (per_column) {
+        data.Rebuild(session.store, shown);
+        for (int k = 0; k < shown.series_count; ++k) AddPerColumn(k);
+    } else {
+        data = okris::ChartData();
+        for (int k = 0; k < shown.series_count; ++k) {
+            if (shown.type == okris::ChartType::Bars)
+                AddBars(k);
+            else
+                AddLine(k);
+        }
+        AppendRows(session.store, 1);
     }
-    AppendRows(session.store, 1);
     ShowAllValuesAndRecords();
     plot->replot();
 }
@@ -409,14 +492,18 @@ bool ChartView::Impl::CanExtend(const okris::Session& next) const {
     const ChartDescription& chart = next.display.chart;
     // A cleared and refilled store may give a description that only grew, over other records.
     return drawn && session == &next && shown.row_count > 0 && okris::OnlyRowsAdded(shown, chart) &&
-           next.store.Holds(shown.row_count) && next.store.Generation() == store_generation;
+           next.store.Holds(shown.row_count) && next.store.Generation() == store_generation &&
+           DrawnPerColumn(chart) == per_column;
 }
 
 void ChartView::Impl::Extend(const okris::Session& next) {
     const std::int64_t first = shown.row_count + 1;
     shown = next.display.chart;
     ticker->setChart(&next.store, shown.kind, shown.row_count);
-    AppendRows(next.store, first);
+    if (per_column)
+        data.Extend(next.store, shown);
+    else
+        AppendRows(next.store, first);
     ShowAllValuesAndRecords();
     plot->replot();
 }
@@ -429,8 +516,11 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
     // copy of them all at the first that arrive.
     const qsizetype room = first == 1 ? count + count / 4 : count;
     std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
+    std::array<std::size_t, okris::kMaxChartSeries> axis_of{};
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
         if (graphs[k] != nullptr) line_points[k].reserve(room);
+        axis_of[k] = shown.series[k].value_axis == 1 ? 1 : 0;
+    }
     // One pass over the records for all series: a record's channels share its cache lines.
     for (std::int64_t row = first; row <= last; ++row) {
         for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
@@ -440,39 +530,89 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
             else
                 line_points[k].append(QCPGraphData(static_cast<double>(row), v));
             if (std::isnan(v)) continue;
-            low = std::min(low, v);
-            high = std::max(high, v);
+            low[axis_of[k]] = std::min(low[axis_of[k]], v);
+            high[axis_of[k]] = std::max(high[axis_of[k]], v);
         }
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
         if (graphs[k] != nullptr) graphs[k]->data()->add(line_points[k], true);  // first: shared
 }
 
+void ChartView::Impl::ShowValueAxes() {
+    bool right = false;
+    for (int k = 0; k < shown.series_count; ++k)
+        right = right || shown.series[static_cast<std::size_t>(k)].value_axis == 1;
+    plot->yAxis2->setVisible(right);
+}
+
 void ChartView::Impl::ShowAllValuesAndRecords() {
-    double from = low;
-    double to = high;
-    if (shown.type == okris::ChartType::Bars) {
-        from = std::min(from, 0.0);  // bars grow from zero
-        to = std::max(to, 0.0);
+    for (std::size_t a = 0; a < 2; ++a) {
+        double from = low[a];
+        double to = high[a];
+        if (per_column) {
+            const auto extent = data.YExtent(static_cast<int>(a));
+            from = extent ? extent->first : std::numeric_limits<double>::infinity();
+            to = extent ? extent->second : -std::numeric_limits<double>::infinity();
+        } else if (shown.type == okris::ChartType::Bars) {
+            from = std::min(from, 0.0);  // bars grow from zero
+            to = std::max(to, 0.0);
+        }
+        if (!(from <= to)) from = to = 0.0;  // no number at all
+        const double margin = to > from ? (to - from) * 0.05 : std::max(1.0, std::abs(to) * 0.05);
+        (a == 0 ? plot->yAxis : plot->yAxis2)->setRange(from - margin, to + margin);
     }
-    if (!(from <= to)) from = to = 0.0;  // no number at all
-    const double margin = to > from ? (to - from) * 0.05 : std::max(1.0, std::abs(to) * 0.05);
-    plot->yAxis->setRange(from - margin, to + margin);
+    if (per_column) {
+        const auto extent = data.XExtent();
+        if (shown.axis == okris::ChartAxis::Time) {
+            // Room for a single point, and a little either side of the first and last.
+            const double span = extent ? extent->second - extent->first : 0.0;
+            const double margin = span > 0 ? span * 0.01 : 60.0;
+            x_low = extent ? extent->first - margin : 0.0;
+            x_high = extent ? extent->second + margin : 3600.0;
+            x_narrowest = std::min(x_high - x_low, kNarrowestTimeSpan);
+        } else {
+            x_low = extent ? extent->first - 0.5 : 0.5;
+            x_high = extent ? extent->second + 0.5 : 1.5;
+            x_narrowest = std::min(x_high - x_low, 4.0);
+        }
+    } else {
+        x_low = 0.5;
+        x_high = static_cast<double>(std::max<std::int64_t>(shown.row_count, 1)) + 0.5;
+        x_narrowest = std::min(x_high - x_low, 4.0);
+    }
     ShowAllRecords();
 }
 
 QPen ChartView::Impl::PenOf(int k) const {
-    const double pen_points = k == 0 ? shown.series1_pen_width : okris::kBarPenWidth;
+    // Channels added to a single-channel chart are drawn as its first series is.
+    const bool as_first = k == 0 || shown.kind == ChartKind::SingleChannel;
+    const double pen_points = as_first ? shown.series1_pen_width : okris::kBarPenWidth;
     return SeriesPen(SeriesColour(shown, k), pen_points, view->logicalDpiX());
 }
 
 QString ChartView::Impl::NameOf(int k) const {
-    return okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text);
+    const okris::ChartSeries& series = shown.series[static_cast<std::size_t>(k)];
+    QString name = okris::FromWindows1252(series.legend_text);
+    // The chart the window always showed names its channels alone; a chart of added channels,
+    // of another axis or of many records names each with its unit.
+    const bool with_unit =
+        per_column || (shown.kind == ChartKind::SingleChannel && shown.series_count > 1);
+    if (!with_unit || session == nullptr) return name;
+    std::string unit = series.unit;
+    const auto channel = static_cast<std::size_t>(series.channel);
+    if (unit.empty() && channel < session->display.channels.size())
+        unit = session->display.channels[channel].unit;
+    if (!unit.empty()) name += QStringLiteral(" [%1]").arg(okris::FromWindows1252(unit));
+    return name;
+}
+
+QCPAxis* ChartView::Impl::ValueAxisOf(int k) const {
+    return shown.series[static_cast<std::size_t>(k)].value_axis == 1 ? plot->yAxis2 : plot->yAxis;
 }
 
 void ChartView::Impl::AddBars(int k) {
     // Owned by the plot, like every plottable.
-    auto* series = new CategoryBars(plot->xAxis, plot->yAxis, k, shown.series_count);
+    auto* series = new CategoryBars(plot->xAxis, ValueAxisOf(k), k, shown.series_count);
     series->setName(NameOf(k));
     series->setPen(PenOf(k));
     series->setBrush(SeriesColour(shown, k));
@@ -480,33 +620,58 @@ void ChartView::Impl::AddBars(int k) {
 }
 
 void ChartView::Impl::AddLine(int k) {
-    QCPGraph* graph = plot->addGraph();
+    QCPGraph* graph = plot->addGraph(plot->xAxis, ValueAxisOf(k));
     graph->setName(NameOf(k));
     graph->setPen(PenOf(k));
     graph->setLineStyle(QCPGraph::lsLine);
     graphs[static_cast<std::size_t>(k)] = graph;
 }
 
+void ChartView::Impl::AddPerColumn(int k) {
+    const bool bars_chart = shown.type == okris::ChartType::Bars;
+    auto* series = new okris::ChartM4Series(
+        plot->xAxis, ValueAxisOf(k), &data, k,
+        bars_chart ? okris::ChartM4Series::Shape::Band : okris::ChartM4Series::Shape::Line,
+        shown.axis == okris::ChartAxis::Time);
+    series->setName(NameOf(k));
+    QPen pen = PenOf(k);
+    // A line of a million points: the first series' width, whatever the triple's style.
+    if (!bars_chart)
+        pen = SeriesPen(SeriesColour(shown, k), shown.series1_pen_width, view->logicalDpiX());
+    series->setPen(pen);
+    series->setBrush(SeriesColour(shown, k));
+    columns[static_cast<std::size_t>(k)] = series;
+}
+
 void ChartView::Impl::ShowAllRecords() {
-    const double rows = static_cast<double>(std::max<std::int64_t>(shown.row_count, 1));
-    plot->xAxis->setRange(0.5, rows + 0.5);
+    plot->xAxis->setRange(x_low, x_high);
 }
 
 void ChartView::Impl::KeepRangeInsideTheRecords(const QCPRange& range) {
-    if (shown.row_count <= 0) return;
-    const double low = 0.5;
-    const double high = static_cast<double>(shown.row_count) + 0.5;
-    const double min_size = std::min(high - low, 4.0);
-    double size = std::clamp(range.size(), min_size, high - low);
-    double lower = std::clamp(range.center() - size / 2, low, high - size);
+    if (shown.row_count <= 0 || !(x_high > x_low)) return;
+    double size = std::clamp(range.size(), x_narrowest, x_high - x_low);
+    double lower = std::clamp(range.center() - size / 2, x_low, x_high - size);
     const QCPRange kept(lower, lower + size);
     if (kept != range) plot->xAxis->setRange(kept);
 }
 
 std::int64_t ChartView::Impl::RecordAt(const QPoint& pos) const {
     if (!drawn || shown.row_count <= 0 || !plot->axisRect()->rect().contains(pos)) return 0;
+    if (per_column) return data.RowNear(plot->xAxis->pixelToCoord(pos.x())).value_or(0);
     const auto record = std::llround(plot->xAxis->pixelToCoord(pos.x()));
     return record >= 1 && record <= shown.row_count ? record : 0;
+}
+
+QString ChartView::Impl::PerColumnPointText(std::int64_t record) const {
+    const QCPRange range = plot->xAxis->range();
+    std::string text = okris::ChartPointText(*session, shown, record);
+    text += "\n";
+    text += okris::StatisticsText(*session, shown, data, range.lower, range.upper);
+    QString shown_text = okris::FromWindows1252(text);
+    if (const std::int64_t left_out = data.WithoutTime(); left_out > 0)
+        shown_text +=
+            QStringLiteral("\n%1 records without a reception time left out").arg(left_out);
+    return shown_text;
 }
 
 void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
@@ -515,10 +680,16 @@ void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
         QToolTip::hideText();
         return;
     }
+    const QRect area = plot->axisRect()->rect();
+    if (per_column) {
+        // The nearest record changes from column to column: the text follows the pointer.
+        const QRect column(pos.x() - 1, area.top(), 3, area.height());
+        QToolTip::showText(global, PerColumnPointText(record), plot, column);
+        return;
+    }
     // The text goes when the pointer leaves this record's column.
     const int left = static_cast<int>(plot->xAxis->coordToPixel(record - 0.5));
     const int right = static_cast<int>(plot->xAxis->coordToPixel(record + 0.5));
-    const QRect area = plot->axisRect()->rect();
     const QRect column(std::min(left, right), area.top(), std::max(1, std::abs(right - left)),
                        area.height());
     QToolTip::showText(global,
@@ -554,6 +725,25 @@ ChartView::RecordRange ChartView::visibleRecords() const {
 
 QRect ChartView::plotArea() const {
     return impl_->plot->axisRect()->rect().translated(impl_->plot->pos());
+}
+
+bool ChartView::saveImage(const QString& path, QString& error) const {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QCustomPlot* plot = impl_->plot;
+    bool written = false;
+    if (suffix == QLatin1String("png")) {
+        written = plot->savePng(path, plot->width(), plot->height());
+    } else if (suffix == QLatin1String("pdf")) {
+        written = plot->savePdf(path, plot->width(), plot->height());
+    } else {
+        error = QStringLiteral("An image is saved as .png or .pdf, not \"%1\".")
+                    .arg(QFileInfo(path).fileName());
+        return false;
+    }
+    if (!written)
+        error =
+            QStringLiteral("Could not write the image to %1.").arg(QDir::toNativeSeparators(path));
+    return written;
 }
 
 bool ChartView::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,8 @@
-// MSChart1: draws the core's chart description. Wheel zooms the record axis, dragging pans it,
-// a double click shows all records again, hovering names the record under the pointer and a
-// click reports it.
+// MSChart1: draws the core's chart description, on the record axis a category per record up to
+// 10,000 records, else (and on the time axis) per pixel column from the chart's data. Wheel zooms
+// the x axis, dragging pans it, a double click shows all records again, hovering names the record
+// under the pointer (per column with the statistics in view) and a click reports it. Its context
+// menu copies the image and asks the window for a file or a range.
 #pragma once
 
 #include <QRect>
@@ -23,7 +25,8 @@ class ChartView : public QWidget {
     // outlive the view, which reads record times and values from it for labels and hover texts.
     void render(const okris::Session& session);
 
-    // The records in sight, as category positions (record n is centred on n).
+    // The x span in sight: category positions (record n is centred on n) on the record axis,
+    // UTC seconds since 1970 on the time axis.
     struct RecordRange {
         double first = 0;
         double last = 0;

@@ -1,24 +1,37 @@
 // The chart view draws what the description says, and its mouse handling maps to records.
 #include <qcustomplot.h>
 
+#include <QClipboard>
+#include <QFile>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
 #include "model/session.h"
 #include "ui/chart_view.h"
+#include "ui/windows1252.h"
 #include "ui_test_support.h"
 
 namespace {
@@ -162,6 +175,89 @@ void PaintBarsRecordByRecord(QPainter& painter, const QCPAxis* key, const QCPAxi
         high = std::max(high, v);
     }
     if (!std::isnan(column)) flush(column, low, high);
+}
+
+// "yyyy-mm-dd hh:mm:ss" of UTC seconds since 1970, as a receiver stamps a record.
+std::string TimeText(std::int64_t seconds) {
+    using namespace std::chrono;
+    const sys_seconds at{std::chrono::seconds{seconds}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss clock{at - day};
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
+                  static_cast<long long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()));
+    return text;
+}
+
+std::int64_t Utc(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
+    using namespace std::chrono;
+    const sys_seconds at = sys_days{year{y} / month{m} / day{d}} + hours{hour} + minutes{minute};
+    return at.time_since_epoch().count();
+}
+
+// Records at these times (nullopt: a record without a reception time), channel c of record n
+// (from 1) at value(n, c).
+void FillAt(okris::Session& session, const std::vector<std::optional<std::int64_t>>& times,
+            const std::function<double(std::int64_t, int)>& value) {
+    okris::InitChannelCatalogue(session.display);
+    std::int64_t n = session.store.RecordCount();
+    for (const auto& time : times) {
+        ++n;
+        okris::BeaconContent content;
+        for (int c = 0; c < okris::kChannelCount; ++c)
+            content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n, c));
+        okris::AppendRecord(session.store, time ? TimeText(*time) : std::string(), content);
+    }
+}
+
+// `count` times from `start`, `step` seconds apart.
+std::vector<std::optional<std::int64_t>> Every(std::int64_t start, std::int64_t step,
+                                               std::int64_t count) {
+    std::vector<std::optional<std::int64_t>> times;
+    for (std::int64_t k = 0; k < count; ++k) times.emplace_back(start + k * step);
+    return times;
+}
+
+// A value that wanders slowly with a faster ripple: per pixel column the band's extremes differ.
+// Every channel alike.
+double Wandering(std::int64_t n, int) {
+    return 10.0 + 6.0 * std::sin(static_cast<double>(n) * 2e-4) +
+           2.0 * std::sin(static_cast<double>(n) * 0.7);
+}
+
+// Each channel its own phase, so series of two channels do not hide each other.
+double WanderingPerChannel(std::int64_t n, int channel) {
+    return 10.0 + 6.0 * std::sin(static_cast<double>(n) * 0.05 + channel);
+}
+
+// Battery 1 Volt (V); Batt 1 Temp is in degrees Celsius, Battery 2 Volt in V again.
+constexpr okris::ChannelIndex kBattery1Volt = 5;
+constexpr okris::ChannelIndex kBattery2Volt = 4;
+constexpr okris::ChannelIndex kBatt1Temp = 12;
+
+// Battery 1 Volt's chart on this axis, as the "T" box leaves it.
+void DrawOnAxis(okris::Session& session, bool bars, okris::ChartAxis axis) {
+    session.display.chart_as_bars = bars;
+    session.display.chart_axis = axis;
+    okris::DrawChannelChart(session, kBattery1Volt);
+    session.display.chart.axis = axis;
+}
+
+// The extent of the colour in one column of the image: the first and last row holding it at
+// least half strong, or nullopt.
+std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, int x,
+                                           QColor colour) {
+    std::optional<std::pair<int, int>> rows;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (Coverage(image.pixelColor(x, y), colour) < 0.5) continue;
+        if (!rows) rows = std::make_pair(y, y);
+        rows->second = y;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -546,12 +642,12 @@ class TestChartView : public QObject {
         QTest::addColumn<double>("to");
         QTest::newRow("600 bars") << Style::Bars << 600 << 0.0 << 0.0;
         QTest::newRow("5,000 bars") << Style::Bars << 5000 << 0.0 << 0.0;
-        QTest::newRow("100,000 bars") << Style::Bars << 100000 << 0.0 << 0.0;
-        QTest::newRow("100,000 bars, zoomed mid-record")
-            << Style::Bars << 100000 << 31234.7 << 52345.2;
-        QTest::newRow("triple 20,000 bars") << Style::TripleBars << 20000 << 0.0 << 0.0;
-        QTest::newRow("triple, zoomed to wide bars")
-            << Style::TripleBars << 20000 << 100.2 << 160.9;
+        // Up to 10,000 records: above, the chart draws a band per column instead (see
+        // manyPointsDrawTheirBandPerColumn).
+        QTest::newRow("10,000 bars") << Style::Bars << 10000 << 0.0 << 0.0;
+        QTest::newRow("10,000 bars, zoomed mid-record") << Style::Bars << 10000 << 3123.7 << 5234.2;
+        QTest::newRow("triple 9,000 bars") << Style::TripleBars << 9000 << 0.0 << 0.0;
+        QTest::newRow("triple, zoomed to wide bars") << Style::TripleBars << 9000 << 100.2 << 160.9;
     }
     void barColumnsMatchReadingEveryRecord() {
         QFETCH(Style, style);
@@ -591,6 +687,539 @@ class TestChartView : public QObject {
         painter.end();
         QVERIFY(drawn != background);
         QVERIFY(drawn == expected);
+    }
+
+    // The time axis labels its ticks by the span shown, a date always among them; each label
+    // names its tick's time.
+    void timeAxisLabelsCarryADate_data() {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("form");  // every label matches it
+        const QString time_of_day =
+            QStringLiteral("^(\\d{4}-\\d{2}-\\d{2} )?\\d{2}:\\d{2}(:\\d{2})?$");
+        QTest::newRow("minutes") << qint64(Utc(2019, 3, 4, 10, 7)) << qint64(7) << 90
+                                 << time_of_day;
+        QTest::newRow("a day") << qint64(Utc(2019, 3, 4, 1, 0)) << qint64(600) << 130
+                               << time_of_day;
+        // The first record on a round time: its tick sits at the plot's left edge.
+        QTest::newRow("a day from midnight")
+            << qint64(Utc(2019, 3, 4)) << qint64(600) << 140 << time_of_day;
+        QTest::newRow("a month") << qint64(Utc(2019, 3, 4)) << qint64(7200) << 360
+                                 << QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$");
+        QTest::newRow("two years") << qint64(Utc(2018, 9, 26)) << qint64(3 * 86400) << 240
+                                   << QStringLiteral("^\\d{4}-\\d{2}$");
+    }
+    void timeAxisLabelsCarryADate() {
+        QFETCH(qint64, start);
+        QFETCH(qint64, step);
+        QFETCH(int, records);
+        QFETCH(QString, form);
+        okris::Session session;
+        FillAt(session, Every(start, step, records), Wandering);
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const PlotState state = StateOf(view);
+        QVERIFY2(state.key_ticks.size() >= 2, qPrintable(QString::number(state.key_ticks.size())));
+        QCOMPARE(state.key_labels.size(), state.key_ticks.size());
+        const QRegularExpression pattern(form);
+        const QRegularExpression date(QStringLiteral("\\d{4}-\\d{2}"));
+        bool dated = false;
+        for (qsizetype i = 0; i < state.key_ticks.size(); ++i) {
+            const QString& label = state.key_labels[i];
+            const double tick = state.key_ticks[i];
+            QVERIFY2(pattern.match(label).hasMatch(), qPrintable(label));
+            QVERIFY(tick >= state.keys.lower && tick <= state.keys.upper);
+            // "2019-03-04 10:08:00" holds "10:08", "03-04 10:08", "2019-03" alike.
+            const QString full = QString::fromStdString(TimeText(std::llround(tick)));
+            QVERIFY2(full.contains(label), qPrintable(label + QStringLiteral(" at ") + full));
+            dated = dated || date.match(label).hasMatch();
+        }
+        QVERIFY2(dated, qPrintable(state.key_labels.join(QStringLiteral(", "))));
+        // And drawn: QCustomPlot leaves out a label that the plot's edge would cut.
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QList<QRectF> boxes = TickLabelRects(plot->xAxis);
+        QCOMPARE(boxes.size(), state.key_labels.size());
+        bool dated_in_sight = false;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            dated_in_sight =
+                dated_in_sight || (date.match(state.key_labels[i]).hasMatch() &&
+                                   boxes[i].left() >= 0 && boxes[i].right() <= plot->width());
+        QVERIFY2(dated_in_sight, qPrintable(state.key_labels.join(QStringLiteral(", "))));
+        // The span shown is that of the records.
+        QVERIFY(state.keys.lower <= static_cast<double>(start));
+        QVERIFY(state.keys.upper >= static_cast<double>(start + step * (records - 1)));
+    }
+
+    // Passes hours apart are separate strokes: nothing is drawn over the pause between them.
+    void timeAxisLiftsThePenBetweenPasses_data() {
+        QTest::addColumn<qint64>("pause");  // seconds from the first pass's end to the second's
+        QTest::addColumn<bool>("gap");
+        QTest::newRow("passes 6 h apart") << qint64(6 * 3600) << true;
+        QTest::newRow("passes a day apart") << qint64(24 * 3600) << true;
+        // As many beacons, evenly spaced over the same span: one stroke throughout.
+        QTest::newRow("one pass") << qint64(0) << false;
+    }
+    void timeAxisLiftsThePenBetweenPasses() {
+        QFETCH(qint64, pause);
+        QFETCH(bool, gap);
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 6, 1, 3);
+        const std::int64_t span = 6 * 3600 + 600;
+        if (gap) {
+            FillAt(session, Every(start, 10, 60), Wandering);
+            FillAt(session, Every(start + 590 + pause, 10, 60), Wandering);
+        } else {
+            FillAt(session, Every(start, span / 119, 120), Wandering);
+        }
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const QImage image = view.grab().toImage();
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QRect area = view.plotArea();
+        const auto x_of = [&](std::int64_t t) {
+            return static_cast<int>(plot->xAxis->coordToPixel(static_cast<double>(t))) +
+                   plot->pos().x();
+        };
+        // The first pass's columns, and those well inside the pause.
+        const QRect first(x_of(start), area.top(), std::max(2, x_of(start + 590) - x_of(start)),
+                          area.height());
+        const int pause_from = x_of(start + 590) + 3;
+        const int pause_to = gap ? x_of(start + 590 + pause) - 3 : x_of(start + span / 2);
+        QVERIFY(pause_to - pause_from > 20);
+        const QRect between(pause_from, area.top(), pause_to - pause_from, area.height());
+        QVERIFY(ColumnsWith(image, first, kSteelBlue) > 0);
+        const int drawn_between = ColumnsWith(image, between, kSteelBlue);
+        if (gap)
+            QCOMPARE(drawn_between, 0);
+        else
+            QCOMPARE(drawn_between, between.width());
+    }
+
+    // More points than pixel columns: per column a band over exactly its points' values (bars),
+    // or a line through its first, lowest, highest and last, covering the same rows.
+    void manyPointsDrawTheirBandPerColumn_data() {
+        QTest::addColumn<bool>("bars");
+        QTest::addColumn<int>("axis");  // okris::ChartAxis
+        QTest::addColumn<int>("records");
+        QTest::addColumn<double>("zoom");  // the part of the span shown, centred
+        QTest::newRow("bars, 50,000 records")
+            << true << int(okris::ChartAxis::Records) << 50000 << 1.0;
+        QTest::newRow("bars, 50,000 records, zoomed")
+            << true << int(okris::ChartAxis::Records) << 50000 << 0.1;
+        QTest::newRow("bars, time axis") << true << int(okris::ChartAxis::Time) << 30000 << 1.0;
+        QTest::newRow("bars, time axis, zoomed")
+            << true << int(okris::ChartAxis::Time) << 30000 << 0.17;
+        QTest::newRow("line, 50,000 records")
+            << false << int(okris::ChartAxis::Records) << 50000 << 1.0;
+        QTest::newRow("line, time axis") << false << int(okris::ChartAxis::Time) << 30000 << 1.0;
+    }
+    void manyPointsDrawTheirBandPerColumn() {
+        QFETCH(bool, bars);
+        QFETCH(int, axis);
+        QFETCH(int, records);
+        QFETCH(double, zoom);
+        const auto chart_axis = static_cast<okris::ChartAxis>(axis);
+        const bool time = chart_axis == okris::ChartAxis::Time;
+        okris::Session session;
+        // Seven seconds apart: no pause, so the line is one stroke.
+        const std::int64_t start = Utc(2020, 1, 1);
+        FillAt(session, Every(start, 7, records), Wandering);
+        DrawOnAxis(session, bars, chart_axis);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        auto* plot = view.findChild<QCustomPlot*>();
+        for (QCPAxis* a : {plot->xAxis, plot->yAxis}) {
+            a->setVisible(false);
+            a->grid()->setVisible(false);
+        }
+        plot->legend->setVisible(false);
+        const QCPRange all = plot->xAxis->range();
+        plot->xAxis->setRange(all.center() - all.size() * zoom / 2,
+                              all.center() + all.size() * zoom / 2);
+        plot->replot();
+        const QImage image = plot->grab().toImage();
+        const QRect area = plot->axisRect()->rect();
+        const QCPRange range = plot->xAxis->range();
+
+        // Every point read back, its column found by the axis' own arithmetic.
+        std::vector<std::optional<std::pair<double, double>>> extent(
+            static_cast<std::size_t>(area.width()));
+        for (std::int64_t row = 1; row <= records; ++row) {
+            const double x =
+                time ? static_cast<double>(start + (row - 1) * 7) : static_cast<double>(row);
+            if (x < range.lower || x >= range.upper) continue;
+            const auto column = static_cast<std::size_t>(
+                std::floor((x - range.lower) / range.size() * area.width()));
+            if (column >= extent.size()) continue;
+            const double v = okris::ChartValue(session.store, session.display.chart, row, 1);
+            auto& e = extent[column];
+            if (!e) e = std::make_pair(v, v);
+            e->first = std::min(e->first, v);
+            e->second = std::max(e->second, v);
+        }
+        int wrong = 0;
+        QString first_wrong;
+        // A line's pen is two pixels wide and joins neighbouring columns: its rows are checked
+        // within its width; a band's exactly.
+        const int slack = bars ? 1 : 3;
+        for (std::size_t c = 1; c + 1 < extent.size(); ++c) {
+            const auto& e = extent[c];
+            if (!e) continue;
+            const int x = area.left() + static_cast<int>(c);
+            const auto rows = InkRows(image, area, x, kSteelBlue);
+            const int top = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->second)));
+            const int bottom = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->first)));
+            const bool right =
+                rows && (bars ? std::abs(rows->first - top) <= slack &&
+                                    std::abs(rows->second - bottom) <= slack
+                              : rows->first <= top + slack && rows->second >= bottom - slack);
+            if (right) continue;
+            if (++wrong == 1)
+                first_wrong = QStringLiteral("column %1: drawn %2..%3, values at %4..%5")
+                                  .arg(c)
+                                  .arg(rows ? rows->first : -1)
+                                  .arg(rows ? rows->second : -1)
+                                  .arg(top)
+                                  .arg(bottom);
+        }
+        // A point on a column's edge may fall either side by a rounding: a column or two.
+        QVERIFY2(wrong <= 2,
+                 qPrintable(QString::number(wrong) + QStringLiteral(" wrong, ") + first_wrong));
+        // A band, not a block from zero: some columns stay clear of the lowest value's row.
+        if (bars) {
+            int above_low = 0;
+            const int lowest = static_cast<int>(plot->yAxis->coordToPixel(2.0));
+            for (int x = area.left() + 1; x < area.right(); ++x) {
+                const auto rows = InkRows(image, area, x, kSteelBlue);
+                if (rows && rows->second < lowest - 5) ++above_low;
+            }
+            QVERIFY(above_low > 0);
+        }
+    }
+
+    // Zoomed in to a few records on the time axis, bars stand on zero again, one per record,
+    // with room between them.
+    void fewBarsOnTheTimeAxisStandOnZero() {
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 7, 8, 9);
+        FillAt(session, Every(start, 60, 40), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        auto* plot = view.findChild<QCustomPlot*>();
+        plot->xAxis->grid()->setVisible(false);
+        plot->replot();
+        const QImage image = plot->grab().toImage();
+        const QRect area = plot->axisRect()->rect();
+        // Zero lies below the values' range: every bar reaches the plot's bottom.
+        QVERIFY(plot->yAxis->range().lower > 0);
+        for (const std::int64_t record : {2, 20, 39}) {
+            const double at = static_cast<double>(start + (record - 1) * 60);
+            const int x = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at)));
+            const auto rows = InkRows(image, area, x, kSteelBlue);
+            QVERIFY2(rows.has_value(), qPrintable(QString::number(record)));
+            const double v = okris::ChartValue(session.store, session.display.chart, record, 1);
+            QVERIFY(std::abs(rows->first - plot->yAxis->coordToPixel(v)) <= 1.5);
+            QVERIFY(rows->second >= area.bottom() - 1);  // the x axis' line covers the last row
+            const int between = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at + 30.0)));
+            QVERIFY(!InkRows(image, area, between, kSteelBlue).has_value());
+        }
+    }
+
+    // A second unit goes on the right y axis, shown only then; the legend names the units.
+    void secondUnitUsesTheRightAxis_data() {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<int>("added");  // channel added to Battery 1 Volt; -1 none
+        QTest::addColumn<bool>("right");
+        QTest::newRow("one channel, records") << int(okris::ChartAxis::Records) << -1 << false;
+        QTest::newRow("one channel, time") << int(okris::ChartAxis::Time) << -1 << false;
+        QTest::newRow("a temperature, records")
+            << int(okris::ChartAxis::Records) << int(kBatt1Temp) << true;
+        QTest::newRow("a temperature, time")
+            << int(okris::ChartAxis::Time) << int(kBatt1Temp) << true;
+        QTest::newRow("another voltage, records")
+            << int(okris::ChartAxis::Records) << int(kBattery2Volt) << false;
+        QTest::newRow("another voltage, time")
+            << int(okris::ChartAxis::Time) << int(kBattery2Volt) << false;
+    }
+    void secondUnitUsesTheRightAxis() {
+        QFETCH(int, axis);
+        QFETCH(int, added);
+        QFETCH(bool, right);
+        okris::Session session;
+        FillAt(session, Every(Utc(2019, 1, 1), 30, 200), WanderingPerChannel);
+        DrawOnAxis(session, /*bars=*/false, static_cast<okris::ChartAxis>(axis));
+        if (added >= 0) QVERIFY(okris::AddChartChannel(session, added));
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QImage image = view.grab().toImage();
+        const int series = added >= 0 ? 2 : 1;
+        QCOMPARE(plot->plottableCount(), series);
+        QCOMPARE(plot->yAxis2->visible(), right);
+        QCOMPARE(plot->plottable(series - 1)->valueAxis(), right ? plot->yAxis2 : plot->yAxis);
+        if (right) QVERIFY(plot->yAxis2->tickVector().size() >= 2);
+        // The first series in its colour, the second in the next.
+        QVERIFY(ColumnsWith(image, view.plotArea(), kSteelBlue) > 0);
+        if (added >= 0) QVERIFY(ColumnsWith(image, view.plotArea(), kForestGreen) > 0);
+        // Units in the legend, except on the chart the window always showed.
+        const bool units = added >= 0 || axis == int(okris::ChartAxis::Time);
+        for (int k = 0; k < series; ++k) {
+            const okris::ChannelIndex channel =
+                session.display.chart.series[static_cast<std::size_t>(k)].channel;
+            const QString unit = okris::FromWindows1252(
+                session.display.channels[static_cast<std::size_t>(channel)].unit);
+            QVERIFY(!unit.isEmpty());
+            const QString name = plot->plottable(k)->name();
+            QCOMPARE(name.endsWith(QStringLiteral(" [") + unit + QStringLiteral("]")), units);
+            QVERIFY2(name.startsWith(okris::FromWindows1252(
+                         session.display.channels[static_cast<std::size_t>(channel)].caption)),
+                     qPrintable(name));
+        }
+    }
+
+    // The chart's context menu: what each entry does.
+    void contextMenuEntries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("signal");  // emitted; empty: none
+        QTest::newRow("copy") << QStringLiteral("Copy image") << QString();
+        QTest::newRow("save image")
+            << QStringLiteral("Save image...") << QStringLiteral("saveImageRequested");
+        QTest::newRow("save data")
+            << QStringLiteral("Save data...") << QStringLiteral("saveDataRequested");
+        QTest::newRow("range") << QStringLiteral("Range...") << QStringLiteral("rangeRequested");
+    }
+    void contextMenuEntries() {
+        QFETCH(QString, entry);
+        QFETCH(QString, signal);
+        okris::Session session;
+        Fill(session, 50);
+        Draw(session, Style::Line);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        QSignalSpy image(&view, &okris::ChartView::saveImageRequested);
+        QSignalSpy data(&view, &okris::ChartView::saveDataRequested);
+        QSignalSpy range(&view, &okris::ChartView::rangeRequested);
+
+        // A right click on the chart opens the menu.
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QPoint at = plot->axisRect()->rect().center();
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, plot->mapToGlobal(at));
+        QApplication::sendEvent(plot, &open);
+        auto* menu = view.findChild<QMenu*>();
+        QVERIFY(menu != nullptr);
+        QTRY_VERIFY(menu->isVisible());
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == entry) action = a;
+        QVERIFY(action != nullptr);
+        QGuiApplication::clipboard()->clear();
+        action->trigger();
+        menu->close();
+        QCOMPARE(image.count(), signal == QLatin1String("saveImageRequested") ? 1 : 0);
+        QCOMPARE(data.count(), signal == QLatin1String("saveDataRequested") ? 1 : 0);
+        QCOMPARE(range.count(), signal == QLatin1String("rangeRequested") ? 1 : 0);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        if (!signal.isEmpty()) {
+            QVERIFY(copied.isNull());
+            return;
+        }
+        QCOMPARE(copied.size(), plot->size());
+        const QRect area = plot->axisRect()->rect();
+        QVERIFY(ColumnsWith(copied, area, kSteelBlue) > area.width() / 2);
+    }
+
+    void saveImageWritesPngOrPdf_data() {
+        QTest::addColumn<QString>("name");      // in a temporary folder
+        QTest::addColumn<QByteArray>("magic");  // the file's first bytes; empty: nothing written
+        QTest::newRow("png") << QStringLiteral("chart.png") << QByteArray("\x89PNG");
+        QTest::newRow("PDF") << QStringLiteral("chart.PDF") << QByteArray("%PDF");
+        QTest::newRow("png, folder missing") << QStringLiteral("missing/chart.png") << QByteArray();
+        QTest::newRow("pdf, folder missing") << QStringLiteral("missing/chart.pdf") << QByteArray();
+        QTest::newRow("another format") << QStringLiteral("chart.bmp") << QByteArray();
+    }
+    void saveImageWritesPngOrPdf() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, magic);
+        okris::Session session;
+        FillAt(session, Every(Utc(2019, 1, 1), 30, 200), Wandering);
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QString error;
+        const bool saved = view.saveImage(path, error);
+        QCOMPARE(saved, !magic.isEmpty());
+        QCOMPARE(error.isEmpty(), saved);
+        QFile file(path);
+        if (!saved) {
+            QVERIFY(!file.exists());
+            return;
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(magic.size()) == magic);
+        if (magic.startsWith("\x89PNG")) {
+            const QImage written(path);
+            QCOMPARE(written.size(), view.findChild<QCustomPlot*>()->size());
+            QVERIFY(ColumnsWith(written, view.findChild<QCustomPlot*>()->axisRect()->rect(),
+                                kSteelBlue) > 0);
+        }
+    }
+
+    // Drawn per column: the pointer names the nearest record, the statistics in view and the
+    // records left out; a click reports that record.
+    void perColumnHoverAndClickNameTheNearestRecord_data() {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<int>("without_time");  // records added without a reception time
+        QTest::newRow("time axis") << int(okris::ChartAxis::Time) << 0;
+        QTest::newRow("time axis, 3 without a time") << int(okris::ChartAxis::Time) << 3;
+        QTest::newRow("20,000 records") << int(okris::ChartAxis::Records) << 0;
+    }
+    void perColumnHoverAndClickNameTheNearestRecord() {
+        QFETCH(int, axis);
+        QFETCH(int, without_time);
+        const bool time = axis == int(okris::ChartAxis::Time);
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 5, 6, 7);
+        const int records = time ? 40 : 20000;
+        FillAt(session, Every(start, 60, records), Wandering);
+        FillAt(session,
+               std::vector<std::optional<std::int64_t>>(static_cast<std::size_t>(without_time)),
+               Wandering);
+        DrawOnAxis(session, /*bars=*/true, static_cast<okris::ChartAxis>(axis));
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        view.grab();
+        auto* plot = view.findChild<QCustomPlot*>();
+        const std::int64_t record = time ? 17 : 12345;
+        const double x = time ? static_cast<double>(start + (record - 1) * 60) : record;
+        const QPoint local(static_cast<int>(std::lround(plot->xAxis->coordToPixel(x))),
+                           plot->axisRect()->rect().center().y());
+        QHelpEvent hover(QEvent::ToolTip, local, plot->mapToGlobal(local));
+        QApplication::sendEvent(plot, &hover);
+        const QString text = QToolTip::text();
+        const QString first_line = text.section(QLatin1Char('\n'), 0, 0);
+        // 20,000 records on 600 columns: the pointer's column holds some 30.
+        if (time) {
+            QCOMPARE(first_line, QStringLiteral("Record %1").arg(record));
+        } else {
+            QVERIFY2(first_line.startsWith(QStringLiteral("Record ")), qPrintable(text));
+            QVERIFY(std::abs(first_line.mid(7).toLongLong() - record) < 60);
+        }
+        QVERIFY2(text.contains(QStringLiteral("Battery 1 Volt: n ")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("3 records without a reception time left out")),
+                 without_time == 3);
+        QVERIFY(!text.contains(QStringLiteral("without a reception time")) || without_time > 0);
+
+        QSignalSpy clicked(&view, &okris::ChartView::recordClicked);
+        QTest::mouseClick(plot, Qt::LeftButton, {}, local);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toLongLong(), first_line.mid(7).toLongLong());
+    }
+
+    // Zoom and pan on the time axis stay inside the records; a double click shows them all.
+    void timeAxisZoomsPansAndResets() {
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 1, 1);
+        FillAt(session, Every(start, 3600, 24 * 20), Wandering);
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const okris::ChartView::RecordRange all = view.visibleRecords();
+        QVERIFY(all.first <= static_cast<double>(start));
+        QVERIFY(all.last >= static_cast<double>(start + 3600 * (24 * 20 - 1)));
+        auto* plot = view.findChild<QCustomPlot*>();
+        const QPoint centre = plot->axisRect()->rect().center();
+        const auto turn = [&](int notches) {
+            for (int step = 0; step < std::abs(notches); ++step) {
+                QWheelEvent wheel(centre, plot->mapToGlobal(centre), QPoint(),
+                                  QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(plot, &wheel);
+            }
+        };
+        turn(-4);
+        QCOMPARE(view.visibleRecords().first, all.first);
+        QCOMPARE(view.visibleRecords().last, all.last);
+        turn(6);
+        const okris::ChartView::RecordRange zoomed = view.visibleRecords();
+        QVERIFY(zoomed.last - zoomed.first < (all.last - all.first) / 2);
+        // Dragged far right: the view stops at the first record.
+        for (int drag = 0; drag < 4; ++drag) {
+            QTest::mousePress(plot, Qt::LeftButton, {}, centre);
+            QTest::mouseMove(plot, centre + QPoint(250, 0));
+            QTest::mouseRelease(plot, Qt::LeftButton, {}, centre + QPoint(250, 0));
+        }
+        QCOMPARE(view.visibleRecords().first, all.first);
+        QVERIFY(std::abs((view.visibleRecords().last - view.visibleRecords().first) -
+                         (zoomed.last - zoomed.first)) < 1e-3 * (zoomed.last - zoomed.first));
+        QTest::mouseDClick(plot, Qt::LeftButton, {}, centre);
+        QCOMPARE(view.visibleRecords().first, all.first);
+        QCOMPARE(view.visibleRecords().last, all.last);
+    }
+
+    // Live records on the time axis extend the data in place, as drawing it anew would show it.
+    void timeAxisExtendsWithLiveRecords() {
+        okris::Session session;
+        const std::int64_t start = Utc(2019, 2, 3, 4);
+        FillAt(session, Every(start, 10, 300), Wandering);
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        okris::ChartView extended;
+        Show(extended);
+        extended.render(session);
+        const QPointer<QCPAbstractPlottable> series =
+            extended.findChild<QCustomPlot*>()->plottable(0);
+        FillAt(session, Every(start + 3000 + 7200, 10, 100), Wandering);
+        DrawOnAxis(session, /*bars=*/false, okris::ChartAxis::Time);
+        extended.render(session);
+        QVERIFY2(series != nullptr, "the chart was drawn anew, not extended");
+        okris::ChartView rebuilt;
+        Show(rebuilt);
+        rebuilt.render(session);
+        const PlotState a = StateOf(extended);
+        const PlotState b = StateOf(rebuilt);
+        QCOMPARE(a.keys, b.keys);
+        QCOMPARE(a.values, b.values);
+        QCOMPARE(a.key_labels, b.key_labels);
+        QVERIFY(a.image == b.image);
+        QVERIFY(a.keys.upper >= static_cast<double>(start + 3000 + 7200 + 990));
+    }
+
+    // Live records taking the record axis past 10,000: from then on the chart is drawn per
+    // column, as a fresh one of that many records is.
+    void recordsPastTenThousandAreDrawnPerColumn() {
+        okris::Session session;
+        FillAt(session, Every(Utc(2019, 4, 1), 10, 9995), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        okris::ChartView view;
+        Show(view);
+        view.render(session);
+        const QImage before = view.grab().toImage();
+        FillAt(session, Every(Utc(2019, 4, 2), 10, 10), Wandering);
+        DrawOnAxis(session, /*bars=*/true, okris::ChartAxis::Records);
+        view.render(session);
+        okris::ChartView fresh;
+        Show(fresh);
+        fresh.render(session);
+        const PlotState a = StateOf(view);
+        const PlotState b = StateOf(fresh);
+        QCOMPARE(a.keys, b.keys);
+        QCOMPARE(a.values, b.values);
+        QVERIFY(a.image == b.image);
+        QVERIFY(a.image != before);  // bars from zero became a band
     }
 
     // In the window: the chart follows the load, and a click shows the record it hits.
