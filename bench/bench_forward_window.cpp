@@ -39,6 +39,7 @@
 #include "forward/forward_pump.h"
 #include "forward/outbox.h"
 #include "model/beacon_builder.h"
+#include "support/loopback_listener.h"
 #include "ui/main_window.h"
 #include "window_bench_support.h"
 
@@ -52,17 +53,9 @@ using Clock = std::chrono::steady_clock;
 class AnsweringServer {
   public:
     AnsweringServer() {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listen_fd_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const auto listener = okris::test_support::ListenOnLoopback(0, 16);
+        listen_fd_ = listener.fd;
+        port_ = listener.port;
         acceptor_ = std::thread([this] { Accept(); });
     }
     ~AnsweringServer() {

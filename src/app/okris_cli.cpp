@@ -18,6 +18,7 @@
 #include "app/cli_messages.h"
 #include "app/cli_satnogs_download.h"
 #include "app/cli_stop_signals.h"
+#include "app/cli_time_range.h"
 #include "build_info.h"
 #include "export/byte_sink.h"
 #include "export/channel_table.h"
@@ -43,9 +44,11 @@ using okris::cli::PrintError;
 using okris::cli::UsageError;
 
 constexpr std::string_view kHelp =
-    R"(Usage: okris-cli [--satnogs] [--okris-only] [--csv PATH|-] [--report PATH|-] FILE...
+    R"(Usage: okris-cli [--satnogs] [--okris-only] [--from DATE] [--to DATE]
+                 [--csv PATH|-] [--report PATH|-] FILE...
        okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
-                 [--okris-only] [--csv PATH|-] [--report PATH|-] [FILE...]
+                 [--okris-only] [--from DATE] [--to DATE]
+                 [--csv PATH|-] [--report PATH|-] [FILE...]
        okris-cli --forward [--config PATH] [--forward-wait SECONDS]
                  [--kiss SOURCE...] [other options as above] [FILE...]
        okris-cli --outbox | --outbox-retry-rejected [--config PATH]
@@ -70,6 +73,20 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
   --report PATH   also write the telemetry report of what the window shows after
                   the load (record 1, channel 5 selected) to PATH; "-" for
                   standard output.
+  --from DATE, --to DATE
+                  limit the table and the report to the records received from
+                  --from (inclusive) to before --to (exclusive); either may be
+                  left out. DATE is UTC: a date (2019-06-01, its midnight, so
+                  "--to 2019-06-01" ends before that day) or a date and time
+                  (2019-06-01T12:00:00Z, the Z may be left out); an offset or
+                  any other form is wrong usage, and so is a --to not after
+                  --from. Records without a full reception date and time are
+                  then left out too; one line on standard error counts the
+                  records taken and those left out. The report shows the first
+                  record in the range (in record order), as it shows record 1
+                  without a range. An empty range is no error: the table has
+                  its header alone. The range does not limit what is received,
+                  recorded or sent (--forward).
   --kiss SOURCE   receive live from a KISS TNC or software modem until SIGINT
                   (Ctrl-C) or SIGTERM, then write the exports as for files.
                   SOURCE is HOST:PORT or [IPV6-ADDRESS]:PORT of a KISS TCP
@@ -182,6 +199,7 @@ struct Options {
     std::string record_folder;
     std::optional<std::int64_t> stop_after;
     okris::ForwardOptions forward;
+    okris::TimeRangeOptions range;
 };
 
 class StdoutSink final : public okris::ByteSink {
@@ -210,6 +228,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
         }
         if (auto error = okris::TakeForwardOption(argc, argv, k, options.forward)) {
             if (!error->empty()) return UsageError(*error);
+        } else if (auto range_error = okris::TakeTimeRangeOption(argc, argv, k, options.range)) {
+            if (!range_error->empty()) return UsageError(*range_error);
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -255,6 +275,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
     if (!have_inputs && !options.forward.Any())
         return UsageError("no input FILE or --kiss SOURCE given");
     if (auto error = okris::ForwardUsageError(options.forward, have_inputs, options.satnogs))
+        return UsageError(*error);
+    if (auto error = okris::TimeRangeUsageError(options.range, have_inputs))
         return UsageError(*error);
     if (options.kiss_sources.empty() && (!options.record_folder.empty() || options.stop_after))
         return UsageError("--record and --stop-after go with --kiss");
@@ -471,6 +493,9 @@ int main(int argc, char** argv) {
     // The values the window shows after a load, which the report writes: the record under the
     // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
     if (!read.files.empty() || !options.kiss_sources.empty()) okris::ShowCurrentRecord(session);
+    // --from/--to: the exports as if only the records in the range had been read.
+    const std::optional<okris::RangedExports> ranged =
+        okris::ApplyTimeRange(session, options.range.range);
     for (const okris::ReadSummary& file : read.files) {
         if (file.readable) continue;
         PrintError(okris::UnreadableFileText(file));
@@ -482,18 +507,29 @@ int main(int argc, char** argv) {
         options.csv_path.value_or(okris::ChannelTablePath(session.workspace.InputPath));
     const bool table_ok = WriteExport(
         session, table_path,
-        [&](okris::Session& s, const std::string& p) { return okris::WriteChannelTableTo(s, p); },
-        [&](okris::ByteSink& sink) { okris::WriteChannelTableBytes(session, sink); });
+        [&](okris::Session& s, const std::string& p) {
+            return ranged ? okris::WriteChannelTableTo(s, p, ranged->in_range.records)
+                          : okris::WriteChannelTableTo(s, p);
+        },
+        [&](okris::ByteSink& sink) {
+            if (ranged)
+                okris::WriteChannelTableBytes(session, sink, ranged->in_range.records);
+            else
+                okris::WriteChannelTableBytes(session, sink);
+        });
     if (table_ok) written += "; table: " + (table_path == "-" ? "standard output" : table_path);
     ok = ok && table_ok;
 
     if (options.report_path) {
+        const std::size_t log_frame = ranged ? ranged->report_log_frame : 0;
         const bool report_ok = WriteExport(
             session, *options.report_path,
             [&](okris::Session& s, const std::string& p) {
-                return okris::WriteTelemetryReportTo(s, p);
+                return okris::WriteTelemetryReportTo(s, p, log_frame);
             },
-            [&](okris::ByteSink& sink) { sink.Write(okris::TelemetryReportText(session)); });
+            [&](okris::ByteSink& sink) {
+                sink.Write(okris::TelemetryReportText(session, log_frame));
+            });
         if (report_ok)
             written += "; report: " +
                        (*options.report_path == "-" ? "standard output" : *options.report_path);

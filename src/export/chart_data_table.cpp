@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/atomic_file_writer.h"
+#include "export/channel_table.h"
 #include "export/table_number.h"
 #include "model/utc_time_argument.h"
 
@@ -13,8 +14,6 @@ namespace okris {
 namespace {
 
 // The channel table's separator and line end (export/channel_table.cpp).
-constexpr char kSeparator = ';';
-constexpr std::string_view kLineEnd = "\r\n";
 // Rows per write: the sink gets a few hundred kilobytes at a time.
 constexpr std::int64_t kRowsPerWrite = 4096;
 
@@ -25,9 +24,9 @@ std::string HeaderLine(const Session& session, const ChartDescription& chart) {
             chart.series[static_cast<std::size_t>(k)].channel)];
         header += controls.caption;
         if (!controls.unit.empty()) header += " (" + controls.unit + ")";
-        header += kSeparator;
+        header += kTableSeparator;
     }
-    header += kLineEnd;
+    header += kTableLineEnd;
     return header;
 }
 
@@ -49,17 +48,17 @@ void WriteChartDataBytes(const Session& session, ByteSink& sink) {
         if (PlaceInRange(chart.range, reception) != RangePlace::kInside) continue;
         if (const std::optional<std::chrono::sys_seconds> time = ParseReceptionTime(reception))
             text += UtcIsoText(*time);
-        text += kSeparator;
+        text += kTableSeparator;
         text += std::to_string(n);
-        text += kSeparator;
+        text += kTableSeparator;
         for (std::size_t k = 0; k < series; ++k) {
             std::array<char, kMaxTableNumberChars> number;
             const char* end =
                 numbers.Write(number.data(), k, store.Value(n, chart.series[k].channel));
             text.append(std::string_view(number.data(), end));
-            text += kSeparator;
+            text += kTableSeparator;
         }
-        text += kLineEnd;
+        text += kTableLineEnd;
         if (++pending == kRowsPerWrite) {
             sink.Write(text);
             text.clear();

@@ -1,7 +1,5 @@
 #include "export/telemetry_report.h"
 
-#include <algorithm>
-
 #include "export/atomic_file_writer.h"
 #include "export/export_paths.h"
 
@@ -30,6 +28,10 @@ void AppendChannel(std::string& out, const ChannelControls& c) {
 }  // namespace
 
 std::string TelemetryReportText(const Session& session) {
+    return TelemetryReportText(session, 0);
+}
+
+std::string TelemetryReportText(const Session& session, std::size_t log_frame) {
     const DisplayState& d = session.display;
     std::string out;
     out.reserve(8192);
@@ -51,17 +53,21 @@ std::string TelemetryReportText(const Session& session) {
     }
     out += kLineEnd;
     // A missing log line stays as an empty line: readers of the report count lines.
-    const std::size_t log_lines = std::min(d.log.LogLineCount(), kLogLinesShown);
-    for (std::size_t k = 0; k < kLogLinesShown; ++k) {
-        if (k < log_lines) d.log.AppendLogLine(out, k);
+    const std::size_t first_line = log_frame * kLogLinesPerFrame;
+    for (std::size_t k = first_line; k < first_line + kLogLinesShown; ++k) {
+        if (k < d.log.LogLineCount()) d.log.AppendLogLine(out, k);
         out += kLineEnd;
     }
     return out;
 }
 
 bool WriteTelemetryReportTo(Session& session, const std::string& path) {
+    return WriteTelemetryReportTo(session, path, 0);
+}
+
+bool WriteTelemetryReportTo(Session& session, const std::string& path, std::size_t log_frame) {
     std::string error;
-    const bool ok = WriteFileAtomically(path, TelemetryReportText(session), error);
+    const bool ok = WriteFileAtomically(path, TelemetryReportText(session, log_frame), error);
     session.display.status_line = ok ? WrittenText(path) : NotWrittenText(path, error);
     return ok;
 }

@@ -8,6 +8,7 @@
 // channels padded to 20, 10 and 8, joined by " |  ".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,14 @@ inline constexpr std::string_view kReportCredit = "(c) OKRIS ground station soft
 
 // The report's bytes for the display state as it stands.
 std::string TelemetryReportText(const Session& session);
+// With the log block of frame `log_frame` (0-based) in place of the first one; past the last
+// frame the log lines are empty. okris-cli's --from/--to describe the first record in the range.
+std::string TelemetryReportText(const Session& session, std::size_t log_frame);
 
 // The report into `path`, replacing it only once complete; the status line as for the channel
 // table.
 bool WriteTelemetryReportTo(Session& session, const std::string& path);
+bool WriteTelemetryReportTo(Session& session, const std::string& path, std::size_t log_frame);
 
 // "Write TLM File": the report beside the input file (stem + ".tlm"); "no input file" in the status
 // line when no file was read.

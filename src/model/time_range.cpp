@@ -1,5 +1,6 @@
 #include "model/time_range.h"
 
+#include "model/record_store.h"
 #include "model/utc_time_argument.h"
 
 namespace okris {
@@ -31,6 +32,25 @@ RangePlace PlaceInRange(const TimeRange& range, std::string_view reception_time)
     const auto time = ParseReceptionTime(reception_time);
     if (!time) return RangePlace::kNoFullTime;
     return range.Contains(*time) ? RangePlace::kInside : RangePlace::kOutside;
+}
+
+RecordsInRange SelectRecordsInRange(const RecordStore& store, const TimeRange& range) {
+    RecordsInRange selection;
+    const std::int64_t count = store.RecordCount();
+    for (std::int64_t n = 1; n <= count; ++n) {
+        switch (PlaceInRange(range, store.CaptureTime(n))) {
+            case RangePlace::kInside:
+                selection.records.push_back(n);
+                break;
+            case RangePlace::kOutside:
+                ++selection.outside;
+                break;
+            case RangePlace::kNoFullTime:
+                ++selection.without_time;
+                break;
+        }
+    }
+    return selection;
 }
 
 }  // namespace okris

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace okris {
+
+class RecordStore;
 
 struct TimeRange {
     std::optional<std::chrono::sys_seconds> from;  // inclusive
@@ -36,5 +40,13 @@ enum class RangePlace { kInside, kOutside, kNoFullTime };
 // Where a record with this reception time text falls. An unbounded range takes every record, with
 // or without a time; a bounded one cannot place a record lacking a full date and time.
 RangePlace PlaceInRange(const TimeRange& range, std::string_view reception_time);
+
+// The records of a store a range takes, and how many it leaves out for which reason.
+struct RecordsInRange {
+    std::vector<std::int64_t> records;  // record numbers, ascending
+    std::int64_t outside = 0;           // a full reception time outside the range
+    std::int64_t without_time = 0;      // no full reception date and time to place
+};
+RecordsInRange SelectRecordsInRange(const RecordStore& store, const TimeRange& range);
 
 }  // namespace okris

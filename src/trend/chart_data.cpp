@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "model/display_forms.h"
@@ -32,6 +34,17 @@ void SortStably(std::vector<Keyed>& items) {
     }
 }
 
+// Room for `extra` more without moving a million points twice on the way, nor on every live
+// record.
+template <typename T>
+void MakeRoom(std::vector<T>& values, std::size_t extra) {
+    if (values.size() + extra > values.capacity())
+        values.reserve(std::max(values.size() + extra, 2 * values.capacity()));
+}
+
+// Series move, never copy, when the chart's list of them is rearranged.
+static_assert(std::is_nothrow_move_constructible_v<SeriesPoints>);
+
 const SeriesPoints& NoPoints() {
     static const SeriesPoints none;
     return none;
@@ -51,6 +64,7 @@ void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart)
     std::vector<ChannelIndex> channels;
     std::vector<int> value_axes;
     std::vector<SeriesPoints> series;
+    series.reserve(static_cast<std::size_t>(count));
     std::vector<bool> kept(series_.size(), false);
     std::vector<std::size_t> fresh;
     for (int k = 0; k < count; ++k) {
@@ -86,7 +100,7 @@ void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
     axis_ = chart.axis;
     range_ = chart.range;
     rows_read_ = 0;
-    order_.clear();
+    points_ = {};
     without_time_ = 0;
     channels_.clear();
     value_axes_.clear();
@@ -117,8 +131,10 @@ double ChartData::XOf(std::int64_t row) const {
 void ChartData::ReadRows(const RecordStore& store, std::int64_t row_count) {
     if (row_count <= rows_read_) return;
     if (NeedsTimes()) times_.Update(store, row_count);
-    const std::size_t from = order_.size();
-    double last = from == 0 ? -INFINITY : XOf(order_.back());
+    const std::size_t from = points_.rows.size();
+    MakeRoom(points_.xs, static_cast<std::size_t>(row_count - rows_read_));
+    MakeRoom(points_.rows, static_cast<std::size_t>(row_count - rows_read_));
+    double last = from == 0 ? -INFINITY : points_.xs.back();
     for (std::int64_t row = rows_read_ + 1; row <= row_count; ++row) {
         const std::optional<double> x = Admit(row);
         if (!x) continue;
@@ -128,14 +144,15 @@ void ChartData::ReadRows(const RecordStore& store, std::int64_t row_count) {
             return;
         }
         last = *x;
-        order_.push_back(row);
+        points_.xs.push_back(*x);
+        points_.rows.push_back(row);
     }
     rows_read_ = row_count;
     for (std::size_t k = 0; k < series_.size(); ++k) FillSeries(store, k, from);
 }
 
 void ChartData::SortAll(const RecordStore& store, std::int64_t row_count) {
-    order_.clear();
+    points_ = {};
     without_time_ = 0;
     std::vector<Keyed> items;
     std::vector<double> xs;
@@ -151,8 +168,12 @@ void ChartData::SortAll(const RecordStore& store, std::int64_t row_count) {
             items[k].key = static_cast<std::uint64_t>(xs[k] - earliest);
         SortStably(items);
     }
-    order_.reserve(items.size());
-    for (const Keyed& item : items) order_.push_back(item.row);
+    points_.xs.reserve(items.size());
+    points_.rows.reserve(items.size());
+    for (const Keyed& item : items) {
+        points_.xs.push_back(XOf(item.row));
+        points_.rows.push_back(item.row);
+    }
     rows_read_ = row_count;
     for (std::size_t k = 0; k < series_.size(); ++k) {
         series_[k] = SeriesPoints{};
@@ -162,12 +183,12 @@ void ChartData::SortAll(const RecordStore& store, std::int64_t row_count) {
 
 void ChartData::FillSeries(const RecordStore& store, std::size_t series, std::size_t from) {
     const ChannelIndex channel = channels_[series];
-    if (!IsValidChannel(channel)) return;
-    SeriesPoints& points = series_[series];
-    for (std::size_t k = from; k < order_.size(); ++k) {
-        const std::int64_t row = order_[k];
-        points.Append(XOf(row), store.Value(row, channel), row);
-    }
+    const std::span<const std::int64_t> rows = std::span(points_.rows).subspan(from);
+    values_.resize(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        values_[k] = IsValidChannel(channel) ? store.Value(rows[k], channel)
+                                             : std::numeric_limits<double>::quiet_NaN();
+    series_[series].Append(points_, values_);
 }
 
 const SeriesPoints& ChartData::Series(int series) const {
@@ -176,7 +197,7 @@ const SeriesPoints& ChartData::Series(int series) const {
 }
 
 std::span<const double> ChartData::Xs(int series) const {
-    return Series(series).Xs();
+    return Series(series).Xs(points_);
 }
 
 const MinMaxPyramid& ChartData::Ys(int series) const {
@@ -184,14 +205,14 @@ const MinMaxPyramid& ChartData::Ys(int series) const {
 }
 
 std::span<const std::int64_t> ChartData::Rows(int series) const {
-    return Series(series).Rows();
+    return Series(series).Rows(points_);
 }
 
 std::optional<std::pair<double, double>> ChartData::XExtent() const {
     std::optional<std::pair<double, double>> extent;
     for (const SeriesPoints& points : series_) {
         if (points.size() == 0) continue;
-        const double first = points.Xs().front(), last = points.Xs().back();
+        const double first = points.Xs(points_).front(), last = points.Xs(points_).back();
         extent = extent ? std::pair{std::min(extent->first, first), std::max(extent->second, last)}
                         : std::pair{first, last};
     }
@@ -214,20 +235,20 @@ std::optional<std::pair<double, double>> ChartData::YExtent(int value_axis) cons
 
 std::vector<M4Column> ChartData::Columns(int series, const PixelColumns& view) const {
     const SeriesPoints& points = Series(series);
-    return AggregateM4(points.Xs(), points.Ys(), view);
+    return AggregateM4(points.Xs(points_), points.Ys(), view);
 }
 
 std::vector<std::size_t> ChartData::GapsIn(int series, double x0, double x1) const {
     if (axis_ != ChartAxis::Time) return {};
     const SeriesPoints& points = Series(series);
-    const auto [begin, end] = points.IndicesIn(x0, x1);
-    std::vector<std::size_t> gaps = GapsAfter(points.Xs().subspan(begin, end - begin));
+    const auto [begin, end] = points.IndicesIn(points_, x0, x1);
+    std::vector<std::size_t> gaps = GapsAfter(points.Xs(points_).subspan(begin, end - begin));
     for (std::size_t& gap : gaps) gap += begin;
     return gaps;
 }
 
 SpanStatistics ChartData::Statistics(int series, double x0, double x1) const {
-    return Series(series).Statistics(x0, x1);
+    return Series(series).Statistics(points_, x0, x1);
 }
 
 std::optional<std::int64_t> ChartData::RowNear(double x) const {
@@ -235,14 +256,14 @@ std::optional<std::int64_t> ChartData::RowNear(double x) const {
     double distance = INFINITY;
     double x_of_row = INFINITY;
     for (const SeriesPoints& points : series_) {
-        const std::optional<std::size_t> k = points.Nearest(x);
+        const std::optional<std::size_t> k = points.Nearest(points_, x);
         if (!k) continue;
-        const double at = points.Xs()[*k];
+        const double at = points.Xs(points_)[*k];
         const double d = std::abs(at - x);
         // The earlier of two equally near points, then of equal x the earlier record.
         if (!row || d < distance || (d == distance && at < x_of_row) ||
-            (d == distance && at == x_of_row && points.Rows()[*k] < *row)) {
-            row = points.Rows()[*k];
+            (d == distance && at == x_of_row && points.Rows(points_)[*k] < *row)) {
+            row = points.Rows(points_)[*k];
             distance = d;
             x_of_row = at;
         }

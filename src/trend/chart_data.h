@@ -84,7 +84,8 @@ class ChartData {
     ReceptionTimeColumn times_;
     // The records charted (inside the range, with a time on the time axis), in x order: every
     // series' points are these records less those without a number for it.
-    std::vector<std::int64_t> order_;
+    ChartPoints points_;
+    std::vector<double> values_;  // a series' values while read, kept for its capacity
     std::int64_t without_time_ = 0;
     std::vector<ChannelIndex> channels_;
     std::vector<int> value_axes_;

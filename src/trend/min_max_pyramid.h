@@ -1,7 +1,9 @@
-// A series' values with their minimum and maximum over blocks of 2, 4, 8, ... points, so the
-// extremes of any index range cost O(log n) lookups: the chart redraws a million-point series per
-// pixel column without scanning it. Appending a point updates one block per level, so live
-// records never rebuild it.
+// A series' values with their minimum and maximum over blocks of 64, 128, 256, ... points, so
+// the extremes of any index range cost O(log n) lookups and at most two scans of fewer than 64
+// values: the chart redraws a million-point series per pixel column without scanning it.
+// Appending a point updates one block per level, so live records never rebuild it. Blocks start
+// at 64 points to keep the pyramid at a sixty-fourth of the values' memory: a chart taking a
+// second channel of a million points then touches little more than the values themselves.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,9 @@ class MinMaxPyramid {
     explicit MinMaxPyramid(std::span<const double> values);
 
     // Values are numbers: a NaN would compare as neither smaller nor larger than anything.
-    void Append(double value);
+    void Append(double value) { Append(std::span(&value, 1)); }
+    // The same as appending each value, in O(values + log n): a million points are read once.
+    void Append(std::span<const double> values);
 
     std::size_t size() const { return values_.size(); }
     std::span<const double> values() const { return values_; }
@@ -31,11 +35,14 @@ class MinMaxPyramid {
     ExtremeIndices Over(std::size_t begin, std::size_t end) const;
 
   private:
+    static constexpr std::size_t kLowestLevel = 6;  // blocks of 2^6 points
+
     ExtremeIndices Merged(ExtremeIndices earlier, ExtremeIndices later) const;
+    ExtremeIndices Scanned(ExtremeIndices found, std::size_t begin, std::size_t end) const;
 
     std::vector<double> values_;
-    // levels_[k - 1][j] covers points [j * 2^k, (j + 1) * 2^k), or up to the last point for the
-    // newest block of a level.
+    // levels_[k - kLowestLevel][j] covers points [j * 2^k, (j + 1) * 2^k), or up to the last
+    // point for the newest block of a level; level k exists once 2^k points do.
     std::vector<std::vector<ExtremeIndices>> levels_;
 };
 

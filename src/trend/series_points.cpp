@@ -7,7 +7,7 @@ namespace okris {
 namespace {
 
 // Spans of up to this many points are summed directly: cheap, and the exact sum for a few points
-// among a million whose prefix sums are large.
+// among a million whose running sums are large.
 constexpr std::size_t kDirectSum = 4096;
 
 struct TwoSum {
@@ -21,44 +21,91 @@ TwoSum Add(double a, double b) {
     return {sum, (a - (sum - b_part)) + (b - b_part)};
 }
 
-}  // namespace
-
-void SeriesPoints::Append(double x, double y, std::int64_t row) {
-    if (std::isnan(y)) return;
-    xs_.push_back(x);
-    ys_.Append(y);
-    rows_.push_back(row);
-    const Sum last = sums_.back();
-    const TwoSum added = Add(last.hi, y);
-    const TwoSum normal = Add(added.sum, last.lo + added.error);
-    sums_.push_back({normal.sum, normal.error});
+// Compensated: the error of every addition is kept and added at the end.
+double DirectSum(std::span<const double> values) {
+    double sum = 0, compensation = 0;
+    for (const double value : values) {
+        const TwoSum added = Add(sum, value);
+        sum = added.sum;
+        compensation += added.error;
+    }
+    return sum + compensation;
 }
 
-std::pair<std::size_t, std::size_t> SeriesPoints::IndicesIn(double x0, double x1) const {
-    const auto begin = std::lower_bound(xs_.begin(), xs_.end(), x0);
-    const auto end = std::upper_bound(begin, xs_.end(), x1);
-    return {static_cast<std::size_t>(begin - xs_.begin()),
-            static_cast<std::size_t>(end - xs_.begin())};
+}  // namespace
+
+void SeriesPoints::Append(const ChartPoints& all, std::span<const double> ys) {
+    const std::size_t from = shared_read_;
+    shared_read_ += ys.size();
+    const bool has_nan = std::any_of(ys.begin(), ys.end(), [](double y) { return std::isnan(y); });
+    if (!own_points_ && !has_nan) {
+        AddToSums(ys);
+        ys_.Append(ys);
+        return;
+    }
+    if (!own_points_) {
+        // Every point so far was one of this series: from now on it keeps its own lists.
+        own_points_ = true;
+        xs_.assign(all.xs.begin(), all.xs.begin() + static_cast<std::ptrdiff_t>(size()));
+        rows_.assign(all.rows.begin(), all.rows.begin() + static_cast<std::ptrdiff_t>(size()));
+    }
+    std::vector<double> values;
+    values.reserve(ys.size());
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+        if (std::isnan(ys[k])) continue;
+        xs_.push_back(all.xs[from + k]);
+        rows_.push_back(all.rows[from + k]);
+        values.push_back(ys[k]);
+    }
+    AddToSums(values);
+    ys_.Append(values);
+}
+
+void SeriesPoints::AddToSums(std::span<const double> values) {
+    std::size_t count = size();
+    for (const double value : values) {
+        const TwoSum added = Add(total_.hi, value);
+        const TwoSum normal = Add(added.sum, total_.lo + added.error);
+        total_ = {normal.sum, normal.error};
+        if (++count % kBlock == 0) block_sums_.push_back(total_);
+    }
+}
+
+std::span<const double> SeriesPoints::Xs(const ChartPoints& all) const {
+    if (own_points_) return xs_;
+    return std::span(all.xs).first(size());
+}
+
+std::span<const std::int64_t> SeriesPoints::Rows(const ChartPoints& all) const {
+    if (own_points_) return rows_;
+    return std::span(all.rows).first(size());
+}
+
+std::pair<std::size_t, std::size_t> SeriesPoints::IndicesIn(const ChartPoints& all, double x0,
+                                                            double x1) const {
+    const std::span<const double> xs = Xs(all);
+    const auto begin = std::lower_bound(xs.begin(), xs.end(), x0);
+    const auto end = std::upper_bound(begin, xs.end(), x1);
+    return {static_cast<std::size_t>(begin - xs.begin()),
+            static_cast<std::size_t>(end - xs.begin())};
 }
 
 double SeriesPoints::SumOver(std::size_t begin, std::size_t end) const {
-    if (end - begin <= kDirectSum) {
-        double sum = 0, compensation = 0;
-        for (std::size_t k = begin; k < end; ++k) {
-            const TwoSum added = Add(sum, ys_.values()[k]);
-            sum = added.sum;
-            compensation += added.error;
-        }
-        return sum + compensation;
-    }
-    const Sum& a = sums_[begin];
-    const Sum& b = sums_[end];
-    const TwoSum difference = Add(b.hi, -a.hi);
-    return difference.sum + (difference.error + (b.lo - a.lo));
+    const std::span<const double> values = ys_.values();
+    if (end - begin <= kDirectSum) return DirectSum(values.subspan(begin, end - begin));
+    // Whole blocks from their running sums, the ends directly.
+    const std::size_t first_block = (begin + kBlock - 1) / kBlock, last_block = end / kBlock;
+    const Sum& a = block_sums_[first_block];
+    const Sum& b = block_sums_[last_block];
+    const TwoSum middle = Add(b.hi, -a.hi);
+    const double head = DirectSum(values.subspan(begin, first_block * kBlock - begin));
+    const double tail = DirectSum(values.subspan(last_block * kBlock, end - last_block * kBlock));
+    const TwoSum with_ends = Add(middle.sum, head + tail);
+    return with_ends.sum + (with_ends.error + middle.error + (b.lo - a.lo));
 }
 
-SpanStatistics SeriesPoints::Statistics(double x0, double x1) const {
-    const auto [begin, end] = IndicesIn(x0, x1);
+SpanStatistics SeriesPoints::Statistics(const ChartPoints& all, double x0, double x1) const {
+    const auto [begin, end] = IndicesIn(all, x0, x1);
     if (begin >= end) return {};
     const ExtremeIndices extremes = ys_.Over(begin, end);
     const auto count = static_cast<std::int64_t>(end - begin);
@@ -66,15 +113,16 @@ SpanStatistics SeriesPoints::Statistics(double x0, double x1) const {
             SumOver(begin, end) / static_cast<double>(count)};
 }
 
-std::optional<std::size_t> SeriesPoints::Nearest(double x) const {
-    if (xs_.empty()) return std::nullopt;
-    const auto after = std::lower_bound(xs_.begin(), xs_.end(), x);
-    if (after == xs_.begin()) return 0;
+std::optional<std::size_t> SeriesPoints::Nearest(const ChartPoints& all, double x) const {
+    const std::span<const double> xs = Xs(all);
+    if (xs.empty()) return std::nullopt;
+    const auto after = std::lower_bound(xs.begin(), xs.end(), x);
+    if (after == xs.begin()) return 0;
     // The first of the points sharing the x before.
-    const auto before = std::lower_bound(xs_.begin(), after, *std::prev(after));
-    if (after == xs_.end() || x - *before <= *after - x)
-        return static_cast<std::size_t>(before - xs_.begin());
-    return static_cast<std::size_t>(after - xs_.begin());
+    const auto before = std::lower_bound(xs.begin(), after, *std::prev(after));
+    if (after == xs.end() || x - *before <= *after - x)
+        return static_cast<std::size_t>(before - xs.begin());
+    return static_cast<std::size_t>(after - xs.begin());
 }
 
 }  // namespace okris

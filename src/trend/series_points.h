@@ -1,6 +1,10 @@
 // One chart series' points in x order, with what a view asks of any span of them at any zoom:
-// the extremes from a min/max pyramid and the mean from compensated prefix sums, both without
+// the extremes from a min/max pyramid and the mean from compensated block sums, both without
 // scanning the span, so a million points answer as fast as a hundred.
+//
+// The chart's records in x order (ChartPoints) are shared by its series: a series holds its own
+// x and record lists only once a record lacks its number (NaN), so a second channel of a million
+// records costs its values and little more.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "trend/m4_aggregation.h"
 #include "trend/min_max_pyramid.h"
 
 namespace okris {
@@ -23,36 +26,49 @@ struct SpanStatistics {
     friend bool operator==(const SpanStatistics&, const SpanStatistics&) = default;
 };
 
+// The records a chart draws, x ascending, and each one's x.
+struct ChartPoints {
+    std::vector<double> xs;
+    std::vector<std::int64_t> rows;
+};
+
 class SeriesPoints {
   public:
-    // x must not be smaller than the last point's; a NaN y is no point and is left out.
-    void Append(double x, double y, std::int64_t row);
+    // Reads the shared points after those read so far, with their values (ys.size() of them):
+    // a NaN value is no point of this series. `all` is the same object every call (grown).
+    void Append(const ChartPoints& all, std::span<const double> ys);
 
-    std::size_t size() const { return xs_.size(); }
-    std::span<const double> Xs() const { return xs_; }
+    std::size_t size() const { return ys_.size(); }
+    std::span<const double> Xs(const ChartPoints& all) const;
     const MinMaxPyramid& Ys() const { return ys_; }
-    std::span<const std::int64_t> Rows() const { return rows_; }
+    std::span<const std::int64_t> Rows(const ChartPoints& all) const;
 
     // The indices [first, second) of the points with x0 <= x <= x1.
-    std::pair<std::size_t, std::size_t> IndicesIn(double x0, double x1) const;
+    std::pair<std::size_t, std::size_t> IndicesIn(const ChartPoints& all, double x0,
+                                                  double x1) const;
     // Over the points with x0 <= x <= x1, in O(log n).
-    SpanStatistics Statistics(double x0, double x1) const;
+    SpanStatistics Statistics(const ChartPoints& all, double x0, double x1) const;
     // The point nearest to x: of two equally near the earlier; nothing without points.
-    std::optional<std::size_t> Nearest(double x) const;
+    std::optional<std::size_t> Nearest(const ChartPoints& all, double x) const;
 
   private:
-    // The sum of the first k values as an unevaluated pair hi + lo (double-double), so a
-    // difference of two sums over a million values keeps the precision of a direct sum.
+    // A sum as an unevaluated pair hi + lo (double-double): a difference of two sums over a
+    // million values keeps the precision of a direct sum.
     struct Sum {
         double hi = 0;
         double lo = 0;
     };
+    static constexpr std::size_t kBlock = 64;
+    void AddToSums(std::span<const double> values);
     double SumOver(std::size_t begin, std::size_t end) const;
 
+    std::size_t shared_read_ = 0;  // points of `all` read
+    bool own_points_ = false;      // a NaN was left out: xs_ and rows_ hold the points
     std::vector<double> xs_;
-    MinMaxPyramid ys_;
     std::vector<std::int64_t> rows_;
-    std::vector<Sum> sums_{Sum{}};  // sums_[k]: the first k values
+    MinMaxPyramid ys_;
+    Sum total_;                        // of every value
+    std::vector<Sum> block_sums_{{}};  // block_sums_[b]: the first b * kBlock values
 };
 
 }  // namespace okris

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "../support/loopback_listener.h"
 #include "capture_test_support.h"
 
 extern char** environ;
@@ -72,18 +73,9 @@ class LoopbackKissServer {
     using Serve = std::function<void(int client_fd, const std::atomic<bool>& stopping)>;
 
     explicit LoopbackKissServer(Serve serve, std::uint16_t port = 0) : serve_(std::move(serve)) {
-        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listen_fd_, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = ListenOnLoopback(port, 4);
+        listen_fd_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { Run(); });
     }
     ~LoopbackKissServer() {

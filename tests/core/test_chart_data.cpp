@@ -208,9 +208,9 @@ struct TimeCase {
     std::int64_t without_time;
 };
 
-class ChartPoints : public testing::TestWithParam<TimeCase> {};
+class ChartRecords : public testing::TestWithParam<TimeCase> {};
 
-TEST_P(ChartPoints, AreTheRecordsWithATimeInRangeInTimeOrder) {
+TEST_P(ChartRecords, AreTheRecordsWithATimeInRangeInTimeOrder) {
     const TimeCase c = GetParam();
     RecordStore store;
     for (std::size_t k = 0; k < c.times.size(); ++k)
@@ -238,7 +238,7 @@ const std::vector<std::string> kMixed = {"2019-06-01 10:00:00", "",
                                          "2019-06-02 00:00:00"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, ChartPoints,
+    Records, ChartRecords,
     testing::Values(
         TimeCase{"RecordAxisTakesEveryRecord",
                  kMixed,
@@ -383,6 +383,7 @@ struct SeriesStatisticsCase {
     unsigned seed;
     int points;
     double nan_share;
+    int nan_from;   // values before this index are numbers
     double base;    // every value is base + a random part
     double spread;  // of the random part
 };
@@ -394,54 +395,73 @@ TEST_P(SeriesStatistics, EqualABruteForceOverTheValuesThatAreNumbers) {
     std::mt19937 random(c.seed);
     std::bernoulli_distribution is_nan(c.nan_share);
     std::uniform_real_distribution<double> part(-c.spread, c.spread);
-    std::vector<double> xs, ys;
-    SeriesPoints points;
+    ChartPoints all;
+    std::vector<double> ys;
     for (int k = 0; k < c.points; ++k) {
-        const double x = k / 3;  // three points share each x
-        const double y = is_nan(random) ? kNaN : c.base + part(random);
-        xs.push_back(x);
-        ys.push_back(y);
-        points.Append(x, y, k + 1);
+        all.xs.push_back(k / 3);  // three points share each x
+        all.rows.push_back(k + 1);
+        ys.push_back(k >= c.nan_from && is_nan(random) ? kNaN : c.base + part(random));
     }
-    const double last = xs.back();
+    // Read in pieces, as live records arrive.
+    SeriesPoints points;
+    std::uniform_int_distribution<int> piece(0, c.points / 5 + 1);
+    for (std::size_t at = 0; at < ys.size();) {
+        const std::size_t n = std::min<std::size_t>(ys.size() - at, piece(random));
+        points.Append(all, std::span(ys).subspan(at, n));
+        at += n;
+    }
+    std::vector<double> kept_xs;
+    std::vector<std::int64_t> kept_rows;
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+        if (std::isnan(ys[k])) continue;
+        kept_xs.push_back(all.xs[k]);
+        kept_rows.push_back(all.rows[k]);
+    }
+    ASSERT_EQ(points.size(), kept_xs.size());
+    EXPECT_TRUE(std::ranges::equal(points.Xs(all), kept_xs));
+    EXPECT_TRUE(std::ranges::equal(points.Rows(all), kept_rows));
+
+    const double last = all.xs.back();
     std::vector<std::pair<double, double>> views = {{-kInf, kInf}, {last, last}, {0, 0}};
     std::uniform_real_distribution<double> at(0, last);
     for (int k = 0; k < 20; ++k) {
-        const double a = std::floor(at(random)), b = a + std::floor(at(random) / (k % 2 ? 1 : 300));
+        const double a = std::floor(at(random));
+        const double b = a + std::floor(at(random) / (k % 2 ? 1 : 300));
         views.emplace_back(a, std::min(b, last));
     }
-    views.emplace_back(last - 2000, last);  // just over a short span
+    views.emplace_back(last - 2000, last);  // just over a directly summed span
     views.emplace_back(last - 1000, last);
     for (const auto& [x0, x1] : views) {
         std::int64_t count = 0;
         double low = kInf, high = -kInf;
         long double sum = 0;  // of y - base: exact differences, small sums
-        for (std::size_t k = 0; k < xs.size(); ++k) {
-            if (std::isnan(ys[k]) || xs[k] < x0 || xs[k] > x1) continue;
+        for (std::size_t k = 0; k < ys.size(); ++k) {
+            if (std::isnan(ys[k]) || all.xs[k] < x0 || all.xs[k] > x1) continue;
             ++count;
             low = std::min(low, ys[k]);
             high = std::max(high, ys[k]);
             sum += ys[k] - c.base;
         }
-        const SpanStatistics got = points.Statistics(x0, x1);
+        const SpanStatistics got = points.Statistics(all, x0, x1);
         ASSERT_EQ(got.count, count) << x0 << " .. " << x1;
         if (count == 0) continue;
         EXPECT_EQ(got.min, low) << x0 << " .. " << x1;
         EXPECT_EQ(got.max, high) << x0 << " .. " << x1;
         const double mean = static_cast<double>(c.base + sum / count);
-        // A few units in the last place; plain double prefix sums miss by a millionth here.
+        // A few units in the last place; plain double running sums miss by a millionth here.
         EXPECT_NEAR(got.mean, mean, std::abs(mean) * 8e-16 + 1e-12) << x0 << " .. " << x1;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SeriesStatistics,
-    testing::Values(SeriesStatisticsCase{"Small", 21, 500, 0, 0, 100},
-                    SeriesStatisticsCase{"WithNaN", 22, 20000, 0.2, 3.3, 10},
-                    SeriesStatisticsCase{"MostlyNaN", 23, 3000, 0.97, -5, 1},
-                    SeriesStatisticsCase{"AllNaN", 24, 50, 1, 0, 1},
-                    SeriesStatisticsCase{"MillionLargeValues", 25, 1000000, 0, 4.0e9, 0.01},
-                    SeriesStatisticsCase{"MillionAroundZero", 26, 1000000, 0.01, 0, 1.0e6}),
+    testing::Values(SeriesStatisticsCase{"Small", 21, 500, 0, 0, 0, 100},
+                    SeriesStatisticsCase{"WithNaN", 22, 20000, 0.2, 0, 3.3, 10},
+                    SeriesStatisticsCase{"NaNOnlyLate", 27, 20000, 0.3, 15000, 3.3, 10},
+                    SeriesStatisticsCase{"MostlyNaN", 23, 3000, 0.97, 0, -5, 1},
+                    SeriesStatisticsCase{"AllNaN", 24, 50, 1, 0, 0, 1},
+                    SeriesStatisticsCase{"MillionLargeValues", 25, 1000000, 0, 0, 4.0e9, 0.01},
+                    SeriesStatisticsCase{"MillionAroundZero", 26, 1000000, 0.01, 0, 0, 1.0e6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Gaps ------------------------------------------------------------------------------------
@@ -513,9 +533,9 @@ struct GrowthCase {
     std::vector<std::string> later;  // times of the records that arrive
 };
 
-class ChartGrowth : public testing::TestWithParam<GrowthCase> {};
+class ChartDataGrowth : public testing::TestWithParam<GrowthCase> {};
 
-TEST_P(ChartGrowth, ExtendEqualsRebuild) {
+TEST_P(ChartDataGrowth, ExtendEqualsRebuild) {
     const GrowthCase c = GetParam();
     RecordStore store;
     for (int k = 0; k < 50; ++k)
@@ -554,7 +574,7 @@ std::vector<std::string> Later(std::vector<int> seconds_after_start) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    LiveRecords, ChartGrowth,
+    LiveRecords, ChartDataGrowth,
     testing::Values(
         GrowthCase{"Onwards", ChartAxis::Time, {}, Later({1500, 1500, 1530, 9000, 9001})},
         GrowthCase{"TimeGoesBack", ChartAxis::Time, {}, Later({1600, 200, 1700, 15, 1470})},

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "core/capture_test_support.h"
+#include "core/forward_test_support.h"
 #include "forward/forward_pump.h"
 
 namespace okris {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::Received;
 using test_support::TempFolder;
 using TimePoint = std::chrono::system_clock::time_point;
 
@@ -44,17 +46,6 @@ StationSettings InfluxOnly() {
     StationSettings station = Configured();
     station.satnogs_forward = false;
     return station;
-}
-
-// A distinct beacon for every `marker`, received `marker` seconds after a fixed second.
-ReceivedBeacon Received(std::int64_t marker, Satellite satellite = Satellite::OkrisA) {
-    const std::vector<std::uint8_t> kiss =
-        test_support::Beacon(marker, 270, satellite == Satellite::OkrisA ? "QT7KVA" : "QT7KVB");
-    ReceivedBeacon beacon;
-    beacon.satellite = satellite;
-    beacon.reception_time = std::chrono::sys_seconds(1'770'000'000s + std::chrono::seconds(marker));
-    beacon.frame.assign(kiss.begin() + 1, kiss.end());
-    return beacon;
 }
 
 HttpReply Status(int status, std::string body = {},

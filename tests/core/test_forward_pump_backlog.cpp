@@ -7,23 +7,15 @@
 #include <vector>
 
 #include "core/capture_test_support.h"
+#include "core/forward_test_support.h"
 #include "forward/forward_pump.h"
 
 namespace okris {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::Received;
 using test_support::TempFolder;
-
-ReceivedBeacon Received(std::int64_t marker, Satellite satellite) {
-    const std::vector<std::uint8_t> kiss =
-        test_support::Beacon(marker, 270, satellite == Satellite::OkrisA ? "QT7KVA" : "QT7KVB");
-    ReceivedBeacon beacon;
-    beacon.satellite = satellite;
-    beacon.reception_time = std::chrono::sys_seconds(1'770'000'000s + std::chrono::seconds(marker));
-    beacon.frame.assign(kiss.begin() + 1, kiss.end());
-    return beacon;
-}
 
 // Both destinations on; OKRIS-B has no NORAD ID, so it goes to InfluxDB only.
 StationSettings Station() {

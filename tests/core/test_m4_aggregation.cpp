@@ -1,6 +1,8 @@
 // M4 per pixel column and the min/max pyramid behind it, against a plain scan of every point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <map>
 #include <random>
@@ -199,6 +201,36 @@ TEST_P(MinMaxPyramidTest, GrowingPyramidAnswersAsAScan) {
         ASSERT_EQ(pyramid.Over(0, n), Scan(values, 0, n)) << "n " << n;
     }
     EXPECT_EQ(MinMaxPyramid(values).Over(0, c.count), pyramid.Over(0, c.count));
+}
+
+// Live records arrive one at a time, a chart reads a store in one go: batches of any size, single
+// points between them, must leave the pyramid answering as a scan.
+TEST_P(MinMaxPyramidTest, GrowingInBatchesAnswersAsAScan) {
+    const auto& c = GetParam();
+    std::mt19937 random(c.seed);
+    std::uniform_int_distribution<int> value(-20, 20);
+    std::uniform_int_distribution<std::size_t> batch(0, 300);
+    std::vector<double> values;
+    MinMaxPyramid pyramid;
+    while (values.size() < c.count) {
+        std::vector<double> more(std::min(batch(random), c.count - values.size()));
+        for (double& v : more) v = value(random);
+        if (more.size() == 1)
+            pyramid.Append(more[0]);
+        else
+            pyramid.Append(more);
+        values.insert(values.end(), more.begin(), more.end());
+        const std::size_t n = values.size();
+        ASSERT_EQ(pyramid.size(), n);
+        if (n == 0) continue;
+        for (int q = 0; q < 200; ++q) {
+            const std::size_t begin = random() % n;
+            const std::size_t end = begin + 1 + random() % (n - begin);
+            ASSERT_EQ(pyramid.Over(begin, end), Scan(values, begin, end))
+                << "n " << n << " [" << begin << ", " << end << ")";
+        }
+        ASSERT_EQ(pyramid.Over(0, n), Scan(values, 0, n)) << "n " << n;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomValues, MinMaxPyramidTest,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,46 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"NoPoints", {}, {}}, GapCase{"OnePoint", {5}, {}},
         GapCase{"TwoPointsHaveNoMedianToCompare", {0, 100000}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Beyond a few thousand pauses the median comes from a sample: with beacons 8 to 12 s apart, odd
+// pauses of 30 to 90 s and passes 200 s to a day apart, it must still put a gap after every pass
+// and nowhere else.
+struct ManyCase {
+    const char* name;
+    unsigned seed;
+    int passes;
+    int beacons_per_pass;
+};
+
+class ManyPauses : public testing::TestWithParam<ManyCase> {};
+
+TEST_P(ManyPauses, GapsAfterEveryPassOnly) {
+    const ManyCase c = GetParam();
+    std::mt19937 random(c.seed);
+    std::uniform_int_distribution<int> interval(8, 12), hiccup(30, 90), pause(200, 86400);
+    std::bernoulli_distribution hiccups(0.02);
+    std::vector<double> times;
+    std::vector<std::size_t> expected;
+    double t = 1.5e9;
+    for (int pass = 0; pass < c.passes; ++pass) {
+        if (pass > 0) {
+            expected.push_back(times.size() - 1);
+            t += pause(random);
+        }
+        for (int k = 0; k < c.beacons_per_pass; ++k) {
+            if (k > 0) t += hiccups(random) ? hiccup(random) : interval(random);
+            times.push_back(t);
+        }
+    }
+    EXPECT_EQ(GapsAfter(times), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sampled, ManyPauses,
+                         testing::Values(ManyCase{"JustOverTheSample", 1, 3, 1400},
+                                         ManyCase{"LongPasses", 2, 5, 20000},
+                                         ManyCase{"ManyShortPasses", 3, 20000, 30},
+                                         ManyCase{"MillionPoints", 4, 25000, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace okris

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/record_store.h"
 #include "model/time_range.h"
 
 namespace okris {
@@ -110,6 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"UnboundedTakesUntimed", TimeRange{}, "", RangePlace::kInside},
         PlaceCase{"UnboundedTakesTimed", TimeRange{}, "2019-06-15 12:00:00", RangePlace::kInside}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SelectRecordsInRangeTest, TakesRecordsInStoreOrderAndCountsTheRest) {
+    RecordStore store;
+    const FrameCells cells{};
+    for (const char* time :
+         {"2019-06-30 23:59:59", "", "2019-05-31 23:59:59", "2019-06-01 00:00:00", "2019-06-15",
+          "2019-07-01 00:00:00", "2019-06-02 10:00:00"})
+        store.Append(time, BeaconCells(cells));
+    const RecordsInRange june = SelectRecordsInRange(store, kJune);
+    EXPECT_EQ(june.records, (std::vector<std::int64_t>{1, 4, 7}));
+    EXPECT_EQ(june.outside, 2);
+    EXPECT_EQ(june.without_time, 2);
+
+    const RecordsInRange all = SelectRecordsInRange(store, TimeRange{});
+    EXPECT_EQ(all.records, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(all.outside + all.without_time, 0);
+}
 
 }  // namespace
 }  // namespace okris

@@ -55,22 +55,6 @@ QString Hex(const std::vector<std::uint8_t>& kiss_frame) {
         UpperHex(std::span<const std::uint8_t>(kiss_frame).subspan(1)));  // without the type byte
 }
 
-// Runs `act` on the first modal dialog of type T once it shows; bounded.
-template <typename T>
-void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            act(dialog);
-        } else if (++*tries > 2000) {
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-}
-
 }  // namespace
 
 class ForwardingWindowTest : public QObject {

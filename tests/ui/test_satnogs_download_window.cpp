@@ -50,22 +50,6 @@ QJsonObject Page(const QJsonValue& next, const QJsonArray& results, double delay
         {"delay", delay}};
 }
 
-// Runs `act` on the first modal dialog of type T once it shows; bounded.
-template <typename T>
-void WhenModal(std::function<void(T*)> act) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
-        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
-            timer->deleteLater();
-            act(dialog);
-        } else if (++*tries > 2000) {
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-}
-
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

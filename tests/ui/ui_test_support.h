@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +177,23 @@ inline QString WriteFakeConverter(const QString& path, const QString& script,
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (executable) permissions |= QFileDevice::ExeOwner;
     return file.setPermissions(permissions) ? path : QString();
+}
+
+// Runs `act` on the first modal dialog of type T once it shows (a modal dialog's exec() blocks
+// the test); gives up after 2,000 polls.
+template <typename T>
+void WhenModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            act(dialog);
+        } else if (++*tries > 2000) {
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
 }
 
 }  // namespace okris::testing
