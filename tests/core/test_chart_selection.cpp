@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture_test_support.h"
+#include "core/scripted_keys.h"
 #include "model/channel_chart.h"
 #include "model/record_browser.h"
 #include "model/utc_time_argument.h"
@@ -24,21 +25,7 @@ using namespace std::chrono_literals;
 constexpr std::int16_t kFreshlyPressed = -32767;
 constexpr std::int16_t kHeldDown = -32768;
 
-// Key states handed out in order per key; 0 once a key's script is used up.
-class ScriptedKeys : public UiHost {
-  public:
-    std::map<ChartKey, std::deque<std::int16_t>> script;
-    std::vector<ChartKey> queries;
-
-    std::int16_t QueryKeyState(ChartKey key) override {
-        queries.push_back(key);
-        auto& states = script[key];
-        if (states.empty()) return 0;
-        const std::int16_t s = states.front();
-        states.pop_front();
-        return s;
-    }
-};
+using test_support::ScriptedKeys;
 
 // Record n: reception time 2019-06-01 00:00:00 plus n hours; every 16- and 32-bit channel's raw
 // field n * 100 + channel.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture_test_support.h"
+#include "core/scripted_keys.h"
 #include "model/beacon_builder.h"
 #include "model/record_browser.h"
 #include "model/session.h"
@@ -14,21 +15,7 @@
 namespace okris {
 namespace {
 
-// Key states handed out in order per key; 0 once a key's script is used up.
-class ScriptedKeys : public UiHost {
-  public:
-    std::map<ChartKey, std::deque<std::int16_t>> script;
-    std::vector<ChartKey> queries;
-
-    std::int16_t QueryKeyState(ChartKey key) override {
-        queries.push_back(key);
-        auto& states = script[key];
-        if (states.empty()) return 0;
-        const std::int16_t s = states.front();
-        states.pop_front();
-        return s;
-    }
-};
+using test_support::ScriptedKeys;
 
 class RecordBrowserTest : public ::testing::Test {
   protected:
