@@ -303,6 +303,15 @@ class TestChartView : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
 
+    // Only the data drawn: no axes, grid or legend over it.
+    static void HideAllButTheData(QCustomPlot* plot) {
+        for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
+        plot->legend->setVisible(false);
+    }
+
     static QPoint CentreOfRecord(const okris::ChartView& view, std::int64_t record,
                                  std::int64_t rows) {
         const QRect area = view.plotArea();
@@ -661,12 +670,7 @@ class TestChartView : public QObject {
         Show(view);
         view.render(session);
         auto* plot = view.findChild<QCustomPlot*>();
-        // Bars alone: no axes, grid or legend over them.
-        for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
-            axis->setVisible(false);
-            axis->grid()->setVisible(false);
-        }
-        plot->legend->setVisible(false);
+        HideAllButTheData(plot);
         if (to > from) plot->xAxis->setRange(from, to);
         plot->replot();
         const QImage drawn = plot->grab().toImage();
@@ -834,11 +838,7 @@ class TestChartView : public QObject {
         Show(view);
         view.render(session);
         auto* plot = view.findChild<QCustomPlot*>();
-        for (QCPAxis* a : {plot->xAxis, plot->yAxis}) {
-            a->setVisible(false);
-            a->grid()->setVisible(false);
-        }
-        plot->legend->setVisible(false);
+        HideAllButTheData(plot);
         const QCPRange all = plot->xAxis->range();
         plot->xAxis->setRange(all.center() - all.size() * zoom / 2,
                               all.center() + all.size() * zoom / 2);
