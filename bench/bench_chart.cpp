@@ -7,16 +7,18 @@
 #include <QWheelEvent>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
+#include <string_view>
 
 #include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
 #include "model/record_browser.h"
 #include "model/session.h"
+#include "model/utc_time_argument.h"
 #include "trend/chart_data.h"
 #include "ui/chart_view.h"
 
@@ -33,6 +35,21 @@ class KeyHost : public okris::UiHost {
     bool shift_;
 };
 
+// Record n's channels: slowly varying values, or with OKRIS_BENCH_RANDOM=1 values that jump at
+// random from record to record (the worst case for a chart: every pixel column spans the band).
+okris::BeaconContent ContentOf(std::int64_t n) {
+    static const bool random = std::getenv("OKRIS_BENCH_RANDOM") != nullptr &&
+                               std::string_view(std::getenv("OKRIS_BENCH_RANDOM")) == "1";
+    static std::mt19937_64 generator(7);
+    std::uniform_real_distribution<double> spread(2.0, 18.0);
+    okris::BeaconContent content;
+    for (int c = 0; c < okris::kChannelCount; ++c)
+        content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(
+            c,
+            random ? spread(generator) : 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
+    return content;
+}
+
 // One session per size, built once: a million records take a second to make.
 okris::Session& SessionWith(std::int64_t records) {
     static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
@@ -41,10 +58,7 @@ okris::Session& SessionWith(std::int64_t records) {
         slot = std::make_unique<okris::Session>();
         okris::InitChannelCatalogue(slot->display);
         for (std::int64_t n = 1; n <= records; ++n) {
-            okris::BeaconContent content;
-            for (int c = 0; c < okris::kChannelCount; ++c)
-                content.raw[static_cast<std::size_t>(c)] =
-                    okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
+            const okris::BeaconContent content = ContentOf(n);
             okris::AppendRecord(slot->store, "2018-09-26 20:22:48", content);
         }
     }
@@ -68,21 +82,8 @@ okris::Session& TwoYearSessionWith(std::int64_t records) {
         for (std::int64_t n = 0; n < records; ++n) {
             const sys_seconds at =
                 start + seconds{n / kPassBeacons * pass_every + n % kPassBeacons * 10};
-            const sys_days day = floor<days>(at);
-            const year_month_day date{day};
-            const hh_mm_ss clock{at - day};
-            char time[80];
-            std::snprintf(time, sizeof time, "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                          static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                          static_cast<unsigned>(date.day()),
-                          static_cast<long long>(clock.hours().count()),
-                          static_cast<long long>(clock.minutes().count()),
-                          static_cast<long long>(clock.seconds().count()));
-            okris::BeaconContent content;
-            for (int c = 0; c < okris::kChannelCount; ++c)
-                content.raw[static_cast<std::size_t>(c)] =
-                    okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
-            okris::AppendRecord(slot->store, time, content);
+            const okris::BeaconContent content = ContentOf(n);
+            okris::AppendRecord(slot->store, okris::ReceptionTimeText(at), content);
         }
     }
     return *slot;
