@@ -89,7 +89,12 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
         return it != gaps.end() && *it < to;
     };
 
-    applyDefaultAntialiasingHint(painter);
+    // Where columns hold several points the line is a zigzag of column-high strokes: smoothing
+    // them costs the raster engine tens of milliseconds and shows nothing a pixel grid would not.
+    if (points.size() > static_cast<std::size_t>(view.width))
+        painter->setAntialiasing(false);
+    else
+        applyDefaultAntialiasingHint(painter);
     painter->setPen(pen());
     painter->setBrush(Qt::NoBrush);
     QVector<QPointF> stroke;
