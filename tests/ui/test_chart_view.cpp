@@ -811,28 +811,42 @@ class TestChartView : public QObject {
         QTest::addColumn<int>("axis");  // okris::ChartAxis
         QTest::addColumn<int>("records");
         QTest::addColumn<double>("zoom");  // the part of the span shown, centred
+        QTest::addColumn<int>("pass");     // beacons per pass, an hour between passes; 0: no pauses
         QTest::newRow("bars, 50,000 records")
-            << true << int(okris::ChartAxis::Records) << 50000 << 1.0;
+            << true << int(okris::ChartAxis::Records) << 50000 << 1.0 << 0;
         QTest::newRow("bars, 50,000 records, zoomed")
-            << true << int(okris::ChartAxis::Records) << 50000 << 0.1;
-        QTest::newRow("bars, time axis") << true << int(okris::ChartAxis::Time) << 30000 << 1.0;
+            << true << int(okris::ChartAxis::Records) << 50000 << 0.1 << 0;
+        QTest::newRow("bars, time axis")
+            << true << int(okris::ChartAxis::Time) << 30000 << 1.0 << 0;
         QTest::newRow("bars, time axis, zoomed")
-            << true << int(okris::ChartAxis::Time) << 30000 << 0.17;
+            << true << int(okris::ChartAxis::Time) << 30000 << 0.17 << 0;
         QTest::newRow("line, 50,000 records")
-            << false << int(okris::ChartAxis::Records) << 50000 << 1.0;
-        QTest::newRow("line, time axis") << false << int(okris::ChartAxis::Time) << 30000 << 1.0;
+            << false << int(okris::ChartAxis::Records) << 50000 << 1.0 << 0;
+        QTest::newRow("line, time axis")
+            << false << int(okris::ChartAxis::Time) << 30000 << 1.0 << 0;
+        // Passes of 20 beacons an hour apart, two or three to a column: the pen lifts between
+        // passes, yet each column still shows its points' whole extent.
+        QTest::newRow("line, time axis, passes")
+            << false << int(okris::ChartAxis::Time) << 30000 << 1.0 << 20;
     }
     void manyPointsDrawTheirBandPerColumn() {
         QFETCH(bool, bars);
         QFETCH(int, axis);
         QFETCH(int, records);
         QFETCH(double, zoom);
+        QFETCH(int, pass);
         const auto chart_axis = static_cast<okris::ChartAxis>(axis);
         const bool time = chart_axis == okris::ChartAxis::Time;
         okris::Session session;
-        // Seven seconds apart: no pause, so the line is one stroke.
+        // Seven seconds apart within a pass; without passes the line is one stroke.
         const std::int64_t start = Utc(2020, 1, 1);
-        FillAt(session, Every(start, 7, records), Wandering);
+        const auto time_of = [&](std::int64_t row) {
+            const std::int64_t passes_before = pass > 0 ? (row - 1) / pass : 0;
+            return start + (row - 1) * 7 + passes_before * 3600;
+        };
+        std::vector<std::optional<std::int64_t>> times;
+        for (std::int64_t row = 1; row <= records; ++row) times.push_back(time_of(row));
+        FillAt(session, times, Wandering);
         DrawOnAxis(session, bars, chart_axis);
         okris::ChartView view;
         Show(view);
@@ -851,8 +865,7 @@ class TestChartView : public QObject {
         std::vector<std::optional<std::pair<double, double>>> extent(
             static_cast<std::size_t>(area.width()));
         for (std::int64_t row = 1; row <= records; ++row) {
-            const double x =
-                time ? static_cast<double>(start + (row - 1) * 7) : static_cast<double>(row);
+            const double x = time ? static_cast<double>(time_of(row)) : static_cast<double>(row);
             if (x < range.lower || x >= range.upper) continue;
             const auto column = static_cast<std::size_t>(
                 std::floor((x - range.lower) / range.size() * area.width()));
