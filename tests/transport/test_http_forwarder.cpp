@@ -401,7 +401,8 @@ class TestHttpForwarder : public QObject {
         Forwarding forwarding(Station(server.Base()));
         forwarding.Queue(Received(1, forwarding.now));
         forwarding.Queue(Received(2, forwarding.now));
-        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{2}, 10000);
+        // A server yet to answer gets one request at a time.
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{1}, 10000);
         forwarding.forwarder->Stop();
         QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
         forwarding.Advance(1h);
