@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "app/cli_messages.h"
 #include "app/cli_stop_signals.h"
@@ -288,6 +289,11 @@ bool CliForward::NothingToSend() {
 void CliForward::ShowChanges() {
     const ForwardStatus status = pump_->Status();
     ShowNotes(status);
+    if (status.outbox_error != shown_outbox_error_) {
+        shown_outbox_error_ = status.outbox_error;
+        Print(shown_outbox_error_.empty() ? "the outbox can be written again: sending goes on"
+                                          : "nothing is sent while " + shown_outbox_error_);
+    }
     for (const DestinationStatus& d : status.destinations) {
         auto& [settings_error, last_error] = shown_errors_[d.destination];
         const std::string name(DestinationName(d.destination));
@@ -306,20 +312,39 @@ void CliForward::ShowChanges() {
 int CliForward::Finish(int status) {
     StartSending();
     const std::chrono::seconds wait = options_.wait.value_or(kDefaultForwardWait);
-    if (wait.count() > 0 && !NothingToSend()) {
+    const bool sending = wait.count() > 0 && !NothingToSend();
+    if (sending || pump_->InFlight() > 0) {
         QEventLoop loop;
-        const StopSignals stop_signals([&loop, this](int signal_number) {
-            Print(std::string(strsignal(signal_number)) +
-                  ", not waiting any longer for the beacons being sent");
-            loop.quit();
+        // When the wait is over, the answers already on their way are still taken (as the window
+        // does), so a beacon a server took is not sent again by the next run; only a second
+        // signal gives up on them.
+        bool settling = false;
+        const auto settle = [&loop, &settling, this] {
+            if (std::exchange(settling, true)) return;
+            on_change_ = nullptr;
+            forwarder_->Settle(kAnswerWait, [&loop] { loop.quit(); });
+        };
+        const StopSignals stop_signals([&loop, &settling, &settle, this](int signal_number) {
+            const std::string name = strsignal(signal_number);
+            if (settling) {
+                Print(name + ", not waiting for the answers on their way");
+                loop.quit();
+                return;
+            }
+            Print(name + ", not waiting any longer for the beacons being sent");
+            settle();
         });
         QTimer deadline;
         deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(wait);
-        on_change_ = [&loop, this] {
-            if (NothingToSend()) loop.quit();
-        };
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&settle] { settle(); });
+        if (sending) {
+            deadline.start(wait);
+            on_change_ = [&loop, this] {
+                if (NothingToSend()) loop.quit();
+            };
+        } else {
+            settle();
+        }
         loop.exec();
         on_change_ = nullptr;
     }
@@ -333,7 +358,12 @@ int CliForward::Finish(int status) {
     const ForwardStatus forward_status = pump_->Status();
     ShowNotes(forward_status);
     const bool rejected = PrintSummary(forward_status);
-    bool failed = status != kExitOk || not_queued_ > 0 || rejected;
+    if (!forward_status.outbox_error.empty())
+        Print(forward_status.outbox_error + ": " + std::to_string(forward_status.unrecorded) +
+              " answers of the servers are not recorded; a later --forward may send their "
+              "beacons again");
+    bool failed =
+        status != kExitOk || not_queued_ > 0 || rejected || !forward_status.outbox_error.empty();
     bool waiting = false;
     for (const DestinationStatus& d : forward_status.destinations) {
         failed = failed || !d.settings_error.empty();

@@ -68,7 +68,8 @@ class CliForward {
     // Sends until nothing the run can send waits or --forward-wait has passed (after the live
     // sources stopped), prints the summary and gives the exit status, worst of `status` and the
     // forwarding's: 1 on a rejection of this run's beacons, a settings error or a beacon that
-    // could not be queued; else 3 when beacons are still waiting; else `status`.
+    // could not be queued or answers the outbox could not record; else 3 when beacons are still
+    // waiting; else `status`.
     int Finish(int status);
 
   private:
@@ -107,6 +108,7 @@ class CliForward {
     std::string first_queue_error_;
     std::map<Destination, std::pair<std::string, std::string>> shown_errors_;
     std::set<std::string> shown_notes_;
+    std::string shown_outbox_error_;  // the pump's, while the outbox cannot record answers
 };
 
 }  // namespace okris

@@ -64,6 +64,9 @@ std::size_t ForwardPump::Slot(Destination destination) const {
 }
 
 void ForwardPump::SetStation(StationSettings station) {
+    // Another server is not held by the old one's failures.
+    if (station.satnogs_url != station_.satnogs_url) backoff_[Slot(Destination::Satnogs)] = {};
+    if (station.influx_url != station_.influx_url) backoff_[Slot(Destination::Influx)] = {};
     station_ = std::move(station);
     ++generation_;
     paused_ = {};
@@ -139,37 +142,56 @@ void ForwardPump::PurgeNowAndThen(TimePoint now) {
     next_purge_ = now + kPurgeInterval;
 }
 
+std::int64_t ForwardPump::RequestSlots(Destination destination) const {
+    const Backoff& backoff = backoff_[Slot(destination)];
+    return backoff.answered && backoff.failures == 0 ? kRequestsInFlight : 1;
+}
+
 std::vector<ForwardPump::Pending> ForwardPump::Start() {
     std::vector<Pending> started;
     const TimePoint now = clock_();
     PurgeNowAndThen(now);
     if (!outbox_.TryBecomeSender()) return started;
-    if (Enabled(Destination::Satnogs) && !Paused(Destination::Satnogs)) StartSatnogs(now, started);
-    if (Enabled(Destination::Influx) && !Paused(Destination::Influx)) StartInflux(now, started);
+    if (!RecordUnrecorded(now)) return started;
+    for (Destination destination : kDestinations) {
+        if (!Enabled(destination) || Paused(destination)) continue;
+        if (now < backoff_[Slot(destination)].held_until) continue;
+        if (destination == Destination::Satnogs)
+            StartSatnogs(now, started);
+        else
+            StartInflux(now, started);
+        // A result the outbox could not take stops every destination.
+        if (!unrecorded_.empty()) break;
+    }
     return started;
 }
 
 void ForwardPump::StartSatnogs(TimePoint now, std::vector<Pending>& out) {
-    const std::int64_t free = kRequestsInFlight - InFlightTo(Destination::Satnogs);
+    const std::int64_t free = RequestSlots(Destination::Satnogs) - InFlightTo(Destination::Satnogs);
     if (free <= 0) return;
     const std::vector<std::int64_t> busy = Busy();
     for (const OutboxRow& row :
          outbox_.Due(Destination::Satnogs, now, static_cast<std::size_t>(free), busy)) {
         const SatnogsSubmission submission{row.norad, row.beacon.reception_time, row.beacon.frame};
         const std::uint64_t token = next_token_++;
-        flights_[token] = {Destination::Satnogs, {row.id}, {row.attempts}, generation_};
+        flights_[token] = {Destination::Satnogs,
+                           {row.id},
+                           {row.attempts},
+                           generation_,
+                           backoff_[Slot(Destination::Satnogs)].failures};
         out.push_back({token, Destination::Satnogs, SatnogsRequest(station_, submission)});
     }
 }
 
 void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
-    for (std::int64_t free = kRequestsInFlight - InFlightTo(Destination::Influx); free > 0;
-         --free) {
+    for (std::int64_t free = RequestSlots(Destination::Influx) - InFlightTo(Destination::Influx);
+         free > 0 && unrecorded_.empty(); --free) {
         const std::vector<OutboxRow> due =
             outbox_.Due(Destination::Influx, now, kInfluxBatch, Busy());
         if (due.empty()) return;
         // A row of a rejected batch goes alone; the others go together.
-        Flight flight{Destination::Influx, {}, {}, generation_};
+        Flight flight{
+            Destination::Influx, {}, {}, generation_, backoff_[Slot(Destination::Influx)].failures};
         std::vector<std::string> lines;
         for (const OutboxRow& row : due) {
             const bool alone = alone_.contains(row.id);
@@ -179,8 +201,8 @@ void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
             std::string line = InfluxLine(station_.callsign, point);
             if (line.empty()) {
                 // Line protocol has no point without a field; kept in sight, not sent.
-                Record(Destination::Influx,
-                       outbox_.MarkRejected(row.id, "no channel value to write"));
+                MarkRejected(row.id, "no channel value to write");
+                if (!unrecorded_.empty()) return;
                 continue;
             }
             lines.push_back(std::move(line));
@@ -201,24 +223,26 @@ void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
     const Flight flight = std::move(found->second);
     flights_.erase(found);
     const std::size_t slot = Slot(flight.destination);
+    const TimePoint now = clock_();
     const DeliveryVerdict verdict =
         flight.destination == Destination::Satnogs
             ? JudgeSatnogsReply(reply)
             : JudgeInfluxReply(reply, InfluxDatabase(station_.influx_url));
     switch (verdict.delivery) {
         case Delivery::Delivered:
-            Record(flight.destination, outbox_.MarkSent(flight.ids));
+            MarkSent(flight.ids);
             for (std::int64_t id : flight.ids) alone_.erase(id);
+            Answered(flight.destination, now);
             break;
         case Delivery::Rejected:
+            Answered(flight.destination, now);
             last_error_[slot] = WithoutSecrets(verdict.reason);
             if (flight.ids.size() > 1) {
                 // Which point InfluxDB minded is not said reliably: each is tried alone, so only
                 // that one is kept as rejected.
                 alone_.insert(flight.ids.begin(), flight.ids.end());
             } else {
-                Record(flight.destination,
-                       outbox_.MarkRejected(flight.ids.front(), last_error_[slot]));
+                MarkRejected(flight.ids.front(), last_error_[slot]);
                 alone_.erase(flight.ids.front());
             }
             break;
@@ -246,16 +270,89 @@ void ForwardPump::Retry(const Flight& flight, const HttpReply& reply,
         error = verdict.reason;
     error = WithoutSecrets(std::move(error));
     last_error_[Slot(flight.destination)] = error;
-    // One delay for a whole batch, so its rows stay together.
-    const int attempts = *std::max_element(flight.attempts.begin(), flight.attempts.end()) + 1;
-    const TimePoint due = now + retry_delay_.After(attempts, RetryAfter(reply, now));
-    for (std::int64_t id : flight.ids)
-        Record(flight.destination, outbox_.MarkRetry(id, due, error));
+    Backoff& backoff = backoff_[Slot(flight.destination)];
+    const std::optional<std::chrono::seconds> retry_after = RetryAfter(reply, now);
+    if (flight.failures == backoff.failures) {
+        // The first failure of requests started together counts; the others were out already.
+        ++backoff.failures;
+        backoff.held_until = now + retry_delay_.After(backoff.failures, retry_after);
+    } else if (retry_after) {
+        backoff.held_until = std::max(backoff.held_until, now + *retry_after);
+    }
+    // The rows carry the hold, so a later run keeps it too.
+    for (std::int64_t id : flight.ids) MarkRetry(id, backoff.held_until, error);
 }
 
-void ForwardPump::Record(Destination destination, bool written) {
-    // The row keeps its old state (a sent beacon may go again); the user hears of it.
-    if (!written) last_error_[Slot(destination)] = "the outbox could not be written";
+void ForwardPump::Answered(Destination destination, TimePoint now) {
+    Backoff& backoff = backoff_[Slot(destination)];
+    const bool releases = !backoff.answered || backoff.failures > 0;
+    backoff = {true, 0, {}};
+    if (!releases) return;
+    // The server is back: what waited for it (in this run or an earlier one) goes now.
+    if (!outbox_.MakeDue(destination, now)) {
+        release_unrecorded_[Slot(destination)] = true;
+        Unwritten(now);
+    }
+}
+
+void ForwardPump::MarkSent(const std::vector<std::int64_t>& ids) {
+    if (outbox_.MarkSent(ids)) return;
+    for (std::int64_t id : ids) unrecorded_[id] = {Unrecorded::Kind::Sent, {}, {}};
+    Unwritten(clock_());
+}
+
+void ForwardPump::MarkRejected(std::int64_t id, const std::string& reason) {
+    if (outbox_.MarkRejected(id, reason)) return;
+    unrecorded_[id] = {Unrecorded::Kind::Rejected, reason, {}};
+    Unwritten(clock_());
+}
+
+void ForwardPump::MarkRetry(std::int64_t id, TimePoint due, const std::string& error) {
+    if (outbox_.MarkRetry(id, due, error)) return;
+    unrecorded_[id] = {Unrecorded::Kind::Retry, error, due};
+    Unwritten(clock_());
+}
+
+void ForwardPump::Unwritten(TimePoint now) {
+    outbox_error_ = "the outbox cannot be written (" + outbox_.LastError() + ")";
+    if (outbox_failures_ > 0) return;  // already waiting to try again
+    outbox_failures_ = 1;
+    outbox_retry_ = now + retry_delay_.After(outbox_failures_);
+}
+
+bool ForwardPump::RecordUnrecorded(TimePoint now) {
+    if (outbox_failures_ == 0) return true;
+    if (now < outbox_retry_) return false;
+    for (auto it = unrecorded_.begin(); it != unrecorded_.end();) {
+        const auto& [id, result] = *it;
+        bool written = false;
+        switch (result.kind) {
+            case Unrecorded::Kind::Sent:
+                written = outbox_.MarkSent(std::span(&id, 1));
+                break;
+            case Unrecorded::Kind::Rejected:
+                written = outbox_.MarkRejected(id, result.error);
+                break;
+            case Unrecorded::Kind::Retry:
+                written = outbox_.MarkRetry(id, result.due, result.error);
+                break;
+        }
+        if (!written) break;
+        it = unrecorded_.erase(it);
+    }
+    for (Destination destination : kDestinations) {
+        bool& release = release_unrecorded_[Slot(destination)];
+        if (unrecorded_.empty() && release && outbox_.MakeDue(destination, now)) release = false;
+    }
+    if (unrecorded_.empty() && release_unrecorded_ == std::array<bool, 2>{}) {
+        outbox_failures_ = 0;
+        outbox_error_.clear();
+        return true;
+    }
+    outbox_error_ = "the outbox cannot be written (" + outbox_.LastError() + ")";
+    ++outbox_failures_;
+    outbox_retry_ = now + retry_delay_.After(outbox_failures_);
+    return false;
 }
 
 void ForwardPump::Abandon() {
@@ -268,19 +365,21 @@ std::optional<TimePoint> ForwardPump::NextWake() {
     if (!any) return std::nullopt;
     const TimePoint now = clock_();
     if (!outbox_.IsSender()) return now + kSenderLookInterval;
+    if (outbox_failures_ > 0) return std::max(outbox_retry_, now);
     std::optional<TimePoint> wake;
     for (Destination destination : kDestinations) {
         if (!Enabled(destination) || Paused(destination)) continue;
         const std::int64_t in_flight = InFlightTo(destination);
         // With requests out, their answers bring the next look (the outbox's earliest due row
         // may be one of them).
-        if (in_flight >= kRequestsInFlight) continue;
+        if (in_flight >= RequestSlots(destination)) continue;
         std::optional<TimePoint> due;
         if (in_flight > 0) {
             if (!outbox_.Due(destination, now, 1, Busy()).empty()) due = now;
         } else {
             due = outbox_.Counts(destination).next_due;
         }
+        if (due) due = std::max(*due, backoff_[Slot(destination)].held_until);
         if (due && (!wake || *due < *wake)) wake = std::max(*due, now);
     }
     return wake;
@@ -298,8 +397,17 @@ ForwardStatus ForwardPump::Status() {
         d.counts = outbox_.Counts(destination);
         d.settings_error = WithoutSecrets(SettingsProblem(destination));
         d.last_error = last_error_[Slot(destination)];
-        if (d.counts.next_due && *d.counts.next_due > now) d.next_retry = d.counts.next_due;
+        if (d.counts.next_due) {
+            const TimePoint next =
+                std::max(*d.counts.next_due, backoff_[Slot(destination)].held_until);
+            if (next > now) d.next_retry = next;
+        }
         d.in_flight = InFlightTo(destination);
+    }
+    if (outbox_failures_ > 0) {
+        status.outbox_error = WithoutSecrets(outbox_error_);
+        status.unrecorded = static_cast<std::int64_t>(unrecorded_.size());
+        status.outbox_retry = outbox_retry_;
     }
     if (station_.satnogs_forward)
         for (Satellite satellite : kSatellites)

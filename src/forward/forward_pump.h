@@ -3,8 +3,17 @@
 // takes one frame per request, InfluxDB up to kInfluxBatch points per request (a batch it rejects
 // is retried one point per request, so only the bad point is kept as rejected).
 //
+// Back-off is the destination's: a failed exchange (no answer, 5xx, 429) holds every beacon of
+// that destination for the retry delay, and until a server has answered (at the start, and after
+// a failure) it gets one request at a time, so a server that hangs holds one request slot, not
+// all. Its first answer releases every beacon waiting for it.
+//
 // A settings error (wrong token, missing database, the station's position or callsign refused)
 // pauses that destination with its beacons waiting until SetStation() brings new settings.
+//
+// An answer the outbox cannot record (a full disk) is kept in memory and nothing is sent to any
+// destination until the outbox takes it, tried again after the retry delays: a beacon the outbox
+// still holds as due is never sent again for want of a record.
 #pragma once
 
 #include <array>
@@ -46,6 +55,11 @@ struct ForwardStatus {
     // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set": one per
     // satellite a beacon was queued for that SatNOGS forwarding could not take.
     std::vector<std::string> notes;
+    // Non-empty while the outbox cannot record answers: nothing is sent to any destination until
+    // it can, tried again at outbox_retry; `unrecorded` answers are kept until then.
+    std::string outbox_error;
+    std::int64_t unrecorded = 0;
+    std::optional<std::chrono::system_clock::time_point> outbox_retry;
 };
 
 // Requests one beacon turns into: which destinations and NORAD IDs the settings give for it.
@@ -97,6 +111,18 @@ class ForwardPump {
         std::vector<std::int64_t> ids;
         std::vector<int> attempts;  // per row, before this request
         std::uint64_t generation = 0;
+        int failures = 0;  // the destination's failures in a row when it started
+    };
+    struct Backoff {
+        bool answered = false;  // the server has answered this process (not a failed exchange)
+        int failures = 0;       // failed exchanges since its last answer
+        std::chrono::system_clock::time_point held_until{};
+    };
+    // An answer the outbox could not take yet.
+    struct Unrecorded {
+        enum class Kind { Sent, Rejected, Retry } kind = Kind::Sent;
+        std::string error;                            // Rejected, Retry
+        std::chrono::system_clock::time_point due{};  // Retry
     };
     bool Enabled(Destination destination) const;
     // Why the settings cannot reach `destination` (empty: they can), or the pause's reason.
@@ -108,7 +134,15 @@ class ForwardPump {
     void StartInflux(std::chrono::system_clock::time_point now, std::vector<Pending>& out);
     void Retry(const Flight& flight, const HttpReply& reply, const DeliveryVerdict& verdict);
     void PurgeNowAndThen(std::chrono::system_clock::time_point now);
-    void Record(Destination destination, bool written);
+    std::int64_t RequestSlots(Destination destination) const;
+    void Answered(Destination destination, std::chrono::system_clock::time_point now);
+    void MarkSent(const std::vector<std::int64_t>& ids);
+    void MarkRejected(std::int64_t id, const std::string& reason);
+    void MarkRetry(std::int64_t id, std::chrono::system_clock::time_point due,
+                   const std::string& error);
+    void Unwritten(std::chrono::system_clock::time_point now);
+    // Writes what the outbox could not take before, once its retry is due; whether all is in.
+    bool RecordUnrecorded(std::chrono::system_clock::time_point now);
     std::string WithoutSecrets(std::string text) const;
     std::size_t Slot(Destination destination) const;
 
@@ -124,6 +158,12 @@ class ForwardPump {
     std::set<std::int64_t> alone_;           // InfluxDB rows of a rejected batch: one per request
     std::array<bool, 2> queued_without_norad_{};  // per satellite, while SatNOGS forwarding is on
     std::chrono::system_clock::time_point next_purge_{};
+    std::array<Backoff, 2> backoff_;  // per destination
+    std::map<std::int64_t, Unrecorded> unrecorded_;
+    std::array<bool, 2> release_unrecorded_{};  // per destination: a release not yet written
+    int outbox_failures_ = 0;                   // tries to write it that failed in a row
+    std::chrono::system_clock::time_point outbox_retry_{};
+    std::string outbox_error_;
 };
 
 }  // namespace okris

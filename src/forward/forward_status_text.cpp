@@ -74,6 +74,15 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
         if (static_cast<int>(to) > static_cast<int>(light)) light = to;
     };
     std::vector<std::string> parts, blocks;
+    if (!status.outbox_error.empty()) {
+        raise(ForwardLight::Trouble);
+        std::string block = "Nothing is sent: " + status.outbox_error;
+        if (status.unrecorded > 0)
+            block += "; " + Count(status.unrecorded, "answer is", "answers are") +
+                     " kept until it can be";
+        if (status.outbox_retry) block += ", next try " + UtcTimeOfDayText(*status.outbox_retry);
+        blocks.push_back(std::move(block));
+    }
     if (!status.sender) {
         raise(ForwardLight::Busy);
         blocks.push_back("Another program sends from this outbox (it holds " + input.outbox_path +
@@ -91,6 +100,7 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
     if (status.destinations.empty()) parts.push_back("no destination");
     std::string text = Joined(parts, ", ");
     if (!status.sender) text += " (queueing only)";
+    if (!status.outbox_error.empty()) text += ", sending stopped: outbox not writable";
     if (input.unqueued > 0) {
         raise(ForwardLight::Trouble);
         text += ", " + std::to_string(input.unqueued) + " not queued";

@@ -37,7 +37,8 @@ struct ForwardIndicatorTexts {
 // Off: "forwarding off". Each enabled destination: "SatNOGS settings error" while paused by one,
 // "SatNOGS 3 waiting" while any wait, else "SatNOGS ok"; "(queueing only)" after them while
 // another process sends from the outbox; ", 2 not queued" when the outbox refused live beacons;
-// "outbox error" when it cannot be opened. Red for settings and outbox errors, amber while
+// ", sending stopped: outbox not writable" while it cannot record answers; "outbox error" when it
+// cannot be opened. Red for settings and outbox errors, amber while
 // beacons wait or another process sends, green when all went out.
 ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input);
 

@@ -484,6 +484,23 @@ bool Outbox::MarkRetry(std::int64_t id, TimePoint due, const std::string& error)
     return mark.Step() == SQLITE_DONE;
 }
 
+bool Outbox::MakeDue(Destination destination, TimePoint now) {
+    // Rare (once per server outage): not worth a statement kept prepared.
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_,
+                           "UPDATE outbox SET due = ?2 WHERE destination = ?1 AND state = 0 AND "
+                           "due > ?2",
+                           -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    const Statement statement(raw);
+    return Use(statement).Int(1, static_cast<int>(destination)).Int(2, FloorMs(now)).Step() ==
+           SQLITE_DONE;
+}
+
+std::string Outbox::LastError() const {
+    return Reason(db_);
+}
+
 DestinationCounts Outbox::Counts(Destination destination) {
     DestinationCounts counts;
     const int d = static_cast<int>(destination);

@@ -101,6 +101,12 @@ class Outbox {
     bool MarkRetry(std::int64_t id, std::chrono::system_clock::time_point due,
                    const std::string& error);
 
+    // Every waiting row of `destination` due later than `now` is due at `now` (its server is
+    // back); false when that could not be written.
+    bool MakeDue(Destination destination, std::chrono::system_clock::time_point now);
+    // Why the last call failed, in SQLite's or the system's words ("database or disk is full").
+    std::string LastError() const;
+
     DestinationCounts Counts(Destination destination);
     // States of these rows (this run's), in order; a row gone (purged) counts as sent.
     std::vector<OutboxState> States(std::span<const std::int64_t> ids);

@@ -21,6 +21,13 @@ HttpForwarder::HttpForwarder(ForwardPump& pump, std::function<void()> changed,
     connect(&wake_, &QTimer::timeout, this, [this] {
         if (Pump() && changed_) changed_();
     });
+    settle_deadline_.setSingleShot(true);
+    connect(&settle_deadline_, &QTimer::timeout, this, [this] {
+        std::function<void()> settled = std::exchange(settled_, nullptr);
+        Stop();
+        // Queued, so `settled` may delete this.
+        if (settled) QMetaObject::invokeMethod(this, std::move(settled), Qt::QueuedConnection);
+    });
 }
 
 void HttpForwarder::Kick() {
@@ -34,11 +41,31 @@ std::int64_t HttpForwarder::InFlight() const {
 void HttpForwarder::Stop() {
     stopped_ = true;
     wake_.stop();
+    settle_deadline_.stop();
+    settled_ = nullptr;
     carrier_.AbortAll();
     pump_.Abandon();
 }
 
+void HttpForwarder::Settle(std::chrono::milliseconds wait, std::function<void()> settled) {
+    settling_ = true;
+    wake_.stop();
+    settled_ = std::move(settled);
+    settle_deadline_.start(wait);
+    SettleWhenDone();
+}
+
+void HttpForwarder::SettleWhenDone() {
+    if (pump_.InFlight() > 0) return;
+    // From the event loop: the caller may be inside Settle or a reply's callback.
+    settle_deadline_.start(0);
+}
+
 bool HttpForwarder::Pump() {
+    if (settling_) {
+        SettleWhenDone();
+        return false;
+    }
     if (stopped_) return false;
     const std::vector<ForwardPump::Pending> started = pump_.Start();
     for (const ForwardPump::Pending& pending : started)

@@ -15,15 +15,9 @@ void StopForwarding(std::unique_ptr<HttpForwarder>& forwarder, std::unique_ptr<F
     outbox.reset();
 }
 
-// Answers the retired forwarding is polled for.
-constexpr std::chrono::milliseconds kReapInterval{10};
-
 }  // namespace
 
-WindowForwarding::WindowForwarding(WindowForwardingSetup setup) : setup_(std::move(setup)) {
-    reap_timer_.setInterval(kReapInterval);
-    QObject::connect(&reap_timer_, &QTimer::timeout, &reap_timer_, [this] { ReapRetired(); });
-}
+WindowForwarding::WindowForwarding(WindowForwardingSetup setup) : setup_(std::move(setup)) {}
 
 WindowForwarding::~WindowForwarding() {
     StopForwarding(forwarder_, pump_, outbox_);
@@ -34,25 +28,19 @@ WindowForwarding::~WindowForwarding() {
 void WindowForwarding::Retire() {
     if (!forwarder_) return StopForwarding(forwarder_, pump_, outbox_);
     if (forwarder_->InFlight() == 0) return StopForwarding(forwarder_, pump_, outbox_);
-    // With every destination off the pump starts nothing, yet still takes the answers.
-    StationSettings quiet = pump_->Station();
-    quiet.satnogs_forward = false;
-    quiet.influx_url.clear();
-    pump_->SetStation(std::move(quiet));
-    retired_.push_back(Retired{std::move(outbox_), std::move(pump_), std::move(forwarder_),
-                               QDeadlineTimer(setup_.finish_wait)});
-    reap_timer_.start();
+    HttpForwarder* settling = forwarder_.get();
+    retired_.push_back(Retired{std::move(outbox_), std::move(pump_), std::move(forwarder_)});
+    settling->Settle(setup_.finish_wait, [this, settling] { Reap(settling); });
 }
 
-void WindowForwarding::ReapRetired() {
-    std::erase_if(retired_, [](Retired& retired) {
-        if (retired.forwarder->InFlight() > 0 && !retired.deadline.hasExpired()) return false;
+void WindowForwarding::Reap(const HttpForwarder* settled) {
+    std::erase_if(retired_, [settled](Retired& retired) {
+        if (retired.forwarder.get() != settled) return false;
         StopForwarding(retired.forwarder, retired.pump, retired.outbox);
         return true;
     });
     if (!retired_.empty()) return;
-    reap_timer_.stop();
-    if (auto settled = std::exchange(on_settled_, nullptr)) settled();
+    if (auto on_settled = std::exchange(on_settled_, nullptr)) on_settled();
 }
 
 bool WindowForwarding::AwaitAnswers(std::function<void()> settled) {

@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <QDeadlineTimer>
-#include <QTimer>
-
 #include "forward/forward_pump.h"
 #include "forward/forward_status_text.h"
 #include "forward/outbox.h"
@@ -33,7 +30,7 @@ struct WindowForwardingSetup {
     std::chrono::milliseconds timeout = HttpCarrier::kDefaultTimeout;
     // How long answers in flight are awaited when forwarding stops, moves to another outbox or the
     // window closes.
-    std::chrono::milliseconds finish_wait{3000};
+    std::chrono::milliseconds finish_wait = kAnswerWait;
     // Hears of every answer and every new status: the indicator is due for a refresh.
     std::function<void()> changed;
 };
@@ -77,10 +74,9 @@ class WindowForwarding {
         std::unique_ptr<Outbox> outbox;
         std::unique_ptr<ForwardPump> pump;
         std::unique_ptr<HttpForwarder> forwarder;
-        QDeadlineTimer deadline;
     };
     void Retire();
-    void ReapRetired();
+    void Reap(const HttpForwarder* settled);
 
     WindowForwardingSetup setup_;
     StationSettings station_;
@@ -94,7 +90,6 @@ class WindowForwarding {
     std::string queue_error_;
     std::int64_t missing_time_ = 0;
     std::vector<Retired> retired_;
-    QTimer reap_timer_;
     std::function<void()> on_settled_;
 };
 

@@ -327,6 +327,24 @@ TEST_F(CliForwardTest, ServerDownKeepsTheBeaconsForALaterRun) {
     EXPECT_EQ(frames.size(), 5u);
 }
 
+TEST_F(CliForwardTest, AnswersStillComingWhenTheWaitEndsAreAwaitedSoARerunRepeatsNothing) {
+    // Slower than --forward-wait, well within the wait for answers already on their way.
+    FakeHttpServer server(R"({"POST_default": {"status": 201, "delay": 2}})");
+    ASSERT_TRUE(server.listening()) << server.Stderr();
+    const std::string config = Config(server.Url("/api/telemetry/"));
+    const Capture capture = NumberedCapture(4);
+    const CliRun first = Run({"--forward", "--forward-wait", "1", "--config", config, "--csv", "-",
+                              CaptureFile(capture.bytes)});
+    EXPECT_EQ(first.status, 3) << first.err;
+    ASSERT_GE(server.RequestCount(), 1u) << first.err;
+
+    const CliRun rerun = Run({"--forward", "--config", config});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    const std::multiset<std::string> frames = PostedFrames(server);
+    EXPECT_EQ(std::set<std::string>(frames.begin(), frames.end()), Keys(capture.beacons));
+    EXPECT_EQ(frames.size(), capture.beacons.size()) << "a beacon the server took went again";
+}
+
 TEST_F(CliForwardTest, KilledWhileSendingLosesNothingAndRepeatsOnlyWhatWasInFlight) {
     constexpr int kBeacons = 5000;
     FakeHttpServer server(R"({"POST_default": {"status": 201, "delay": 0.002}})");

@@ -196,11 +196,16 @@ TEST_F(PumpTest, QueueingTheSameBeaconAgainAddsNothing) {
 TEST_F(PumpTest, SatnogsKeepsAtMostFourRequestsOutAndNeverARowTwice) {
     Open(SatnogsOnly());
     QueueMany(10, Destination::Satnogs);
+    // Until the server has answered, one request at a time.
+    const std::vector<ForwardPump::Pending> first = pump->Start();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(pump->Start().empty()) << "a second request before the server answered";
+    pump->Finish(first[0].token, Status(201));
     std::vector<ForwardPump::Pending> out = pump->Start();
     ASSERT_EQ(out.size(), static_cast<std::size_t>(kRequestsInFlight));
     EXPECT_TRUE(pump->Start().empty()) << "a fifth request while four are out";
-    std::set<std::string> bodies;
-    int requests = 0;
+    std::set<std::string> bodies = {first[0].request.body};
+    int requests = 1;
     while (!out.empty()) {
         const ForwardPump::Pending done = out.front();
         out.erase(out.begin());
@@ -219,8 +224,13 @@ TEST_F(PumpTest, SatnogsKeepsAtMostFourRequestsOutAndNeverARowTwice) {
 
 TEST_F(PumpTest, InfluxSendsBatchesOfAtMostFiveHundredPointsFourAtATime) {
     Open(InfluxOnly());
-    const int beacons = kRequestsInFlight * static_cast<int>(kInfluxBatch) + 100;
+    const int beacons = (kRequestsInFlight + 1) * static_cast<int>(kInfluxBatch) + 100;
     QueueMany(beacons, Destination::Influx);
+    // Until the server has answered, one request at a time.
+    const std::vector<ForwardPump::Pending> first = StartTo(Destination::Influx);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Lines(first[0].request.body), kInfluxBatch);
+    pump->Finish(first[0].token, Status(204));
     const std::vector<ForwardPump::Pending> out = StartTo(Destination::Influx);
     ASSERT_EQ(out.size(), static_cast<std::size_t>(kRequestsInFlight));
     std::set<std::string> lines;
@@ -239,7 +249,8 @@ TEST_F(PumpTest, InfluxSendsBatchesOfAtMostFiveHundredPointsFourAtATime) {
     const std::vector<ForwardPump::Pending> rest = StartTo(Destination::Influx);
     ASSERT_EQ(rest.size(), 1u);
     EXPECT_EQ(Lines(rest[0].request.body), 100u);
-    EXPECT_EQ(outbox->Counts(Destination::Influx).sent, static_cast<std::int64_t>(kInfluxBatch));
+    EXPECT_EQ(outbox->Counts(Destination::Influx).sent,
+              static_cast<std::int64_t>(2 * kInfluxBatch));
 }
 
 // --- What an answer does to the row -------------------------------------------------------
@@ -380,7 +391,10 @@ TEST_F(PumpTest, MissingDatabaseIsNamedAndPauses) {
 
 TEST_F(PumpTest, SatnogsRefusingTheStationsPositionPauses) {
     Open(SatnogsOnly());
-    const std::vector<std::int64_t> ids = QueueMany(2, Destination::Satnogs);
+    const std::vector<std::int64_t> ids = QueueMany(3, Destination::Satnogs);
+    const std::vector<ForwardPump::Pending> first = pump->Start();
+    ASSERT_EQ(first.size(), 1u);
+    pump->Finish(first[0].token, Status(201));
     const std::vector<ForwardPump::Pending> out = pump->Start();
     ASSERT_EQ(out.size(), 2u);
     pump->Finish(out[0].token,
@@ -388,8 +402,9 @@ TEST_F(PumpTest, SatnogsRefusingTheStationsPositionPauses) {
     // The other answer arrives after the pause and still counts.
     pump->Finish(out[1].token, Status(201));
     EXPECT_NE(StatusOf(Destination::Satnogs).settings_error, "");
-    EXPECT_EQ(outbox->States(ids),
-              (std::vector<OutboxState>{OutboxState::Waiting, OutboxState::Sent}));
+    EXPECT_EQ(
+        outbox->States(ids),
+        (std::vector<OutboxState>{OutboxState::Sent, OutboxState::Waiting, OutboxState::Sent}));
     EXPECT_TRUE(pump->Start().empty());
     pump->SetStation(SatnogsOnly());
     EXPECT_EQ(pump->Start().size(), 1u);
@@ -514,9 +529,10 @@ TEST_F(PumpTest, NextWakeFollowsTheEarliestRowThatCanGo) {
     ASSERT_TRUE(wake);
     EXPECT_GE(*wake, now + 500ms);
     EXPECT_LE(*wake, now + 1000ms);
-    // A new beacon is due at once, before the one retrying.
+    // The server failed: a new beacon waits for it as well.
     Queue(Received(2));
-    EXPECT_EQ(pump->NextWake(), now);
+    EXPECT_EQ(pump->NextWake(), wake);
+    EXPECT_TRUE(pump->Start().empty());
 }
 
 TEST_F(PumpTest, NothingToWakeForWithoutDestinations) {
@@ -619,7 +635,11 @@ TEST_F(PumpTest, SentRowsOlderThanThirtyDaysGoAtStart) {
 
 TEST_F(PumpTest, AbandonedRequestsLeaveTheirRowsWaiting) {
     Open(SatnogsOnly());
-    const std::vector<std::int64_t> ids = QueueMany(2, Destination::Satnogs);
+    QueueMany(1, Destination::Satnogs);
+    for (const ForwardPump::Pending& pending : pump->Start())
+        pump->Finish(pending.token, Status(201));
+    std::vector<std::int64_t> ids = QueueMany(3, Destination::Satnogs);
+    ids.erase(ids.begin());  // the first, sent
     const std::vector<ForwardPump::Pending> out = pump->Start();
     ASSERT_EQ(out.size(), 2u);
     pump->Abandon();

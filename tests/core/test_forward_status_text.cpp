@@ -32,6 +32,7 @@ struct TextCase {
     std::int64_t unqueued;
     std::string text;
     ForwardLight light;
+    std::string unwritable = {};  // the pump's: the outbox cannot record answers
 };
 
 class ForwardIndicatorTextTest : public testing::TestWithParam<TextCase> {};
@@ -41,6 +42,7 @@ TEST_P(ForwardIndicatorTextTest, LineAndLight) {
     ForwardStatus status;
     status.sender = c.sender;
     status.destinations = c.destinations;
+    status.outbox_error = c.unwritable;
     ForwardIndicatorInput input;
     input.on = c.on;
     input.outbox_path = "/s/okris/outbox.sqlite";
@@ -113,7 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  "outbox error",
-                 ForwardLight::Trouble}),
+                 ForwardLight::Trouble},
+        TextCase{"OutboxCannotRecordAnswers",
+                 true,
+                 "",
+                 true,
+                 {Destination_(Destination::Satnogs, 3), Destination_(Destination::Influx, 0)},
+                 0,
+                 "SatNOGS 3 waiting, InfluxDB ok, sending stopped: outbox not writable",
+                 ForwardLight::Trouble,
+                 "the outbox cannot be written (database or disk is full)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ForwardIndicatorTooltip, CountsErrorsRetryAndNotesWithoutSecrets) {
@@ -170,6 +181,26 @@ TEST(ForwardIndicatorTooltip, OnlyQueueingRefusedBeaconsAndSettingsErrorsAreName
               "2 live beacons could not be queued: database or disk is full\n"
               "conf.ini: NORAD_QT7KVB: not a catalogue number\n"
               "outbox: /o.sqlite");
+}
+
+TEST(ForwardIndicatorTooltip, OutboxThatCannotRecordAnswersSaysWhyNothingIsSent) {
+    ForwardStatus status;
+    status.sender = true;
+    status.destinations = {Destination_(Destination::Satnogs, 2, 5)};
+    status.outbox_error = "the outbox cannot be written (database or disk is full)";
+    status.unrecorded = 2;
+    // 2021-03-15 13:14:04.940 UTC
+    status.outbox_retry = std::chrono::system_clock::time_point(1615814044940ms);
+    ForwardIndicatorInput input;
+    input.on = true;
+    input.status = &status;
+    input.outbox_path = "/full/outbox.sqlite";
+    EXPECT_EQ(ForwardIndicatorTextsOf(input).tooltip,
+              "Nothing is sent: the outbox cannot be written (database or disk is full); 2 "
+              "answers are kept until it can be, next try 2021-03-15 13:14:04 UTC\n"
+              "SatNOGS\n"
+              "  2 waiting, 5 sent, 0 rejected\n"
+              "outbox: /full/outbox.sqlite");
 }
 
 TEST(ForwardIndicatorTooltip, OutboxThatCannotOpenSaysNothingIsForwarded) {

@@ -353,6 +353,25 @@ TEST_F(OutboxTest, MarksMoveRowsAndDueFollowsTheirDueTimes) {
                                         OutboxState::Waiting, OutboxState::Waiting}));
 }
 
+TEST_F(OutboxTest, MakeDueReleasesOnlyTheDestinationsWaitingRows) {
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    std::vector<std::int64_t> satnogs;
+    for (int k = 0; k < 3; ++k) satnogs.push_back(QueueOne(*outbox, Satnogs(At(10, 0, k), k)));
+    const std::int64_t influx = QueueOne(*outbox, Influx(Satellite::OkrisA, At(10, 0, 9), 9));
+    ASSERT_TRUE(outbox->MarkRetry(satnogs[0], now_ + 10min, "503"));
+    ASSERT_TRUE(outbox->MarkRetry(satnogs[1], now_ + 10min, "503"));
+    ASSERT_TRUE(outbox->MarkRejected(satnogs[1], "400"));
+    ASSERT_TRUE(outbox->MarkRetry(influx, now_ + 10min, "503"));
+
+    ASSERT_TRUE(outbox->MakeDue(Destination::Satnogs, now_));
+    EXPECT_EQ(Ids(outbox->Due(Destination::Satnogs, now_, 10)),
+              (std::vector<std::int64_t>{satnogs[0], satnogs[2]}));
+    EXPECT_TRUE(outbox->Due(Destination::Influx, now_, 10).empty());
+    EXPECT_EQ(outbox->States(std::vector<std::int64_t>{satnogs[1]}),
+              std::vector<OutboxState>{OutboxState::Rejected});
+}
+
 TEST_F(OutboxTest, CountsTellWhatWaitsPerDestination) {
     auto outbox = Open();
     ASSERT_TRUE(outbox);

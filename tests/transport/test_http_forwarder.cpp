@@ -401,12 +401,43 @@ class TestHttpForwarder : public QObject {
         Forwarding forwarding(Station(server.Base()));
         forwarding.Queue(Received(1, forwarding.now));
         forwarding.Queue(Received(2, forwarding.now));
-        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{2}, 10000);
+        // A server yet to answer gets one request at a time.
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{1}, 10000);
         forwarding.forwarder->Stop();
         QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
         forwarding.Advance(1h);
         QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
         QCOMPARE(forwarding.Counts().waiting, std::int64_t{2});
+    }
+
+    void settlingTakesTheAnswersOnTheirWayAndStartsNothingMore_data() {
+        QTest::addColumn<double>("answer_after_s");
+        QTest::addColumn<int>("wait_ms");
+        QTest::addColumn<std::int64_t>("sent");
+        QTest::newRow("answered within the wait") << 1.0 << 4000 << std::int64_t{1};
+        QTest::newRow("the wait runs out") << 3.0 << 200 << std::int64_t{0};
+    }
+    void settlingTakesTheAnswersOnTheirWayAndStartsNothingMore() {
+        QFETCH(double, answer_after_s);
+        QFETCH(int, wait_ms);
+        QFETCH(std::int64_t, sent);
+        FakeHttpServer server(
+            QJsonObject{{"POST_default", Reply(201, {{"delay", answer_after_s}})}});
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        forwarding.Queue(Received(1, forwarding.now));
+        forwarding.Queue(Received(2, forwarding.now));
+        QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size(), std::size_t{1}, 10000);
+        int settled = 0;
+        forwarding.forwarder->Settle(std::chrono::milliseconds(wait_ms), [&settled] { ++settled; });
+        QCOMPARE(settled, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(settled, 1, 10000);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(forwarding.Counts().sent, sent);
+        QCOMPARE(forwarding.Counts().waiting, 2 - sent);
+        forwarding.Advance(1h);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(server.Requests().size(), std::size_t{1});
     }
 
     void manyBeaconsAreEachDeliveredOnce() {
