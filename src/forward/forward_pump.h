@@ -5,6 +5,7 @@
 //
 // A settings error (wrong token, missing database, the station's position or callsign refused)
 // pauses that destination with its beacons waiting until SetStation() brings new settings.
+// InfluxDB is asked its version before the first write (forward/influx_server_check).
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 
 #include "forward/delivery_reply.h"
 #include "forward/http_exchange.h"
+#include "forward/influx_server_check.h"
 #include "forward/outbox.h"
 #include "forward/retry_delay.h"
 #include "forward/station_settings.h"
@@ -124,6 +126,7 @@ class ForwardPump {
     std::set<std::int64_t> alone_;           // InfluxDB rows of a rejected batch: one per request
     std::array<bool, 2> queued_without_norad_{};  // per satellite, while SatNOGS forwarding is on
     std::chrono::system_clock::time_point next_purge_{};
+    InfluxServerCheck influx_check_;
 };
 
 }  // namespace okris
