@@ -299,7 +299,7 @@ bool Contains(std::string_view text, std::string_view piece) {
 // point (its reason lower-cased); empty: it is about the points.
 std::string InfluxSettingsAdvice(std::string_view reason) {
     // 1.x and 2.x words for a point they could not take; a line may name anything.
-    if (reason.starts_with("partial write") || reason.starts_with("unable to parse")) return {};
+    if (reason.starts_with("partial write") || reason.starts_with("unable to parse '")) return {};
     if (Contains(reason, "database is required")) return "add ?db=NAME to INFLUX_URL";
     if (Contains(reason, "organization") || Contains(reason, "orgid"))
         return "set org=ORG in INFLUX_URL to your InfluxDB organization";

@@ -126,7 +126,7 @@ std::int64_t ForwardPump::InFlightTo(Destination destination) const {
 }
 
 std::int64_t ForwardPump::InFlight() const {
-    return static_cast<std::int64_t>(flights_.size());
+    return static_cast<std::int64_t>(flights_.size()) + (influx_check_.Asking() ? 1 : 0);
 }
 
 std::vector<std::int64_t> ForwardPump::Busy() const {

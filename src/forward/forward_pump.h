@@ -86,6 +86,7 @@ class ForwardPump {
     std::optional<std::chrono::system_clock::time_point> NextWake();
 
     ForwardStatus Status();
+    // Requests out, InfluxDB's version question among them.
     std::int64_t InFlight() const;
     // Forgets the requests in flight (the carrier dropped them): their rows stay waiting as they
     // are, due at once.

@@ -176,6 +176,8 @@ std::optional<InfluxServerCheck::TimePoint> InfluxServerCheck::NextLook(TimePoin
 }
 
 void InfluxServerCheck::Renew(const StationSettings& station) {
+    // InfluxDB turned off: what was learnt still holds when it comes back on unchanged.
+    if (!station.InfluxOn()) return;
     if (station.influx_url == url_ && station.influx_token == token_text_ && error_.empty()) return;
     passed_ = false;
     asking_ = false;

@@ -46,6 +46,8 @@ class InfluxServerCheck {
     std::optional<HttpRequest> Ask(const StationSettings& station, TimePoint now,
                                    std::uint64_t token);
     bool Owns(std::uint64_t token) const { return asking_ && token == token_; }
+    // Whether its /ping is out.
+    bool Asking() const { return asking_; }
     // The answer to the /ping; what the user should hear of it (empty when writes may go).
     std::string Answer(const HttpReply& reply, const StationSettings& station, TimePoint now);
     bool Passed() const { return passed_; }

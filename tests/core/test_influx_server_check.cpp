@@ -225,6 +225,7 @@ TEST_F(InfluxCheckPumpTest, AsksOnceBeforeTheFirstWrite) {
     EXPECT_EQ(out[0].request.url, "http://127.0.0.1:8086/ping");
     EXPECT_TRUE(Start().empty()) << "a write went before the answer";
     EXPECT_EQ(pump->NextWake(), std::nullopt) << "the answer brings the next look";
+    EXPECT_EQ(pump->InFlight(), 1) << "a program waiting for its requests would not wait for it";
     pump->Finish(out[0].token, Pinged(204, "1.8.10"));
     out = Start();
     ASSERT_EQ(out.size(), 1u);
