@@ -4,6 +4,9 @@
 #include <array>
 #include <optional>
 
+#include "forward/influx_points.h"
+#include "forward/station_settings.h"
+#include "forward/url_encoding.h"
 #include "model/windows1252_utf8.h"
 
 namespace okris {
@@ -266,10 +269,78 @@ std::string InfluxIdentifier(std::string_view name) {
     return quoted + "\"";
 }
 
+// A redirect the carrier did not follow (a POST is only taken on by a 307 or 308 to the same
+// server): the server says where `key` should point, for every beacon alike.
+DeliveryVerdict RedirectVerdict(const HttpReply& reply, std::string_view key) {
+    const std::string location = OneShortLine(reply.Header("Location"));
+    const std::string status = "HTTP " + std::to_string(reply.status);
+    if (location.empty())
+        return {Delivery::SettingsError,
+                status + ", a redirect without an address: check " + std::string(key)};
+    return {Delivery::SettingsError, status + " to " + location + ": if that is the server, set " +
+                                         std::string(key) + " = " + location};
+}
+
+bool IsRedirect(int status) {
+    return status >= 300 && status < 400;
+}
+
+std::string Lowered(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), Lower);
+    return lower;
+}
+
+bool Contains(std::string_view text, std::string_view piece) {
+    return text.find(piece) != std::string_view::npos;
+}
+
+// What to change when InfluxDB refuses a write for what the settings say rather than for a
+// point (its reason lower-cased); empty: it is about the points.
+std::string InfluxSettingsAdvice(std::string_view reason) {
+    // 1.x and 2.x words for a point they could not take; a line may name anything.
+    if (reason.starts_with("partial write") || reason.starts_with("unable to parse '")) return {};
+    if (Contains(reason, "database is required")) return "add ?db=NAME to INFLUX_URL";
+    if (Contains(reason, "organization") || Contains(reason, "orgid"))
+        return "set org=ORG in INFLUX_URL to your InfluxDB organization";
+    if (Contains(reason, "bucket"))
+        return "set bucket=BUCKET in INFLUX_URL to a bucket of that organization";
+    if (Contains(reason, "authoriz") || Contains(reason, "authenticat") ||
+        Contains(reason, "credentials") || Contains(reason, "token"))
+        return "check INFLUX_TOKEN";
+    return {};
+}
+
+std::string InfluxNotFound(const HttpReply& reply, std::string_view influx_url,
+                           const std::string& answer) {
+    const std::string_view path = influx_url.substr(0, influx_url.find_first_of("?#"));
+    const std::string said = Lowered(ServerReason(reply.body));
+    if (path.ends_with("/api/v2/write")) {
+        const std::string org = PercentDecoded(QueryParameter(influx_url, "org").value_or("ORG"));
+        const std::string bucket =
+            PercentDecoded(QueryParameter(influx_url, "bucket").value_or("BUCKET"));
+        if (Contains(said, "organization"))
+            return answer + ": set org= in INFLUX_URL to your InfluxDB organization";
+        return answer + ": create the bucket (influx bucket create --org " + org + " --name " +
+               bucket + ") or set bucket= in INFLUX_URL to one that exists";
+    }
+    const std::string database = InfluxDatabase(influx_url);
+    if (database.empty())
+        return "INFLUX_URL names no database (" + answer + "): add ?db=NAME to it";
+    std::string reason = "database \"" + database +
+                         "\" not found: create it with CREATE DATABASE " +
+                         InfluxIdentifier(database) + " (InfluxDB 3: influxdb3 create database " +
+                         database + "; InfluxDB 2.x: write to /api/v2/write?org=ORG&bucket=BUCKET)";
+    // Something else answered 404 (a wrong path, a proxy): its words help find out what.
+    if (!MentionsWord(reply.body, "database")) reason += " (" + answer + ")";
+    return reason;
+}
+
 }  // namespace
 
 DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply) {
     if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
+    if (IsRedirect(reply.status)) return RedirectVerdict(reply, "SATNOGS_URL");
     const std::string answer = AnswerText(reply);
     if (reply.status == 400) {
         // A complaint about the station's fields would refuse every beacon alike.
@@ -282,31 +353,29 @@ DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply) {
             return {Delivery::SettingsError,
                     answer + " (check STATION_CALLSIGN and the station's position)"};
     }
+    // The telemetry endpoint takes beacons from anyone: a login wanted, or no such page, means
+    // the address is another one.
+    if (reply.status == 401 || reply.status == 403 || reply.status == 404)
+        return {Delivery::SettingsError,
+                answer + " (check SATNOGS_URL; the SatNOGS DB takes telemetry at " +
+                    std::string(kDefaultSatnogsUrl) + ")"};
     if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
     return {Delivery::Transient, answer};
 }
 
-DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view database) {
+DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view influx_url) {
     if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
+    if (IsRedirect(reply.status)) return RedirectVerdict(reply, "INFLUX_URL");
     const std::string answer = AnswerText(reply);
     if (reply.status == 401 || reply.status == 403)
         return {Delivery::SettingsError,
                 "InfluxDB refused the token (" + answer + "): check INFLUX_TOKEN"};
-    if (reply.status == 404) {
-        if (database.empty())
-            return {Delivery::SettingsError,
-                    "INFLUX_URL names no database (" + answer + "): add ?db=NAME to it"};
-        std::string reason = "database \"" + std::string(database) +
-                             "\" not found: create it with CREATE DATABASE " +
-                             InfluxIdentifier(database);
-        // Something else answered 404 (a wrong path, a proxy): its words help find out what.
-        if (!MentionsWord(reply.body, "database")) reason += " (" + answer + ")";
-        return {Delivery::SettingsError, reason};
+    if (reply.status == 404)
+        return {Delivery::SettingsError, InfluxNotFound(reply, influx_url, answer)};
+    if (reply.status == 400) {
+        const std::string advice = InfluxSettingsAdvice(Lowered(ServerReason(reply.body)));
+        if (!advice.empty()) return {Delivery::SettingsError, answer + ": " + advice};
     }
-    // InfluxDB 1.x refuses a write without a database with 400 for every point alike.
-    if (reply.status == 400 &&
-        ServerReason(reply.body).find("database is required") != std::string::npos)
-        return {Delivery::SettingsError, answer + ": add ?db=NAME to INFLUX_URL"};
     if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
     return {Delivery::Transient, answer};
 }

@@ -20,13 +20,19 @@ struct DeliveryVerdict {
     std::string reason;  // for the user: server's reason, or what to change (no secrets)
 };
 
+// Both: a redirect that comes back (the carrier follows only those that keep the request on the
+// same server) is a settings error naming the key and the Location to use.
+//
 // SatNOGS: 201 (any 2xx) delivered; 400 rejected with the server's reason, except one about the
-// station's position or callsign (source, latitude, longitude, locator): a settings error; other
-// 4xx except 408/429 rejected; the rest transient.
+// station's position or callsign (source, latitude, longitude, locator): a settings error;
+// 401/403/404 a settings error (SATNOGS_URL is not the telemetry endpoint); other 4xx except
+// 408/429 rejected; the rest transient.
 DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply);
-// InfluxDB: 204 (any 2xx) delivered; 401/403 settings error (token); 404 settings error naming
-// `database` ("database \"okris\" not found: create it with CREATE DATABASE okris"); 400 and
-// other 4xx except 408/429 rejected with the server's "error" text; the rest transient.
-DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view database);
+// InfluxDB, for a write to `influx_url` (INFLUX_URL): 204 (any 2xx) delivered; 401/403 settings
+// error (token); 404 settings error naming what to create (the database of "db=", or the bucket
+// of a 2.x /api/v2/write); a 400 about the settings (no database, organization or bucket, an
+// authorization it cannot read) a settings error; other 400s and 4xx except 408/429 rejected with
+// the server's "error" text; the rest transient.
+DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view influx_url);
 
 }  // namespace okris

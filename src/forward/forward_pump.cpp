@@ -55,7 +55,8 @@ ForwardPump::ForwardPump(Outbox& outbox, StationSettings station, Clock clock, s
     : outbox_(outbox),
       station_(std::move(station)),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
-      retry_delay_(seed) {
+      retry_delay_(seed),
+      influx_check_(seed + 1) {
     PurgeNowAndThen(clock_());
 }
 
@@ -70,6 +71,7 @@ void ForwardPump::SetStation(StationSettings station) {
     station_ = std::move(station);
     ++generation_;
     paused_ = {};
+    influx_check_.Renew(station_);
 }
 
 bool ForwardPump::Enabled(Destination destination) const {
@@ -78,8 +80,10 @@ bool ForwardPump::Enabled(Destination destination) const {
 
 std::string ForwardPump::SettingsProblem(Destination destination) const {
     if (!paused_[Slot(destination)].empty()) return paused_[Slot(destination)];
-    if (destination == Destination::Influx)
-        return ErrorAbout(station_, {"INFLUX_URL", "INFLUX_TOKEN"});
+    if (destination == Destination::Influx) {
+        std::string error = ErrorAbout(station_, {"INFLUX_URL", "INFLUX_TOKEN"});
+        return error.empty() ? influx_check_.Error() : error;
+    }
     if (std::string error = ErrorAbout(station_, {"SATNOGS_URL"}); !error.empty()) return error;
     if (station_.satnogs_url.empty()) return "SATNOGS_URL is empty";
     if (station_.callsign.empty()) {
@@ -125,7 +129,7 @@ std::int64_t ForwardPump::InFlightTo(Destination destination) const {
 }
 
 std::int64_t ForwardPump::InFlight() const {
-    return static_cast<std::int64_t>(flights_.size());
+    return static_cast<std::int64_t>(flights_.size()) + (influx_check_.Asking() ? 1 : 0);
 }
 
 std::vector<std::int64_t> ForwardPump::Busy() const {
@@ -184,6 +188,11 @@ void ForwardPump::StartSatnogs(TimePoint now, std::vector<Pending>& out) {
 }
 
 void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
+    if (!influx_check_.Passed()) {
+        if (std::optional<HttpRequest> ping = influx_check_.Ask(station_, now, next_token_))
+            out.push_back({next_token_++, Destination::Influx, std::move(*ping)});
+        return;
+    }
     for (std::int64_t free = RequestSlots(Destination::Influx) - InFlightTo(Destination::Influx);
          free > 0 && unrecorded_.empty(); --free) {
         const std::vector<OutboxRow> due =
@@ -218,16 +227,20 @@ void ForwardPump::StartInflux(TimePoint now, std::vector<Pending>& out) {
 }
 
 void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
+    if (influx_check_.Owns(token)) {
+        const std::string said = influx_check_.Answer(reply, station_, clock_());
+        if (!said.empty()) last_error_[Slot(Destination::Influx)] = WithoutSecrets(said);
+        return;
+    }
     const auto found = flights_.find(token);
     if (found == flights_.end()) return;
     const Flight flight = std::move(found->second);
     flights_.erase(found);
     const std::size_t slot = Slot(flight.destination);
     const TimePoint now = clock_();
-    const DeliveryVerdict verdict =
-        flight.destination == Destination::Satnogs
-            ? JudgeSatnogsReply(reply)
-            : JudgeInfluxReply(reply, InfluxDatabase(station_.influx_url));
+    const DeliveryVerdict verdict = flight.destination == Destination::Satnogs
+                                        ? JudgeSatnogsReply(reply)
+                                        : JudgeInfluxReply(reply, station_.influx_url);
     switch (verdict.delivery) {
         case Delivery::Delivered:
             MarkSent(flight.ids);
@@ -357,6 +370,7 @@ bool ForwardPump::RecordUnrecorded(TimePoint now) {
 
 void ForwardPump::Abandon() {
     flights_.clear();
+    influx_check_.Abandon();
 }
 
 std::optional<TimePoint> ForwardPump::NextWake() {
@@ -374,7 +388,9 @@ std::optional<TimePoint> ForwardPump::NextWake() {
         // may be one of them).
         if (in_flight >= RequestSlots(destination)) continue;
         std::optional<TimePoint> due;
-        if (in_flight > 0) {
+        if (destination == Destination::Influx && !influx_check_.Passed()) {
+            due = influx_check_.NextLook(now);
+        } else if (in_flight > 0) {
             if (!outbox_.Due(destination, now, 1, Busy()).empty()) due = now;
         } else {
             due = outbox_.Counts(destination).next_due;

@@ -14,6 +14,7 @@
 // An answer the outbox cannot record (a full disk) is kept in memory and nothing is sent to any
 // destination until the outbox takes it, tried again after the retry delays: a beacon the outbox
 // still holds as due is never sent again for want of a record.
+// InfluxDB is asked its version before the first write (forward/influx_server_check).
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@
 
 #include "forward/delivery_reply.h"
 #include "forward/http_exchange.h"
+#include "forward/influx_server_check.h"
 #include "forward/outbox.h"
 #include "forward/retry_delay.h"
 #include "forward/station_settings.h"
@@ -98,6 +100,7 @@ class ForwardPump {
     std::optional<std::chrono::system_clock::time_point> NextWake();
 
     ForwardStatus Status();
+    // Requests out, InfluxDB's version question among them.
     std::int64_t InFlight() const;
     // Forgets the requests in flight (the carrier dropped them): their rows stay waiting as they
     // are, due at once.
@@ -164,6 +167,7 @@ class ForwardPump {
     int outbox_failures_ = 0;                   // tries to write it that failed in a row
     std::chrono::system_clock::time_point outbox_retry_{};
     std::string outbox_error_;
+    InfluxServerCheck influx_check_;
 };
 
 }  // namespace okris

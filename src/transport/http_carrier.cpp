@@ -55,6 +55,49 @@ bool BrokeOff(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ContentReSendError;
 }
 
+// Redirects followed for one request at most; a server that sends it on further is answered
+// with its last redirect.
+constexpr int kMaxRedirects = 5;
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int PortOf(const QUrl& url) {
+    return url.port(url.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+// The same server, or the same host moving to https: the request's token and body never reach
+// another server, nor fall back to plain text.
+bool SameServerOrUpgrade(const QUrl& from, const QUrl& to) {
+    if (!to.isValid() || to.host().compare(from.host(), Qt::CaseInsensitive) != 0) return false;
+    const QString a = from.scheme().toLower(), b = to.scheme().toLower();
+    if (a == b) return PortOf(from) == PortOf(to);
+    return a == "http" && b == "https";
+}
+
+// 307 and 308 promise the same method and body; after 301, 302 and 303 clients send a GET, so
+// only a GET may follow those.
+bool MethodMayFollow(const std::string& method, int status) {
+    return status == 307 || status == 308 || method == "GET";
+}
+
+QNetworkRequest NetworkRequest(const HttpRequest& request, const QUrl& url,
+                               std::chrono::milliseconds timeout) {
+    QNetworkRequest network_request(url);
+    network_request.setTransferTimeout(static_cast<int>(timeout.count()));
+    // Qt would turn a redirected POST into a GET, and take the token to wherever it points.
+    network_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : request.headers)
+        network_request.setRawHeader(QByteArray::fromStdString(name),
+                                     QByteArray::fromStdString(value));
+    // Qt would call any body a form; a request that does not say is plain text (line protocol).
+    if (request.method != "GET" && !network_request.hasRawHeader("Content-Type"))
+        network_request.setRawHeader("Content-Type", "text/plain; charset=utf-8");
+    return network_request;
+}
+
 HttpReply ReplyOf(QNetworkReply& network_reply, std::chrono::milliseconds timeout) {
     HttpReply reply;
     const QVariant status = network_reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -89,29 +132,47 @@ HttpCarrier::~HttpCarrier() {
 }
 
 void HttpCarrier::Send(const HttpRequest& request, std::function<void(const HttpReply&)> done) {
-    QNetworkRequest network_request(QUrl(QString::fromStdString(request.url)));
-    network_request.setTransferTimeout(static_cast<int>(timeout_.count()));
-    for (const auto& [name, value] : request.headers)
-        network_request.setRawHeader(QByteArray::fromStdString(name),
-                                     QByteArray::fromStdString(value));
-    // Qt would call any body a form; a request that does not say is plain text (line protocol).
-    if (request.method != "GET" && !network_request.hasRawHeader("Content-Type"))
-        network_request.setRawHeader("Content-Type", "text/plain; charset=utf-8");
-    const QByteArray body = QByteArray::fromStdString(request.body);
+    ++pending_;
+    Start(std::make_shared<const HttpRequest>(request), QUrl(QString::fromStdString(request.url)),
+          0, std::move(done));
+}
+
+void HttpCarrier::Start(std::shared_ptr<const HttpRequest> request, const QUrl& url, int hops,
+                        std::function<void(const HttpReply&)> done) {
+    const QNetworkRequest network_request = NetworkRequest(*request, url, timeout_);
+    const QByteArray body = QByteArray::fromStdString(request->body);
     QNetworkReply* reply = nullptr;
-    if (request.method == "GET")
+    if (request->method == "GET")
         reply = network_->get(network_request);
-    else if (request.method == "POST")
+    else if (request->method == "POST")
         reply = network_->post(network_request, body);
     else
         reply = network_->sendCustomRequest(network_request,
-                                            QByteArray::fromStdString(request.method), body);
-    ++pending_;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
-        --pending_;
-        reply->deleteLater();
-        done(ReplyOf(*reply, timeout_));
-    });
+                                            QByteArray::fromStdString(request->method), body);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, request, url, hops, done = std::move(done)]() mutable {
+                reply->deleteLater();
+                HttpReply answer = ReplyOf(*reply, timeout_);
+                const std::string location = answer.Header("Location");
+                if (IsRedirect(answer.status) && !location.empty()) {
+                    const QUrl target = url.resolved(QUrl(QString::fromStdString(location)));
+                    if (hops < kMaxRedirects && MethodMayFollow(request->method, answer.status) &&
+                        SameServerOrUpgrade(url, target)) {
+                        Start(std::move(request), target, hops + 1, std::move(done));
+                        return;
+                    }
+                    // The caller tells the user where the server points: a whole address,
+                    // without the credentials of ours it was resolved against.
+                    for (auto& [name, value] : answer.headers)
+                        if (QByteArray::fromStdString(name).compare("Location",
+                                                                    Qt::CaseInsensitive) == 0)
+                            value = target.adjusted(QUrl::RemoveUserInfo)
+                                        .toString(QUrl::FullyEncoded)
+                                        .toStdString();
+                }
+                --pending_;
+                done(answer);
+            });
 }
 
 int HttpCarrier::Pending() const {

@@ -1,5 +1,9 @@
 // Carries the core's HTTP requests over Qt Network: kept-alive connections per host, HTTPS with
 // Qt's certificate checks, a transfer timeout. It knows nothing of what is sent.
+//
+// Redirects: a 307 or 308 is followed with the same method and body, a 301, 302 or 303 only by a
+// GET, and only to the same server (or the same host moving from http to https), a few hops at
+// most. Any other redirect comes back as the answer, its Location made a whole address.
 #pragma once
 
 #include <QObject>
@@ -10,6 +14,7 @@
 #include "forward/http_exchange.h"
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace okris {
 
@@ -30,6 +35,10 @@ class HttpCarrier : public QObject {
     void AbortAll();
 
   private:
+    // One hop of a request: `hops` redirects followed so far.
+    void Start(std::shared_ptr<const HttpRequest> request, const QUrl& url, int hops,
+               std::function<void(const HttpReply&)> done);
+
     QNetworkAccessManager* network_;  // child of this
     std::chrono::milliseconds timeout_;
     int pending_ = 0;

@@ -215,13 +215,12 @@ void StationDialog::SendInfluxTest() {
     test_button_->setEnabled(false);
     test_result_->setText(QStringLiteral("sending a test point to %1 ...")
                               .arg(FromUtf8(UrlWithoutCredentials(station.influx_url))));
-    const std::string database = InfluxDatabase(station.influx_url);
     carrier_->Send(
         InfluxTestRequest(station, std::chrono::system_clock::now()),
-        [this, database](const HttpReply& reply) {
+        [this, url = station.influx_url](const HttpReply& reply) {
             test_running_ = false;
             test_button_->setEnabled(true);
-            const DeliveryVerdict verdict = JudgeInfluxReply(reply, database);
+            const DeliveryVerdict verdict = JudgeInfluxReply(reply, url);
             if (verdict.delivery == Delivery::Delivered) {
                 test_result_->setText(
                     QStringLiteral("InfluxDB took the test point (HTTP %1)").arg(reply.status));

@@ -35,6 +35,8 @@ struct ReplyCase {
     std::vector<std::string> reason_holds;       // pieces the reason must contain
     std::vector<std::string> reason_lacks = {};  // and must not
     std::string transport_error = {};
+    std::string location = {};  // a Location header
+    std::string influx_url = "http://127.0.0.1:8086/write?db=okris";
 };
 
 HttpReply ReplyOf(const ReplyCase& c) {
@@ -42,6 +44,7 @@ HttpReply ReplyOf(const ReplyCase& c) {
     reply.status = c.status;
     reply.body = c.body;
     reply.transport_error = c.transport_error;
+    if (!c.location.empty()) reply.headers = {{"Location", c.location}};
     return reply;
 }
 
@@ -122,12 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"frame: x; latitude: This field is required."}},
         // "sources" or "resource" is not the field "source".
         ReplyCase{"WordInsideAnotherWord", 400, "Resource frame rejected", Delivery::Rejected, {}},
+        // The telemetry endpoint takes anyone's beacons: a login wanted or no such page means
+        // SATNOGS_URL names something else, for every beacon alike.
         ReplyCase{"DetailMember",
                   403,
                   R"({"detail": "Authentication credentials were not provided."})",
-                  Delivery::Rejected,
-                  {"HTTP 403: Authentication credentials were not provided."}},
-        ReplyCase{"NotFound", 404, "", Delivery::Rejected, {"HTTP 404"}},
+                  Delivery::SettingsError,
+                  {"HTTP 403: Authentication credentials were not provided.", "SATNOGS_URL"}},
+        ReplyCase{"Unauthorized",
+                  401,
+                  R"({"detail":"Invalid token."})",
+                  Delivery::SettingsError,
+                  {"HTTP 401: Invalid token.", "SATNOGS_URL"}},
+        ReplyCase{"NotFound", 404, "", Delivery::SettingsError, {"HTTP 404", "SATNOGS_URL"}},
         ReplyCase{"PayloadTooLarge", 413, "", Delivery::Rejected, {"413"}},
         ReplyCase{"TooManyRequests",
                   429,
@@ -157,7 +167,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Connection refused"},
         ReplyCase{"NoAnswerNoWords", 0, "", Delivery::Transient, {"no answer"}},
-        ReplyCase{"Redirect", 301, "", Delivery::Transient, {"301"}},
+        ReplyCase{"Redirect", 301, "", Delivery::SettingsError, {"301", "SATNOGS_URL"}},
+        // What the carrier did not follow: the user is told where the server points.
+        ReplyCase{.name = "MovedPermanently",
+                  .status = 301,
+                  .body = "<html><title>301 Moved Permanently</title></html>",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"301", "SATNOGS_URL", "https://db.satnogs.org/api/telemetry/"},
+                  .location = "https://db.satnogs.org/api/telemetry/"},
+        ReplyCase{.name = "Found",
+                  .status = 302,
+                  .body = "",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"302", "SATNOGS_URL", "http://127.0.0.1:8000/api/telemetry/"},
+                  .location = "http://127.0.0.1:8000/api/telemetry/"},
+        ReplyCase{.name = "SeeOther",
+                  .status = 303,
+                  .body = "",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"303", "SATNOGS_URL", "https://example.org/t/"},
+                  .location = "https://example.org/t/"},
+        ReplyCase{.name = "TemporaryRedirectElsewhere",
+                  .status = 307,
+                  .body = "",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"307", "SATNOGS_URL", "https://mirror.example.org/api/"},
+                  .location = "https://mirror.example.org/api/"},
+        ReplyCase{.name = "PermanentRedirectElsewhere",
+                  .status = 308,
+                  .body = "",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"308", "SATNOGS_URL", "https://mirror.example.org/api/"},
+                  .location = "https://mirror.example.org/api/"},
         ReplyCase{"LongReasonCut", 400, kLongReason, Delivery::Rejected, {"xxx..."}},
         ReplyCase{"JsonEscapes",
                   400,
@@ -174,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 class InfluxReplyTest : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(InfluxReplyTest, Judged) {
-    ExpectVerdict(JudgeInfluxReply(ReplyOf(GetParam()), "okris"), GetParam());
+    ExpectVerdict(JudgeInfluxReply(ReplyOf(GetParam()), GetParam().influx_url), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                   404,
                   R"({"error":"database not found: \"okris\""})",
                   Delivery::SettingsError,
-                  {R"(database "okris" not found: create it with CREATE DATABASE okris)"}},
+                  {R"(database "okris" not found: create it with CREATE DATABASE okris)",
+                   "influxdb3 create database okris", "/api/v2/write?org=ORG&bucket=BUCKET"}},
         ReplyCase{"NotFoundFromElsewhere",
                   404,
                   "404 page not found\n",
@@ -219,6 +261,64 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"error":"database is required"})",
                   Delivery::SettingsError,
                   {"database is required", "db="}},
+        // A 400 about the settings refuses every point alike; one about a point, that point only.
+        ReplyCase{.name = "NoOrganizationGiven",
+                  .status = 400,
+                  .body = R"({"code":"invalid","message":"Please provide either orgID or org"})",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"orgID or org", "INFLUX_URL", "org="},
+                  .influx_url = "http://127.0.0.1:8086/api/v2/write?bucket=okris"},
+        ReplyCase{.name = "OrganizationNotFound400",
+                  .status = 400,
+                  .body = R"({"code":"invalid","message":"organization not found"})",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"organization not found", "INFLUX_URL", "org="},
+                  .influx_url = "http://127.0.0.1:8086/api/v2/write?org=st&bucket=okris"},
+        ReplyCase{.name = "BucketNotFound400",
+                  .status = 400,
+                  .body = R"({"code":"invalid","message":"bucket not found"})",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"bucket not found", "INFLUX_URL", "bucket="},
+                  .influx_url = "http://127.0.0.1:8086/api/v2/write?org=st&bucket=okris"},
+        ReplyCase{.name = "AuthorizationSchemeUnread",
+                  .status = 400,
+                  .body = R"({"error":"unable to parse authentication credentials"})",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {"authentication credentials", "INFLUX_TOKEN"}},
+        ReplyCase{.name = "PointBeyondRetention",
+                  .status = 400,
+                  .body = R"({"error":"partial write: points beyond retention policy dropped=1"})",
+                  .delivery = Delivery::Rejected,
+                  .reason_holds = {"points beyond retention policy"}},
+        ReplyCase{
+            .name = "UnparsablePointNamingABucket",
+            .status = 400,
+            .body = R"({"error":"unable to parse 'okris,station=bucket x=': missing field value"})",
+            .delivery = Delivery::Rejected,
+            .reason_holds = {"unable to parse"}},
+        // InfluxDB 2.x names what it cannot find of the URL's organization and bucket.
+        ReplyCase{.name = "OrganizationNotFound",
+                  .status = 404,
+                  .body = R"({"code":"not found","message":"organization name \"st\" not found"})",
+                  .delivery = Delivery::SettingsError,
+                  .reason_holds = {R"(organization name "st" not found)", "org=", "INFLUX_URL"},
+                  .reason_lacks = {"CREATE DATABASE"},
+                  .influx_url = "http://127.0.0.1:8086/api/v2/write?org=st&bucket=okris"},
+        ReplyCase{
+            .name = "BucketNotFound",
+            .status = 404,
+            .body = R"({"code":"not found","message":"bucket \"okris\" not found"})",
+            .delivery = Delivery::SettingsError,
+            .reason_holds = {R"(bucket "okris" not found)", "influx bucket create", "INFLUX_URL"},
+            .reason_lacks = {"CREATE DATABASE"},
+            .influx_url = "http://127.0.0.1:8086/api/v2/write?org=st&bucket=okris"},
+        ReplyCase{
+            .name = "RedirectElsewhere",
+            .status = 301,
+            .body = "",
+            .delivery = Delivery::SettingsError,
+            .reason_holds = {"301", "INFLUX_URL", "https://influx.example.org/write?db=okris"},
+            .location = "https://influx.example.org/write?db=okris"},
         ReplyCase{"TooLarge",
                   413,
                   R"({"error":"Request Entity Too Large"})",
@@ -240,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DatabaseNameCase {
     const char* name;
-    std::string database;
+    std::string influx_url;
     std::string reason_holds;
 };
 
@@ -250,21 +350,23 @@ TEST_P(InfluxMissingDatabaseTest, NamesTheDatabaseToCreate) {
     HttpReply reply;
     reply.status = 404;
     reply.body = R"({"error":"database not found: \"x\""})";
-    const DeliveryVerdict verdict = JudgeInfluxReply(reply, GetParam().database);
+    const DeliveryVerdict verdict = JudgeInfluxReply(reply, GetParam().influx_url);
     EXPECT_EQ(Name(verdict.delivery), Name(Delivery::SettingsError));
     EXPECT_NE(verdict.reason.find(GetParam().reason_holds), std::string::npos) << verdict.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, InfluxMissingDatabaseTest,
-    testing::Values(DatabaseNameCase{"Identifier", "station_1", "CREATE DATABASE station_1"},
-                    // InfluxQL needs quotes around a name that is no identifier.
-                    DatabaseNameCase{
-                        "WithHyphen", "my-db",
-                        R"(database "my-db" not found: create it with CREATE DATABASE "my-db")"},
-                    DatabaseNameCase{"StartsWithDigit", "1db", R"(CREATE DATABASE "1db")"},
-                    DatabaseNameCase{"WithQuote", "a\"b", R"(CREATE DATABASE "a\"b")"},
-                    DatabaseNameCase{"NoneGiven", "", "INFLUX_URL names no database"}),
+    testing::Values(
+        DatabaseNameCase{"Identifier", "http://h:8086/write?db=station_1",
+                         "CREATE DATABASE station_1"},
+        // InfluxQL needs quotes around a name that is no identifier.
+        DatabaseNameCase{"WithHyphen", "http://h:8086/write?db=my-db",
+                         R"(database "my-db" not found: create it with CREATE DATABASE "my-db")"},
+        DatabaseNameCase{"StartsWithDigit", "http://h:8086/write?db=1db",
+                         R"(CREATE DATABASE "1db")"},
+        DatabaseNameCase{"WithQuote", "http://h:8086/write?db=a%22b", R"(CREATE DATABASE "a\"b")"},
+        DatabaseNameCase{"NoneGiven", "http://h:8086/write", "INFLUX_URL names no database"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- headers and Retry-After ------------------------------------------------------------------

@@ -80,6 +80,17 @@ class PumpTest : public testing::Test {
         ASSERT_TRUE(outbox) << error;
         pump = std::make_unique<ForwardPump>(
             *outbox, std::move(station), [this] { return now; }, 7);
+        PassInfluxCheck();
+    }
+
+    // InfluxDB is asked its version before the first write: here it says 1.x, which takes
+    // every INFLUX_URL form these cases use.
+    void PassInfluxCheck() {
+        if (!pump->Station().InfluxOn()) return;
+        for (const ForwardPump::Pending& pending : pump->Start()) {
+            ASSERT_TRUE(pending.request.url.ends_with("/ping")) << pending.request.url;
+            pump->Finish(pending.token, Status(204, {}, {{"X-Influxdb-Version", "1.8.10"}}));
+        }
     }
 
     std::vector<QueueOutcome> Queue(const ReceivedBeacon& beacon) {
@@ -420,6 +431,7 @@ TEST_F(PumpTest, SettingsErrorAboutReplacedSettingsDoesNotPause) {
     pump->SetStation(fixed);
     pump->Finish(out[0].token, Status(401));
     EXPECT_EQ(StatusOf(Destination::Influx).settings_error, "");
+    PassInfluxCheck();
     const std::vector<ForwardPump::Pending> again = pump->Start();
     ASSERT_EQ(again.size(), 1u) << "the new settings were not tried";
 }
@@ -595,15 +607,19 @@ TEST_F(PumpTest, ErrorsShowNoCredentials) {
 // --- Sender lock, purging, abandoning -----------------------------------------------------
 
 TEST_F(PumpTest, OnlyTheSenderStartsRequests) {
+    pump.reset();
+    outbox.reset();
     std::string error;
     std::unique_ptr<Outbox> other = Outbox::Open(folder.path() / "outbox.sqlite", error);
     ASSERT_TRUE(other) << error;
     ASSERT_TRUE(other->TryBecomeSender());
+    Open(Configured());
     Queue(Received(1));
     EXPECT_TRUE(pump->Start().empty());
     EXPECT_FALSE(pump->Status().sender);
     ASSERT_TRUE(pump->NextWake()) << "a process that only queues must look again later";
     other.reset();
+    // SatNOGS's write, and InfluxDB asked its version before its first.
     EXPECT_EQ(pump->Start().size(), 2u);
     EXPECT_TRUE(pump->Status().sender);
 }

@@ -7,12 +7,13 @@ It records every request and answers from a script, so a test states what the se
 
 SCRIPT.json:
   {"POST": [reply, ...], "POST_default": reply, "GET": [reply, ...], "GET_default": reply,
-   "token": "KEY"}
-Replies of a method are used in order, then its default (201 with an empty body for POST, 404
-for GET). A reply: {"status": 201, "body": "...", "headers": {"Retry-After": "1"},
+   "token": "KEY", "routes": {"GET /ping": reply, "POST /api/telemetry": reply}}
+A route answers every request of that method and path (the query aside) with its reply, as a
+server's router does (InfluxDB's /ping, a path that redirects). Other replies of a method are used
+in order, then its default (201 with an empty body for POST, 404 for GET). A reply: {"status": 201, "body": "...", "headers": {"Retry-After": "1"},
 "delay": 0.5 (seconds before answering), "close": true (close the connection after the status
 line, mid-reply), "repeat": 3 (used this many times)}. "{base}" in a body or header value becomes
-http://127.0.0.1:PORT. With "token", a GET without "Authorization: Token KEY" gets 401.
+http://127.0.0.1:PORT, "{port}" the port. With "token", a GET without "Authorization: Token KEY" gets 401.
 
 Every request is appended to LOG.jsonl as {"method", "path", "query", "headers", "body",
 "client"} before it is answered; "client" is the peer's "host:port", the same for every request
@@ -39,8 +40,12 @@ class Script:
         self.defaults = {"POST": data.get("POST_default", {"status": 201}),
                          "GET": data.get("GET_default", {"status": 404})}
         self.token = data.get("token")
+        self.routes = data.get("routes", {})
 
-    def next_reply(self, method):
+    def next_reply(self, method, path):
+        route = self.routes.get("%s %s" % (method, path))
+        if route is not None:
+            return route
         with self.lock:
             queue = self.queues.get(method, [])
             if queue:
@@ -70,7 +75,7 @@ def make_handler(script, log_path, log_lock):
                     self.headers.get("Authorization") != "Token " + script.token:
                 reply = {"status": 401, "body": '{"detail":"Invalid token."}'}
             else:
-                reply = script.next_reply(self.command)
+                reply = script.next_reply(self.command, parts.path)
             time.sleep(float(reply.get("delay", 0)))
             base = "http://127.0.0.1:%d" % self.server.server_address[1]
             status = int(reply.get("status", 200))
@@ -79,10 +84,15 @@ def make_handler(script, log_path, log_lock):
                 self.wfile.flush()
                 self.close_connection = True
                 return
-            payload = reply.get("body", "").replace("{base}", base).encode("utf-8")
+            port = str(self.server.server_address[1])
+
+            def filled(text):
+                return text.replace("{base}", base).replace("{port}", port)
+
+            payload = filled(reply.get("body", "")).encode("utf-8")
             self.send_response(status)
             for name, value in reply.get("headers", {}).items():
-                self.send_header(name, value.replace("{base}", base))
+                self.send_header(name, filled(value))
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
             self.wfile.write(payload)

@@ -230,6 +230,79 @@ class TestHttpForwarder : public QObject {
         QCOMPARE(answers, 0);
     }
 
+    // A redirect is followed only where the request keeps its method, body and token on the same
+    // server; any other comes back to the caller, its Location a whole address.
+    void carrierFollowsOnlyRedirectsThatKeepTheRequest_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QJsonObject>("routes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("location");  // of the answer; "{base}"/"{port}" filled in
+        QTest::addColumn<QStringList>("seen");  // what the server was asked, in order
+        auto to = [](int status, const QString& location) {
+            return Reply(status, {{"headers", QJsonObject{{"Location", location}}}});
+        };
+        QTest::newRow("POST 307 on the same server")
+            << "POST" << QJsonObject{{"POST /a", to(307, "/b")}} << 201 << ""
+            << QStringList{"POST /a", "POST /b"};
+        QTest::newRow("POST 308 to a whole address")
+            << "POST" << QJsonObject{{"POST /a", to(308, "{base}/b")}} << 201 << ""
+            << QStringList{"POST /a", "POST /b"};
+        for (int status : {301, 302, 303})
+            QTest::addRow("POST %d comes back", status)
+                << "POST" << QJsonObject{{"POST /a", to(status, "/a/")}} << status << "{base}/a/"
+                << QStringList{"POST /a"};
+        QTest::newRow("POST 301 to https comes back")
+            << "POST" << QJsonObject{{"POST /a", to(301, "https://127.0.0.1/a")}} << 301
+            << "https://127.0.0.1/a" << QStringList{"POST /a"};
+        QTest::newRow("POST 307 to another host comes back")
+            << "POST" << QJsonObject{{"POST /a", to(307, "http://localhost:{port}/b")}} << 307
+            << "http://localhost:{port}/b" << QStringList{"POST /a"};
+        QTest::newRow("POST 307 to another port comes back")
+            << "POST" << QJsonObject{{"POST /a", to(307, "http://127.0.0.1:9/b")}} << 307
+            << "http://127.0.0.1:9/b" << QStringList{"POST /a"};
+        QTest::newRow("POST 307 in a loop stops")
+            << "POST" << QJsonObject{{"POST /a", to(307, "/a")}} << 307 << "{base}/a"
+            << QStringList(6, "POST /a");
+        QTest::newRow("GET 301 on the same server")
+            << "GET"
+            << QJsonObject{{"GET /a", to(301, "/b")}, {"GET /b", Reply(200, {{"body", "page"}})}}
+            << 200 << "" << QStringList{"GET /a", "GET /b"};
+        QTest::newRow("GET 302 to another host comes back")
+            << "GET" << QJsonObject{{"GET /a", to(302, "http://localhost:{port}/b")}} << 302
+            << "http://localhost:{port}/b" << QStringList{"GET /a"};
+    }
+    void carrierFollowsOnlyRedirectsThatKeepTheRequest() {
+        QFETCH(QString, method);
+        QFETCH(QJsonObject, routes);
+        QFETCH(int, status);
+        QFETCH(QString, location);
+        QFETCH(QStringList, seen);
+        FakeHttpServer server(QJsonObject{{"routes", routes}, {"GET_default", Reply(401)}});
+        QVERIFY(server.Start());
+        HttpCarrier carrier{5000ms};
+        HttpRequest request;
+        request.method = method.toStdString();
+        request.url = (server.Base() + "/a").toStdString();
+        request.headers = {{"Authorization", "Token t0ken"}};
+        if (method == "POST") request.body = "hello";
+        std::optional<HttpReply> answer;
+        carrier.Send(request, [&](const HttpReply& r) { answer = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(carrier.Pending(), 0);
+        QCOMPARE(answer->status, status);
+        QCOMPARE(QString::fromStdString(answer->Header("Location")),
+                 QString(location)
+                     .replace("{base}", server.Base())
+                     .replace("{port}", QString::number(server.Port())));
+        QStringList asked;
+        for (const FakeHttpServer::Request& logged : server.Requests()) {
+            asked << logged.method + " " + logged.path;
+            QCOMPARE(logged.body, QString::fromStdString(request.body));
+            QCOMPARE(logged.Header("Authorization"), QString("Token t0ken"));
+        }
+        QCOMPARE(asked, seen);
+    }
+
     // --- SatNOGS -----------------------------------------------------------------------------
 
     void satnogsFieldsAsTheServerReadsThem_data() {
@@ -395,6 +468,89 @@ class TestHttpForwarder : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{1}, 10000);
     }
 
+    // An address the server redirects, or one that is not its telemetry endpoint, would refuse
+    // every beacon alike: SatNOGS pauses with the address to use, the beacons wait.
+    void satnogsAddressNotTheEndpointPauses_data() {
+        QTest::addColumn<QString>("path");  // of SATNOGS_URL
+        QTest::addColumn<QJsonObject>("routes");
+        QTest::addColumn<QString>("error_part");  // "{base}"/"{port}" filled in
+        const QJsonObject refused =
+            Reply(401, {{"body", R"({"detail":"Authentication credentials were not provided."})"}});
+        QTest::newRow("no trailing slash")
+            << "/api/telemetry"
+            << QJsonObject{{"POST /api/telemetry",
+                            Reply(301,
+                                  {{"headers", QJsonObject{{"Location", "/api/telemetry/"}}}})},
+                           {"GET /api/telemetry/", refused}}
+            << "{base}/api/telemetry/";
+        QTest::newRow("http moved to https")
+            << "/api/telemetry/"
+            << QJsonObject{{"POST /api/telemetry/",
+                            Reply(301, {{"headers", QJsonObject{{"Location",
+                                                                 "https://127.0.0.1:{port}/api/"
+                                                                 "telemetry/"}}}})},
+                           {"GET /api/telemetry/", refused}}
+            << "https://127.0.0.1:{port}/api/telemetry/";
+        QTest::newRow("another server's 307")
+            << "/api/telemetry/"
+            << QJsonObject{{"POST /api/telemetry/",
+                            Reply(307, {{"headers", QJsonObject{{"Location",
+                                                                 "http://localhost:{port}/x/"}}}})}}
+            << "http://localhost:{port}/x/";
+        QTest::newRow("not found")
+            << "/telemetry/" << QJsonObject{{"POST /telemetry/", Reply(404)}} << "HTTP 404";
+        QTest::newRow("login wanted")
+            << "/api/telemetry/" << QJsonObject{{"POST /api/telemetry/", refused}}
+            << "credentials were not provided";
+    }
+    void satnogsAddressNotTheEndpointPauses() {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, routes);
+        QFETCH(QString, error_part);
+        FakeHttpServer server(QJsonObject{{"routes", routes}});
+        QVERIFY(server.Start());
+        StationSettings station = Station(server.Base());
+        station.satnogs_url = (server.Base() + path).toStdString();
+        Forwarding forwarding(station);
+        for (int k = 0; k < 3; ++k)
+            forwarding.Queue(Received(k, forwarding.now + std::chrono::seconds(k)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !forwarding.StatusOf().settings_error.empty() || forwarding.Counts().waiting < 3,
+            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.forwarder->InFlight(), std::int64_t{0}, 10000);
+        const QString error = QString::fromStdString(forwarding.StatusOf().settings_error);
+        QVERIFY2(error.contains("SATNOGS_URL"), qPrintable(error));
+        error_part.replace("{base}", server.Base())
+            .replace("{port}", QString::number(server.Port()));
+        QVERIFY2(error.contains(error_part), qPrintable(error));
+        QCOMPARE(forwarding.Counts().waiting, std::int64_t{3});
+        QCOMPARE(forwarding.Counts().rejected, std::int64_t{0});
+        const std::size_t asked = server.Requests().size();
+        forwarding.Advance(1h);
+        QCOMPARE(forwarding.forwarder->InFlight(), std::int64_t{0});
+        QCOMPARE(server.Requests().size(), asked);
+        for (const FakeHttpServer::Request& request : server.Requests())
+            QCOMPARE(request.method, QString("POST"));
+    }
+
+    void satnogs307OnTheSameServerDeliversTheSameBody() {
+        FakeHttpServer server(QJsonObject{
+            {"routes",
+             QJsonObject{
+                 {"POST /api/telemetry/",
+                  Reply(307, {{"headers", QJsonObject{{"Location", "/api/v2/telemetry/"}}}})}}}});
+        QVERIFY(server.Start());
+        Forwarding forwarding(Station(server.Base()));
+        forwarding.Queue(Received(1, forwarding.now));
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts().sent, std::int64_t{1}, 10000);
+        const std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{2});
+        QCOMPARE(requests[1].method, QString("POST"));
+        QCOMPARE(requests[1].path, QString("/api/v2/telemetry/"));
+        QCOMPARE(requests[1].body, requests[0].body);
+        QVERIFY(FormFields(requests[1].body).size() > 1);
+    }
+
     void stopDropsRequestsAndLeavesTheirBeaconsWaiting() {
         FakeHttpServer server(PostScript({Reply(201, {{"delay", 2}, {"repeat", 2}})}));
         QVERIFY(server.Start());
@@ -480,8 +636,12 @@ class TestHttpForwarder : public QObject {
         forwarding.forwarder->Kick();
         QTRY_COMPARE_WITH_TIMEOUT(forwarding.Counts(Destination::Influx).sent, std::int64_t{3},
                                   10000);
-        const std::vector<FakeHttpServer::Request> requests = server.Requests();
-        QCOMPARE(requests.size(), std::size_t{1});
+        // After the question for the server's version, which this one does not answer.
+        std::vector<FakeHttpServer::Request> requests = server.Requests();
+        QCOMPARE(requests.size(), std::size_t{2});
+        QCOMPARE(requests[0].method + " " + requests[0].path, QString("GET /ping"));
+        QCOMPARE(requests[0].Header("Authorization"), QString("Token t0ken"));
+        requests.erase(requests.begin());
         QCOMPARE(requests[0].path, QString("/write"));
         QVERIFY2(requests[0].query.split('&').contains("db=okris"), qPrintable(requests[0].query));
         QVERIFY2(requests[0].query.split('&').contains("precision=ms"),
@@ -494,6 +654,95 @@ class TestHttpForwarder : public QObject {
             QVERIFY2(lines[k].startsWith("okris,satellite=OKRIS-A,station=DL1ABC "),
                      qPrintable(lines[k]));
             QCOMPARE(lines[k].section(' ', -1), stamps[k]);
+        }
+    }
+
+    // The server's version (/ping) decides which INFLUX_URL forms can keep the station's history:
+    // InfluxDB 2.x takes /write?db= into a bucket of three days that it creates for it.
+    void influxServerVersionDecidesTheAddress_data() {
+        QTest::addColumn<QJsonObject>("ping");  // the reply to GET /ping; empty: none (404)
+        QTest::addColumn<QString>("target");    // INFLUX_URL after the server's address
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("error_part");  // empty: the points are written
+        auto version = [](const char* v) {
+            return Reply(204, {{"headers", QJsonObject{{"X-Influxdb-Version", v}}}});
+        };
+        QTest::newRow("1.x, /write?db=") << version("1.8.10") << "/write?db=okris"
+                                         << ""
+                                         << "";
+        QTest::newRow("no version said, /write?db=") << QJsonObject{} << "/write?db=okris"
+                                                     << ""
+                                                     << "";
+        QTest::newRow("2.x, /write?db=") << version("v2.7.4") << "/write?db=okris"
+                                         << "t0ken"
+                                         << "/api/v2/write?org=ORG&bucket=BUCKET";
+        QTest::newRow("2.x, /api/v2/write")
+            << version("v2.7.4") << "/api/v2/write?org=station&bucket=okris"
+            << "t0ken"
+            << "";
+        QTest::newRow("2.x, /api/v2/write without a token")
+            << version("v2.7.4") << "/api/v2/write?org=station&bucket=okris"
+            << ""
+            << "INFLUX_TOKEN";
+        QTest::newRow("2.x, /api/v2/write without the organization")
+            << version("2.7.1") << "/api/v2/write?bucket=okris"
+            << "t0ken"
+            << "org=";
+        QTest::newRow("3, /write?db=") << version("3.0.1") << "/write?db=okris"
+                                       << "t0ken"
+                                       << "";
+        QTest::newRow("3, /api/v2/write?bucket=")
+            << version("3.0.1") << "/api/v2/write?bucket=okris"
+            << "t0ken"
+            << "";
+        QTest::newRow("3, /write without a database") << version("3.2.0") << "/write"
+                                                      << "t0ken"
+                                                      << "db=";
+    }
+    void influxServerVersionDecidesTheAddress() {
+        QFETCH(QJsonObject, ping);
+        QFETCH(QString, target);
+        QFETCH(QString, token);
+        QFETCH(QString, error_part);
+        QJsonObject script{{"POST_default", Reply(204)}};
+        if (!ping.isEmpty()) script["routes"] = QJsonObject{{"GET /ping", ping}};
+        FakeHttpServer server(script);
+        QVERIFY(server.Start());
+        StationSettings station = Station(server.Base());
+        station.satnogs_forward = false;
+        station.influx_url = (server.Base() + target).toStdString();
+        station.influx_token = token.toStdString();
+        Forwarding forwarding(station);
+        forwarding.Queue(Received(1, forwarding.now));
+        forwarding.Queue(Received(2, forwarding.now + 1s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            forwarding.Counts(Destination::Influx).sent == 2 ||
+                !forwarding.StatusOf(Destination::Influx).settings_error.empty(),
+            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.forwarder->InFlight(), std::int64_t{0}, 10000);
+        const QString error =
+            QString::fromStdString(forwarding.StatusOf(Destination::Influx).settings_error);
+        std::vector<FakeHttpServer::Request> writes;
+        for (const FakeHttpServer::Request& request : server.Requests())
+            if (request.method == "POST") writes.push_back(request);
+        if (error_part.isEmpty()) {
+            QCOMPARE(error, QString());
+            QCOMPARE(forwarding.Counts(Destination::Influx).sent, std::int64_t{2});
+            qsizetype points = 0;
+            for (const FakeHttpServer::Request& write : writes) {
+                points += write.body.split('\n').size();
+                QCOMPARE(write.path, target.section('?', 0, 0));
+                if (!token.isEmpty())
+                    QCOMPARE(write.Header("Authorization"), QString("Token " + token));
+            }
+            QCOMPARE(points, qsizetype{2});
+        } else {
+            QVERIFY2(error.contains("INFLUX_URL") || error.contains("INFLUX_TOKEN"),
+                     qPrintable(error));
+            QVERIFY2(error.contains(error_part), qPrintable(error));
+            QVERIFY2(!token.isEmpty() || !error.contains("t0ken"), qPrintable(error));
+            QCOMPARE(forwarding.Counts(Destination::Influx).waiting, std::int64_t{2});
+            QCOMPARE(writes.size(), std::size_t{0});
         }
     }
 };
