@@ -97,21 +97,24 @@ std::string HttpReply::Header(std::string_view name) const {
 
 std::optional<std::chrono::seconds> RetryAfter(const HttpReply& reply,
                                                std::chrono::system_clock::time_point now) {
+    // A longer wait than this is no sensible one: a year says the same.
+    constexpr std::chrono::seconds kLongest{366LL * 86400};
     const std::string header = reply.Header("Retry-After");
     const std::string_view value = Trim(header);
     if (value.empty()) return std::nullopt;
     if (std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
         long long seconds = 0;
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        // Too many digits for any sensible wait: a year says the same.
-        if (ec == std::errc::result_out_of_range || seconds > 366LL * 86400)
-            return std::chrono::seconds{366LL * 86400};
+        if (ec == std::errc::result_out_of_range || seconds > kLongest.count()) return kLongest;
         return std::chrono::seconds{seconds};
     }
     const auto date = HttpDate(value);
     if (!date) return std::nullopt;
-    const auto wait = std::chrono::ceil<std::chrono::seconds>(*date - now);
-    return std::max(wait, std::chrono::seconds{0});
+    // In whole seconds first: the clock's nanoseconds reach only the years 1677 to 2262.
+    const auto whole_now = std::chrono::floor<std::chrono::seconds>(now);
+    if (*date <= whole_now) return std::chrono::seconds{0};
+    if (*date - whole_now > kLongest) return kLongest;
+    return std::chrono::ceil<std::chrono::seconds>(*date - now);
 }
 
 }  // namespace okris

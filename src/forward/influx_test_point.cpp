@@ -23,7 +23,8 @@ std::string InfluxTestLine(std::string_view station, std::chrono::system_clock::
     const auto ms = std::chrono::floor<std::chrono::milliseconds>(now).time_since_epoch().count();
     std::string line = "okris";
     if (!station.empty()) line += ",station=" + EscapedTagValue(station);
-    return line + ",test=1 test=1 " + std::to_string(ms);
+    // The field is not named "test": InfluxDB 3 refuses a tag and a field of one name.
+    return line + ",test=1 value=1 " + std::to_string(ms);
 }
 
 HttpRequest InfluxTestRequest(const StationSettings& station,

@@ -1,7 +1,7 @@
 // The station dialog's "Send test" for InfluxDB: one point that shows the URL, database and token
 // work, written where the beacons go (measurement okris) but in a series of its own (tag test=1,
 // no satellite tag), so a dashboard that picks a satellite never draws it.
-//   okris,station=DL1ABC,test=1 test=1 1600000000123
+//   okris,station=DL1ABC,test=1 value=1 1600000000123
 #pragma once
 
 #include <chrono>

@@ -26,6 +26,9 @@ constexpr std::string_view kInfluxTokenKey = "INFLUX_TOKEN";
 constexpr std::string_view kOutboxPathKey = "OUTBOX_PATH";
 constexpr std::string_view kSatnogsDbTokenKey = "SATNOGS_DB_TOKEN";
 
+// The SatNOGS DB's limit for a frame's station ("source").
+constexpr std::size_t kSatnogsStationChars = 45;
+
 bool IsUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
@@ -78,13 +81,22 @@ std::size_t AuthorityStart(std::string_view url) {
     const auto scheme_end = url.find("://");
     return scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
 }
-// Where the user and password end: after the last "@" before the query. A "/" in a password
-// would end the host part for a URL parser, but the text after it is still the password.
+// Where the user and password end: after the last "@" before the query. Qt, as RFC 3986, ends the
+// host part at the first "/" and the user part at the first "@", so a "/" or "@" in a password
+// sends the request elsewhere (conf.ini refuses such a URL); read this way, all of such a password
+// is still found, to be masked.
 std::size_t UserinfoEnd(std::string_view url) {
     const std::size_t start = AuthorityStart(url);
     const std::string_view rest = url.substr(start, url.find_first_of("?#", start) - start);
     const auto at = rest.rfind('@');
     return at == std::string_view::npos ? std::string_view::npos : start + at + 1;
+}
+// "user:password", or empty.
+std::string_view UserInfo(std::string_view url) {
+    const std::size_t end = UserinfoEnd(url);
+    if (end == std::string_view::npos) return {};
+    const std::size_t start = AuthorityStart(url);
+    return url.substr(start, end - 1 - start);
 }
 // InfluxDB 1.x also takes its user and password as the query parameters u and p.
 constexpr std::array<std::string_view, 2> kCredentialParameters = {"u", "p"};
@@ -107,6 +119,14 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameSettingKey(text.substr(0, prefix.size()), prefix);
 }
 
+// The digits after the host's ":" (after "]" of an IPv6 address), or nothing when there is none.
+std::string_view Port(std::string_view host) {
+    const std::size_t bracket = host.starts_with('[') ? host.find(']') : 0;
+    if (bracket == std::string_view::npos) return {};
+    const std::size_t colon = host.find(':', bracket);
+    return colon == std::string_view::npos ? std::string_view() : host.substr(colon + 1);
+}
+
 // The reason an http(s) URL is unusable, or empty. Never quotes the URL: it may hold a password.
 std::string UrlProblem(std::string_view url) {
     if (!StartsWithIgnoringCase(url, "http://") && !StartsWithIgnoringCase(url, "https://"))
@@ -115,6 +135,10 @@ std::string UrlProblem(std::string_view url) {
     if (host.empty() || host.front() == ':') return "the address names no host";
     if (std::ranges::any_of(url, [](char c) { return c == ' ' || IsControl(c); }))
         return "the address holds blanks or control characters";
+    if (UserInfo(url).find_first_of("/@") != std::string_view::npos)
+        return "a \"/\" or \"@\" in the user name or password must be written as %2F or %40";
+    // As where a "?" or "#" in a password ends the host part early.
+    if (!std::ranges::all_of(Port(host), IsDigit)) return "the port is not a number";
     return {};
 }
 
@@ -164,15 +188,21 @@ void ApplyUrl(std::string_view key, std::string_view value, std::string& url,
     SetError(errors, key, problem);
 }
 
+std::string CallsignProblem(std::string_view value) {
+    if (!IsCallsign(value))
+        return Quoted(value) + " is not a callsign (letters, digits, \"/\" and \"-\" only)";
+    if (value.size() > kSatnogsStationChars)
+        return Quoted(value) + " is longer than the " + std::to_string(kSatnogsStationChars) +
+               " characters the SatNOGS DB takes";
+    return {};
+}
+
 void ApplySetting(const SettingLine& line, StationSettings& s) {
     const auto [key, value] = line;
     if (SameSettingKey(key, kCallsignKey)) {
-        const bool valid = IsCallsign(value);
-        s.callsign = valid ? std::string(value) : std::string();
-        SetError(
-            s.errors, kCallsignKey,
-            valid ? std::string()
-                  : Quoted(value) + " is not a callsign (letters, digits, \"/\" and \"-\" only)");
+        const std::string problem = CallsignProblem(value);
+        s.callsign = problem.empty() ? std::string(value) : std::string();
+        SetError(s.errors, kCallsignKey, problem);
     } else if (SameSettingKey(key, kLocatorKey)) {
         const bool valid = value.empty() || LocatorCentre(value).has_value();
         s.locator = valid ? std::string(value) : std::string();
@@ -230,14 +260,27 @@ std::string HemisphereText(double degrees, char positive, char negative) {
     return text;
 }
 
-// The user information of "scheme://user:password@host/...", or empty.
-std::string_view UserInfo(std::string_view url) {
-    const std::size_t scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos) return {};
-    const std::string_view rest = url.substr(scheme_end + 3);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    const std::size_t at = authority.rfind('@');
-    return at == std::string_view::npos ? std::string_view() : authority.substr(0, at);
+// A password as written, as Qt sends it (escapes decoded, "+" kept) and as a server reads a query
+// ("+" a blank); and, for one Qt would split at a "/" or "@", each piece.
+void AddPasswordForms(std::string_view written, std::vector<std::string>& secrets) {
+    std::string plus_kept;
+    for (char c : written) {
+        if (c == '+')
+            plus_kept += "%2B";
+        else
+            plus_kept.push_back(c);
+    }
+    for (const std::string& form :
+         {std::string(written), PercentDecoded(plus_kept), PercentDecoded(written)}) {
+        secrets.push_back(form);
+        if (form.find_first_of("/@") == std::string::npos) continue;
+        for (std::string_view rest = form; !rest.empty();) {
+            const std::size_t end = rest.find_first_of("/@");
+            secrets.emplace_back(rest.substr(0, end));
+            if (end == std::string_view::npos) break;
+            rest.remove_prefix(end + 1);
+        }
+    }
 }
 
 }  // namespace
@@ -349,12 +392,9 @@ std::string WithoutSecrets(std::string text, const StationSettings& settings) {
         const std::string_view user_info = UserInfo(url);
         secrets.emplace_back(user_info);
         if (const std::size_t colon = user_info.find(':'); colon != std::string_view::npos)
-            secrets.emplace_back(user_info.substr(colon + 1));
+            AddPasswordForms(user_info.substr(colon + 1), secrets);
         // InfluxDB 1.x also takes the password as the query parameter "p".
-        if (const auto password = QueryParameter(url, "p")) {
-            secrets.emplace_back(*password);
-            secrets.push_back(PercentDecoded(*password));
-        }
+        if (const auto password = QueryParameter(url, "p")) AddPasswordForms(*password, secrets);
     }
     // Longest first, so a part is not replaced before the whole it belongs to.
     std::ranges::sort(

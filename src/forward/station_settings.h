@@ -80,9 +80,9 @@ std::filesystem::path OutboxPathOf(const StationSettings& station, std::string_v
 void MaskSecret(std::string& text, std::string_view secret, std::string_view mask = "***");
 
 // `text` with every secret of `settings` masked: the tokens, and the user and password in
-// INFLUX_URL and SATNOGS_URL (InfluxDB's "p" parameter too, as written and decoded), each URL
-// shown credential-free. Whatever a program prints or shows passes through this, also what a
-// server or Qt sent back.
+// INFLUX_URL and SATNOGS_URL (InfluxDB's "p" parameter too; a password as written and decoded),
+// each URL shown credential-free. Whatever a program prints or shows passes through this, also what
+// a server or Qt sent back.
 std::string WithoutSecrets(std::string text, const StationSettings& settings);
 
 // Whether a conf.ini text holds a secret (INFLUX_TOKEN, SATNOGS_DB_TOKEN, credentials in

@@ -42,6 +42,11 @@ bool SameServer(const QUrl& a, const QUrl& b) {
            a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
 }
 
+// One URL in one spelling, so a "next" that names a page asked for already is seen.
+std::string SameSpelling(const std::string& url) {
+    return QUrl(QString::fromStdString(url)).toString(QUrl::FullyEncoded).toStdString();
+}
+
 bool Transient(int status) {
     return status == 0 || status == 408 || (status >= 500 && status <= 599);
 }
@@ -134,6 +139,7 @@ void SatnogsDownloader::Start() {
     result_ = {};
     pages_ = failures_ = throttled_ = 0;
     url_ = SatnogsDownloadUrl(setup_.base_url, setup_.norad, setup_.since);
+    asked_ = {{SameSpelling(url_), 1}};
     running_ = true;
     Request();
 }
@@ -216,6 +222,20 @@ void SatnogsDownloader::OnPage(const HttpReply& reply) {
         result_.error = "page " + std::to_string(pages_) +
                         " points to its next page on another server (" +
                         UrlWithoutCredentials(page.next) + "): the token is not sent there";
+        Finish();
+        return;
+    }
+    if (pages_ >= setup_.max_pages) {
+        result_.error =
+            "the server still gave a next page after " + std::to_string(pages_) + " pages";
+        Finish();
+        return;
+    }
+    const auto [earlier, first_time] = asked_.emplace(SameSpelling(page.next), pages_ + 1);
+    if (!first_time) {
+        result_.error = "page " + std::to_string(pages_) + " gives page " +
+                        std::to_string(earlier->second) + " again as its next page (" +
+                        UrlWithoutCredentials(page.next) + ")";
         Finish();
         return;
     }

@@ -1,7 +1,8 @@
 // Downloads a satellite's frames from the SatNOGS DB telemetry API:
 //   GET <base>?satellite=NORAD[&start=ISO] with "Authorization: Token KEY".
 // Follows "next" of cursor pages ({"next", "previous", "results": [{"frame", "timestamp"}]}) or,
-// from older servers, a bare JSON array with a Link rel="next" header. At most one GET per
+// from older servers, a bare JSON array with a Link rel="next" header, and stops, incomplete, at a
+// "next" it has asked for already or after `max_pages` pages. At most one GET per
 // `request_interval` (the DB allows about 6 a minute); a 429 waits for its Retry-After. Transient
 // failures (no answer, 5xx) are retried a few times with a growing delay; 401/403 end it at once.
 #pragma once
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,8 @@ struct SatnogsDownloadSetup {
     std::optional<std::chrono::sys_seconds> since;  // start=; nothing: from the beginning
     std::chrono::milliseconds request_interval{10000};
     int transient_retries = 5;
+    // Far more than a satellite's frames fill: a server whose cursor keeps moving is stopped.
+    int max_pages = 10000;
     // Every wait (pacing, Retry-After, retry delays) is asked of this when set: it gets the wait
     // wanted and returns the wait to use, so tests see the waits without spending them.
     std::function<std::chrono::milliseconds(std::chrono::milliseconds)> wait;
@@ -91,6 +95,8 @@ class SatnogsDownloader : public QObject {
     HttpCarrier carrier_;
     QTimer pacing_;
     std::string url_;  // the page asked for next
+    // Each page's URL (as QUrl writes it) and its number, to tell a "next" that loops.
+    std::map<std::string, int> asked_;
     int pages_ = 0;
     int failures_ = 0;   // transient failures of `url_` in a row
     int throttled_ = 0;  // 429s of `url_` in a row

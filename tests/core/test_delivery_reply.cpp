@@ -402,27 +402,29 @@ TEST_P(RetryAfterTest, ReadsTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, RetryAfterTest,
-    testing::Values(RetryAfterCase{"None", std::nullopt, std::nullopt},
-                    RetryAfterCase{"Seconds", "120", 120s}, RetryAfterCase{"Zero", "0", 0s},
-                    RetryAfterCase{"Blanks", " 30 ", 30s},
-                    RetryAfterCase{"Huge", "99999999999999999999999", seconds{366 * 86400}},
-                    RetryAfterCase{"Negative", "-5", std::nullopt},
-                    RetryAfterCase{"Fraction", "1.5", std::nullopt},
-                    RetryAfterCase{"Words", "soon", std::nullopt},
-                    RetryAfterCase{"Empty", "", std::nullopt},
-                    RetryAfterCase{"ImfDate", "Mon, 15 Mar 2021 13:16:04 GMT", 120s},
-                    RetryAfterCase{"ImfDateNextDay", "Tue, 16 Mar 2021 13:14:04 GMT", 86400s},
-                    RetryAfterCase{"ImfDateLowerCaseMonth", "Mon, 15 mar 2021 13:14:14 GMT", 10s},
-                    RetryAfterCase{"Rfc850Date", "Monday, 15-Mar-21 13:15:04 GMT", 60s},
-                    RetryAfterCase{"AsctimeDate", "Mon Mar 15 13:14:34 2021", 30s},
-                    RetryAfterCase{"AsctimeDatePaddedDay", "Sat Mar  6 13:14:04 2021", 0s},
-                    RetryAfterCase{"DateInThePast", "Mon, 15 Mar 2021 13:00:00 GMT", 0s},
-                    // Part of a second still to wait counts as a whole one.
-                    RetryAfterCase{"DateWithNowBetweenSeconds", "Mon, 15 Mar 2021 13:14:14 GMT",
-                                   11s, milliseconds{-300}},
-                    RetryAfterCase{"DateNotGmt", "Mon, 15 Mar 2021 13:16:04 CET", std::nullopt},
-                    RetryAfterCase{"NoSuchDay", "Mon, 30 Feb 2021 13:16:04 GMT", std::nullopt},
-                    RetryAfterCase{"BadClock", "Mon, 15 Mar 2021 25:16:04 GMT", std::nullopt}),
+    testing::Values(
+        RetryAfterCase{"None", std::nullopt, std::nullopt}, RetryAfterCase{"Seconds", "120", 120s},
+        RetryAfterCase{"Zero", "0", 0s}, RetryAfterCase{"Blanks", " 30 ", 30s},
+        RetryAfterCase{"Huge", "99999999999999999999999", seconds{366 * 86400}},
+        RetryAfterCase{"Negative", "-5", std::nullopt},
+        RetryAfterCase{"Fraction", "1.5", std::nullopt},
+        RetryAfterCase{"Words", "soon", std::nullopt}, RetryAfterCase{"Empty", "", std::nullopt},
+        RetryAfterCase{"ImfDate", "Mon, 15 Mar 2021 13:16:04 GMT", 120s},
+        RetryAfterCase{"ImfDateNextDay", "Tue, 16 Mar 2021 13:14:04 GMT", 86400s},
+        RetryAfterCase{"ImfDateLowerCaseMonth", "Mon, 15 mar 2021 13:14:14 GMT", 10s},
+        RetryAfterCase{"Rfc850Date", "Monday, 15-Mar-21 13:15:04 GMT", 60s},
+        RetryAfterCase{"AsctimeDate", "Mon Mar 15 13:14:34 2021", 30s},
+        RetryAfterCase{"AsctimeDatePaddedDay", "Sat Mar  6 13:14:04 2021", 0s},
+        RetryAfterCase{"DateInThePast", "Mon, 15 Mar 2021 13:00:00 GMT", 0s},
+        // A year at most, as for a number of seconds.
+        RetryAfterCase{"DateYearsAhead", "Fri, 31 Dec 9999 23:59:59 GMT", seconds{366 * 86400}},
+        RetryAfterCase{"DateCenturiesAgo", "Fri, 01 Jan 1500 00:00:00 GMT", 0s},
+        // Part of a second still to wait counts as a whole one.
+        RetryAfterCase{"DateWithNowBetweenSeconds", "Mon, 15 Mar 2021 13:14:14 GMT", 11s,
+                       milliseconds{-300}},
+        RetryAfterCase{"DateNotGmt", "Mon, 15 Mar 2021 13:16:04 CET", std::nullopt},
+        RetryAfterCase{"NoSuchDay", "Mon, 30 Feb 2021 13:16:04 GMT", std::nullopt},
+        RetryAfterCase{"BadClock", "Mon, 15 Mar 2021 25:16:04 GMT", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         KeysCase{"ByteOrderMarkBeforeFirstKey", "\xEF\xBB\xBFNORAD_QT7KVA=43803\n",
                  Expect([](StationSettings& s) { s.norad_a = 43803; })},
+        // The SatNOGS DB takes a station name of up to 45 characters.
+        KeysCase{"CallsignOf45Characters", "STATION_CALLSIGN=" + std::string(43, 'A') + "/P\n",
+                 Expect([](StationSettings& s) { s.callsign = std::string(43, 'A') + "/P"; })},
+        KeysCase{
+            "IPv6HostWithPort", "INFLUX_URL=http://[::1]:8086/write?db=okris\n",
+            Expect([](StationSettings& s) { s.influx_url = "http://[::1]:8086/write?db=okris"; })},
         KeysCase{"LastLineWithoutLineEnd", "NORAD_QT7KVA=7\nSTATION_LOCATOR=JO62",
                  Expect([](StationSettings& s) {
                      s.locator = "JO62";
@@ -203,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"STATION_CALLSIGN"},
                   {"\"DL1 ABC\""}},
         ErrorCase{"CallsignWithComma", "STATION_CALLSIGN=DL1,ABC\n", {"STATION_CALLSIGN"}, {}},
+        ErrorCase{"CallsignLongerThanSatnogsTakes",
+                  "STATION_CALLSIGN=" + std::string(46, 'A') + "\n",
+                  {"STATION_CALLSIGN"},
+                  {"45 characters"}},
         ErrorCase{"LocatorFiveCharacters",
                   "STATION_LOCATOR=JO62q\n",
                   {"STATION_LOCATOR"},
@@ -263,6 +273,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"INFLUX_URL"},
                   {"host"}},
         ErrorCase{"InfluxUrlWithBlank", "INFLUX_URL=http://host/wr ite\n", {"INFLUX_URL"}, {}},
+        // Qt, as RFC 3986, ends the host part at the first "/", "?" or "#" and the user part at
+        // the first "@": such a password takes the request to another host, or to none.
+        ErrorCase{"SlashInPassword",
+                  "INFLUX_URL=http://me:hun/ter2@host/write?db=okris\n",
+                  {"INFLUX_URL"},
+                  {"%2F"}},
+        ErrorCase{"AtInPassword",
+                  "SATNOGS_URL=https://me:hun@ter2@db.example.org/api/telemetry/\n",
+                  {"SATNOGS_URL"},
+                  {"%40"}},
+        ErrorCase{"QuestionMarkInPassword",
+                  "INFLUX_URL=http://me:hun?ter2@host/write\n",
+                  {"INFLUX_URL"},
+                  {"port"}},
+        ErrorCase{"PortNotANumber", "INFLUX_URL=http://host:80a/write\n", {"INFLUX_URL"}, {"port"}},
         // In file order, each naming its own key.
         ErrorCase{"SeveralInFileOrder",
                   "NORAD_QT7KVB=x\nSTATION_CALLSIGN=A B\nSATNOGS_FORWARD=maybe\n",
@@ -297,6 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
         SecretCase{"PasswordInAUrlWithoutHost", "INFLUX_URL=http://me:hunter2@/write\n", "hunter2"},
         SecretCase{"QueryPasswordInAUrlWithBlank", "INFLUX_URL=http://h/w rite?p=hunter2\n",
                    "hunter2"},
+        SecretCase{"SlashInPassword", "INFLUX_URL=http://me:hun/ter2@host/write\n", "ter2"},
+        SecretCase{"AtInPassword", "INFLUX_URL=http://me:hun@ter2@host/write\n", "hun"},
+        SecretCase{"HashInPassword", "INFLUX_URL=http://me:hun#ter2@host/write\n", "hun"},
         SecretCase{"TokenWithControlCharacter", "INFLUX_TOKEN=hunter2\x01xyz\n", "hunter2"},
         SecretCase{"DbTokenWithControlCharacter", "SATNOGS_DB_TOKEN=hunter2\x7Fxyz\n", "hunter2"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -564,9 +592,49 @@ INSTANTIATE_TEST_SUITE_P(
                  "said the password pa55word is wrong", "pa55word"},
         MaskCase{"QueryPassword", "INFLUX_URL=http://127.0.0.1:8086/write?db=x&u=joe&p=a%2Bb%21",
                  "said p=a+b! is wrong", "a+b!"},
+        // Qt sends, and a server may quote, the password decoded.
+        MaskCase{"EncodedSlashInPassword",
+                 "INFLUX_URL=http://joe:pa%2Fss%2Bw0rd@127.0.0.1:8086/write?db=x",
+                 "said pa/ss+w0rd is wrong", "pa/ss+w0rd"},
+        MaskCase{"PlusInPassword", "INFLUX_URL=http://joe:pa+ss@127.0.0.1:8086/write?db=x",
+                 "said pa+ss is wrong", "pa+ss"},
         MaskCase{"QueryPasswordAsWritten",
                  "INFLUX_URL=http://127.0.0.1:8086/write?db=x&u=joe&p=a%2Bb%21",
                  "said p=a%2Bb%21 is wrong", "a%2Bb%21"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A URL given to the masker directly (not through conf.ini, which refuses these): however a parser
+// splits the password at a "/" or "@", no part of it shows.
+struct SplitPasswordCase {
+    const char* name;
+    std::string url, text;
+};
+
+class SplitPasswordTest : public testing::TestWithParam<SplitPasswordCase> {};
+
+TEST_P(SplitPasswordTest, NoPartOfThePasswordShows) {
+    StationSettings settings;
+    settings.influx_url = GetParam().url;
+    const std::string shown = WithoutSecrets(GetParam().text, settings);
+    for (const std::string part : {"hun", "ter2"})
+        EXPECT_EQ(shown.find(part), std::string::npos) << shown;
+    EXPECT_NE(shown.find("said"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, SplitPasswordTest,
+    testing::Values(
+        SplitPasswordCase{"SlashAsWritten", "http://me:hun/ter2@host/write",
+                          "said the password hun/ter2 is wrong"},
+        // What QUrl::errorString() says of that URL.
+        SplitPasswordCase{"SlashAsQtReadsIt", "http://me:hun/ter2@host/write",
+                          "said Invalid port or port number out of range; source was "
+                          "\"http://me:hun/ter2@host/write\"; scheme = \"http\", host = \"me\", "
+                          "path = \"/ter2@host/write\""},
+        SplitPasswordCase{"AtAsQtReadsIt", "http://me:hun@ter2@host/write",
+                          "said Invalid hostname (contains invalid characters); source was "
+                          "\"http://me:hun@ter2@host/write\"; scheme = \"http\", userinfo = "
+                          "\"me:hun\", host = \"\", path = \"/write\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -299,6 +299,11 @@ class TestSatnogsDownloadCli : public QObject {
             << QJsonArray{pages[0], QJsonObject{{"status", 503}, {"repeat", 6}}} << kToken
             << "a.csv"
             << "HTTP 503" << 7 << 3;
+        QJsonObject loop = pages[0].toObject();
+        loop["body"] = loop["body"].toString().replace("&cursor=p0", "");
+        QTest::newRow("a next page that is the first again")
+            << QJsonArray{loop, loop} << kToken << "a.csv"
+            << "page 1 again" << 1 << 3;
         QTest::newRow("FILE in a folder that is a file") << pages << kToken << "not-a-folder/a.csv"
                                                          << "cannot write" << 0 << -1;
     }

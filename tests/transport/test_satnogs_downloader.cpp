@@ -339,6 +339,52 @@ class TestSatnogsDownloader : public QObject {
         QVERIFY(run.waits.empty());
     }
 
+    // A server whose "next" links never end (a loop, or a cursor that keeps moving) must not
+    // keep the download going for ever.
+    void endlessNextLinksStop_data() {
+        QTest::addColumn<QJsonArray>("replies");
+        QTest::addColumn<int>("max_pages");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("error");
+        const auto page = [](const QString& clock, const QString& next) {
+            const QJsonObject body{{"next", next}, {"results", Results({clock})}};
+            return QJsonObject{{"status", 200}, {"body", Json(body)}};
+        };
+        const QString first = QString("{base}/api/telemetry/?satellite=%1").arg(kNorad);
+        QTest::newRow("a page whose next is itself")
+            << QJsonArray{page("10:00:09", first), page("10:00:09", first)} << 100 << 1
+            << "page 1 again";
+        QTest::newRow("two pages pointing at each other")
+            << QJsonArray{page("10:00:09", first + "&cursor=b"), page("10:00:08", first)} << 100
+            << 2 << "page 1 again";
+        QTest::newRow("a relative next that comes back")
+            << QJsonArray{page("10:00:09", first + "&cursor=b"),
+                          page("10:00:08", QString("?satellite=%1&cursor=b").arg(kNorad))}
+            << 100 << 2 << "page 2 again";
+        QTest::newRow("more pages than the bound")
+            << Pages("cursor", {"10:00:09", "10:00:08", "10:00:07", "10:00:06", "10:00:05"}) << 3
+            << 3 << "3 pages";
+    }
+    void endlessNextLinksStop() {
+        QFETCH(QJsonArray, replies);
+        QFETCH(int, max_pages);
+        QFETCH(int, requests);
+        QFETCH(QString, error);
+        FakeHttpServer server({{"GET", replies}, {"token", kToken}});
+        QVERIFY(server.Start());
+        SatnogsDownloadSetup setup = SetupFor(server);
+        setup.max_pages = max_pages;
+        Run run;
+        Download(setup, run);
+
+        QVERIFY(!run.result.complete);
+        QVERIFY2(QString::fromStdString(run.result.error).contains(error),
+                 run.result.error.c_str());
+        QCOMPARE(static_cast<int>(server.Requests().size()), requests);
+        // What came is kept.
+        QCOMPARE(static_cast<int>(run.result.frames.size()), requests);
+    }
+
     void sinceAsksFromThatSecond_data() {
         QTest::addColumn<QString>("since");
         QTest::addColumn<QStringList>("pages");

@@ -212,7 +212,7 @@ class StationDialogTest : public QObject {
         QCOMPARE(request["headers"].toObject()["Authorization"].toString(),
                  QStringLiteral("Token s3cret"));
         QVERIFY2(request["body"].toString().startsWith(
-                     QStringLiteral("okris,station=DL1ABC,test=1 test=1 ")),
+                     QStringLiteral("okris,station=DL1ABC,test=1 value=1 ")),
                  qPrintable(request["body"].toString()));
         // Neither saved nor queued.
         QVERIFY(!QFile::exists(outbox));
