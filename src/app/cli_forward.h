@@ -1,6 +1,8 @@
 // okris-cli --forward: the beacons this station received (capture files, live sources) go into
 // the outbox as they are decoded and are sent from it while the program runs; at the end a summary
-// per destination of this run's beacons goes to standard error.
+// per destination of this run's beacons and the outbox's totals goes to standard error. A capture
+// file stays named in the outbox until all its beacons are queued, so that the next run finishes
+// one a kill interrupted.
 //
 // Also the options --outbox and --outbox-retry-rejected, which only look at the outbox.
 #pragma once
