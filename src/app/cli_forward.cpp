@@ -1,9 +1,12 @@
 #include "app/cli_forward.h"
 
+#include <sys/stat.h>
 #include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +18,9 @@
 #include "app/cli_stop_signals.h"
 #include "forward/forward_pump.h"
 #include "forward/received_beacon.h"
+#include "model/display_state.h"
 #include "readers/kiss_reader.h"
+#include "readers/read_summary.h"
 #include "transport/http_forwarder.h"
 
 namespace okris {
@@ -32,11 +37,35 @@ constexpr std::chrono::seconds kPollInterval{1};
 // Beacons of the files queued in one transaction.
 constexpr std::size_t kBacklogBeacons = 1000;
 
+// Tests end the program as a kill would right after this many batches of the files' beacons were
+// committed (0: before the first), to show what the outbox holds then.
+std::optional<long> KillAfterBatches() {
+    const char* value = std::getenv("OKRIS_CLI_KILL_AFTER_BATCHES");
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::strtol(value, nullptr, 10);
+}
+
 void PrintLine(std::string_view line) {
     std::fprintf(stderr, "okris-cli: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 const Destination kDestinations[] = {Destination::Satnogs, Destination::Influx};
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return (absolute.empty() ? std::filesystem::path(path) : absolute).lexically_normal().string();
+}
+
+// The file as it is now (its absolute path, size and modification time), or nothing with errno.
+std::optional<QueueingFile> FileNow(const std::string& absolute_path) {
+    struct stat status {};
+    if (::stat(absolute_path.c_str(), &status) != 0) return std::nullopt;
+    return QueueingFile{
+        absolute_path, static_cast<std::int64_t>(status.st_size),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec, 0,
+        false};
+}
 
 bool Enabled(const StationSettings& settings, Destination destination) {
     return destination == Destination::Satnogs ? settings.satnogs_forward : settings.InfluxOn();
@@ -50,8 +79,11 @@ std::string TimeText(std::chrono::system_clock::time_point time) {
 std::string CountsText(const DestinationCounts& counts) {
     std::string text = std::to_string(counts.waiting) + " waiting, " + std::to_string(counts.sent) +
                        " sent, " + std::to_string(counts.rejected) + " rejected";
+    // A time gone by would read as if the attempt had been made then.
     if (counts.waiting > 0 && counts.next_due)
-        text += "; next attempt " + TimeText(*counts.next_due);
+        text += "; next attempt " + (*counts.next_due <= std::chrono::system_clock::now()
+                                         ? std::string("due now")
+                                         : TimeText(*counts.next_due));
     return text;
 }
 
@@ -212,6 +244,99 @@ void CliForward::Attach(Session& session) {
     };
 }
 
+class CliForward::FileProgress final : public LoadObserver {
+  public:
+    explicit FileProgress(CliForward& forward) : forward_(forward) {}
+    void Reading(const LoadStep& step) override {
+        if (file_ == step.file_index) return;
+        file_ = step.file_index;
+        forward_.FileStarted(step.path);
+    }
+    void FileRead(const ReadSummary&) override { forward_.FileEnded(); }
+
+  private:
+    CliForward& forward_;
+    std::optional<std::size_t> file_;
+};
+
+LoadObserver& CliForward::FileObserver() {
+    if (!file_progress_) file_progress_ = std::make_unique<FileProgress>(*this);
+    return *file_progress_;
+}
+
+void CliForward::NameFiles(const std::vector<std::string>& paths) {
+    std::vector<QueueingFile> named;
+    for (const std::string& path : paths) {
+        // One that cannot be looked at cannot be read either, which is told.
+        std::optional<QueueingFile> file = FileNow(AbsolutePath(path));
+        if (!file) continue;
+        files_.push_back({*file, 0, false});
+        named.push_back(*file);
+    }
+    std::string error;
+    if (named.empty() || outbox_->NameQueueingFiles(named, error)) return;
+    // Queueing is likely to fail as well; if it does not, only a kill could lose beacons.
+    Print(error);
+    naming_failed_ = true;
+}
+
+void CliForward::FinishEarlierFiles(const std::vector<std::string>& own) {
+    std::set<std::string> own_paths;
+    for (const std::string& path : own) own_paths.insert(AbsolutePath(path));
+    for (const QueueingFile& earlier : outbox_->QueueingFiles()) {
+        if (own_paths.contains(earlier.path)) continue;
+        const std::string told = earlier.path + " was queued only in part (" +
+                                 std::to_string(earlier.beacons) + " beacons) by an earlier run";
+        const std::optional<QueueingFile> now = FileNow(earlier.path);
+        const int lookup_error = errno;
+        if (now && now->size == earlier.size && now->mtime_ns == earlier.mtime_ns) {
+            Print(told + ": queueing the rest");
+            files_.push_back({earlier, 0, false});
+            FileStarted(earlier.path);
+            Session session;
+            InitChannelCatalogue(session.display);
+            Attach(session);
+            const ReadSummary read = ReadKissFile(session, earlier.path, {});
+            if (!read.readable) {
+                Print(UnreadableFileText(read));
+                ++files_not_finished_;
+            }
+            FileEnded();
+            continue;
+        }
+        Print(told +
+              (now                      ? " and has changed since"
+               : lookup_error == ENOENT ? " and is no longer there"
+                                        : " and cannot be looked at (" +
+                                              std::string(std::strerror(lookup_error)) + ")") +
+              ": its other beacons are not queued");
+        ++files_not_finished_;
+        QueueingFile forget = earlier;
+        forget.done = true;
+        std::string error;
+        if (!outbox_->NameQueueingFiles(std::span(&forget, 1), error)) Print(error);
+    }
+}
+
+void CliForward::FileStarted(std::string_view path) {
+    reading_.reset();
+    const std::string absolute = AbsolutePath(std::string(path));
+    for (std::size_t k = files_.size(); k-- > 0;)
+        if (files_[k].named.path == absolute) {
+            reading_ = k;
+            break;
+        }
+}
+
+void CliForward::FileEnded() {
+    QueueBacklog(true);
+    reading_.reset();
+}
+
+CliForward::NamedFile* CliForward::Reading() {
+    return reading_ ? &files_[*reading_] : nullptr;
+}
+
 void CliForward::Queue(const Session& session, std::int64_t record_number) {
     ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
     if (take.missing_time) ++missing_time_;
@@ -227,25 +352,45 @@ void CliForward::Queue(const Session& session, std::int64_t record_number) {
     forwarder_->Kick();
 }
 
-void CliForward::QueueBacklog() {
-    QueueBeacons(backlog_);
+void CliForward::QueueBacklog(bool file_ended) {
+    // A file a batch failed for stays named as it was at its last good one.
+    NamedFile* file = Reading();
+    if (file && file->failed) file = nullptr;
+    const auto batch = static_cast<std::int64_t>(backlog_.size());
+    if (batch == 0 && !(file && file_ended)) return;
+    static const std::optional<long> kill_after = KillAfterBatches();
+    if (batch > 0 && backlog_batches_ == 0 && kill_after == 0) std::raise(SIGKILL);
+    std::vector<QueueingFile> named;
+    if (file) {
+        named.push_back(file->named);
+        named.back().beacons = std::max(file->named.beacons, file->queued + batch);
+        named.back().done = file_ended;
+    }
+    const bool queued = QueueBeacons(backlog_, named);
+    if (file && queued) {
+        file->queued += batch;
+        file->named.beacons = named.back().beacons;
+    }
+    if (file && !queued) file->failed = true;
     backlog_.clear();
+    if (batch > 0 && kill_after == ++backlog_batches_) std::raise(SIGKILL);
 }
 
-void CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons) {
-    if (beacons.empty()) return;
+bool CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons,
+                              std::span<const QueueingFile> files) {
+    if (beacons.empty() && files.empty()) return true;
     // The pump queues these entries, in this order, and gives an outcome for each.
     std::vector<Destination> destinations;
     for (const ReceivedBeacon& beacon : beacons)
         for (const OutboxEntry& entry : OutboxEntriesFor(pump_->Station(), beacon))
             destinations.push_back(entry.destination);
     std::string error;
-    const std::vector<QueueOutcome> outcomes = pump_->Queue(beacons, error);
+    const std::vector<QueueOutcome> outcomes = pump_->Queue(beacons, error, files);
     if (!error.empty() || outcomes.size() != destinations.size()) {
         if (first_queue_error_.empty())
             first_queue_error_ = error.empty() ? "the outbox answered for other entries" : error;
         not_queued_ += static_cast<std::int64_t>(beacons.size());
-        return;
+        return false;
     }
     for (std::size_t k = 0; k < outcomes.size(); ++k) {
         // A beacon this run took before (two captures of one pass) is one beacon of the run.
@@ -253,6 +398,7 @@ void CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons) {
         run_rows_[destinations[k]].push_back(
             {outcomes[k].id, outcomes[k].already && outcomes[k].state == OutboxState::Sent});
     }
+    return true;
 }
 
 void CliForward::StartSending() {
@@ -362,8 +508,8 @@ int CliForward::Finish(int status) {
         Print(forward_status.outbox_error + ": " + std::to_string(forward_status.unrecorded) +
               " answers of the servers are not recorded; a later --forward may send their "
               "beacons again");
-    bool failed =
-        status != kExitOk || not_queued_ > 0 || rejected || !forward_status.outbox_error.empty();
+    bool failed = status != kExitOk || not_queued_ > 0 || files_not_finished_ > 0 ||
+                  naming_failed_ || rejected || !forward_status.outbox_error.empty();
     bool waiting = false;
     for (const DestinationStatus& d : forward_status.destinations) {
         failed = failed || !d.settings_error.empty();
@@ -398,8 +544,8 @@ bool CliForward::PrintSummary(const ForwardStatus& status) {
         Print(name + ": this run's " + std::to_string(rows.size()) +
               " beacons: " + std::to_string(sent) + " sent, " + std::to_string(sent_before) +
               " already sent before, " + std::to_string(rejected) + " rejected, " +
-              std::to_string(waiting) + " still waiting; " + std::to_string(d.counts.waiting) +
-              " waiting in the outbox in all");
+              std::to_string(waiting) +
+              " still waiting; in the outbox in all: " + CountsText(d.counts));
         for (const std::string& reason : reasons) Print(name + ": rejected: " + reason);
         any_rejected = any_rejected || rejected > 0;
         if (!d.settings_error.empty())
@@ -407,11 +553,16 @@ bool CliForward::PrintSummary(const ForwardStatus& status) {
         else if (d.counts.waiting > 0)
             Print(name + ": still waiting" +
                   (d.last_error.empty() ? std::string() : ": " + d.last_error) +
-                  " (a later --forward sends them)");
+                  (outbox_->IsSender() ? " (a later --forward sends them)"
+                                       : " (the program sending from this outbox sends them)"));
     }
     if (missing_time_ > 0)
         Print("not forwarded: " + std::to_string(missing_time_) +
               " beacons without a reception date and time");
+    if (files_not_finished_ > 0)
+        Print(std::to_string(files_not_finished_) +
+              " captures were not queued in full (named above): their other beacons are not "
+              "forwarded");
     if (not_queued_ > 0)
         Print(
             std::to_string(not_queued_) +

@@ -1,6 +1,8 @@
 // okris-cli --forward: the beacons this station received (capture files, live sources) go into
 // the outbox as they are decoded and are sent from it while the program runs; at the end a summary
-// per destination of this run's beacons goes to standard error.
+// per destination of this run's beacons and the outbox's totals goes to standard error. A capture
+// file stays named in the outbox until all its beacons are queued, so that the next run finishes
+// one a kill interrupted.
 //
 // Also the options --outbox and --outbox-retry-rejected, which only look at the outbox.
 #pragma once
@@ -18,6 +20,7 @@
 #include "app/cli_station.h"
 #include "forward/outbox.h"
 #include "model/session.h"
+#include "readers/load_observer.h"
 
 class QTimer;
 
@@ -61,6 +64,15 @@ class CliForward {
 
     // Every record a KISS data frame makes in `session` is queued from now on.
     void Attach(Session& session);
+    // Captures an earlier run began to queue and did not finish (it was killed): one unchanged
+    // since is read and queued again (the outbox takes no beacon twice); one changed or gone is
+    // named, and the exit status is 1. `own`: this run's files, which are read anyway.
+    void FinishEarlierFiles(const std::vector<std::string>& own);
+    // This run's capture files are named in the outbox as being queued, before any is read, each
+    // until its last beacon is: a kill in between leaves the rest to the next run.
+    void NameFiles(const std::vector<std::string>& paths);
+    // To read them with: which file the beacons come from, and when it ends.
+    LoadObserver& FileObserver();
     // Starts sending on the Qt loop (it runs during live reception, then in Finish). From here on
     // SIGINT and SIGTERM never end the program at once: one that comes between the live reception
     // and Finish (during the exports) ends Finish's wait.
@@ -77,12 +89,25 @@ class CliForward {
         std::int64_t id = 0;
         bool sent_before = false;  // an earlier run had sent it
     };
+    // A file named in the outbox while its beacons are queued.
+    struct NamedFile {
+        QueueingFile named;
+        std::int64_t queued = 0;  // of its beacons queued by this run
+        bool failed = false;      // a batch of it was not queued: left named as it was
+    };
+    class FileProgress;
+
     CliForward(const ForwardOptions& options, CliStation station, std::unique_ptr<Outbox> outbox);
     // Refuses settings the pump could never send with, else tells what is forwarded where.
     bool Ready();
     void Queue(const Session& session, std::int64_t record_number);
-    void QueueBacklog();
-    void QueueBeacons(std::span<const ReceivedBeacon> beacons);
+    void FileStarted(std::string_view path);
+    void FileEnded();
+    // The file read, when it is named.
+    NamedFile* Reading();
+    void QueueBacklog(bool file_ended = false);
+    bool QueueBeacons(std::span<const ReceivedBeacon> beacons,
+                      std::span<const QueueingFile> files = {});
     void TakeOverSending();
     bool NothingToSend();
     void ShowChanges();
@@ -101,8 +126,14 @@ class CliForward {
     std::unique_ptr<HeldStopSignals> held_signals_;
     std::function<void()> on_change_;
     std::vector<ReceivedBeacon> backlog_;  // taken from files, not queued yet
+    std::vector<NamedFile> files_;
+    std::optional<std::size_t> reading_;  // in files_
+    std::unique_ptr<FileProgress> file_progress_;
+    std::int64_t files_not_finished_ = 0;  // earlier runs' captures that changed or went
+    bool naming_failed_ = false;
     std::map<Destination, std::vector<RunRow>> run_rows_;
     std::unordered_set<std::int64_t> run_ids_;  // of run_rows_: row ids are one per destination
+    long backlog_batches_ = 0;
     std::int64_t missing_time_ = 0;
     std::int64_t not_queued_ = 0;
     std::string first_queue_error_;

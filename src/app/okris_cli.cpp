@@ -118,12 +118,16 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   destination took it, so none is lost or sent twice across
                   failures and runs; what a run could not send, a later one does.
                   Without FILE and --kiss, what earlier runs left waiting is sent.
+                  A capture a killed run had queued only in part is queued again
+                  first (with or without FILEs); one changed or gone since is
+                  named and the exit status is 1.
                   Beacons without a full reception date and time are counted, not
                   sent. Sending ends, with files only, once nothing waits or after
                   --forward-wait; with --kiss, at SIGINT or SIGTERM plus at most
                   --forward-wait (a second signal ends the wait). Then one line per
                   destination tells of this run's beacons: sent, already sent
-                  before, rejected (with the first reasons) and still waiting.
+                  before, rejected (with the first reasons) and still waiting,
+                  and of the outbox's waiting, sent and rejected in all.
   --config PATH   take the station keys from PATH instead of the conf.ini the
                   window reads (beside the program, else
                   $XDG_CONFIG_HOME/okris/conf.ini, by default
@@ -182,7 +186,8 @@ while but every frame was written in the end; 1 if a FILE could not be read, an
 output could not be written, or a received frame is missing from the live
 capture (everything else is still done), or at once if the --record folder
 cannot be created or written; 2 on wrong usage. With --forward also 1 when one
-of this run's beacons was rejected or a destination refused the settings, or at
+of this run's beacons was rejected, a destination refused the settings or a
+capture a killed run queued only in part has changed or gone since, or at
 once if the settings are invalid or the outbox cannot be opened and written;
 else 3 when beacons are still waiting to be sent by a later run.
 )";
@@ -466,8 +471,10 @@ int main(int argc, char** argv) {
     if (options.forward.forward) {
         forward = okris::CliForward::Open(options.forward);
         if (!forward) return kExitFailed;
+        forward->FinishEarlierFiles(options.files);
         // Without inputs only what earlier runs left waiting is sent.
         if (options.files.empty() && options.kiss_sources.empty()) return forward->Finish(kExitOk);
+        if (!options.satnogs) forward->NameFiles(options.files);
     }
 
     okris::Session session;
@@ -480,7 +487,8 @@ int main(int argc, char** argv) {
     if (!options.files.empty()) {
         const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
         read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
-                               : okris::OpenKissFiles(session, selection);
+                               : okris::OpenKissFiles(session, selection,
+                                                      forward ? &forward->FileObserver() : nullptr);
     }
     bool ok = true;
     LiveOutcome live;

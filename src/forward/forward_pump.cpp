@@ -109,7 +109,8 @@ std::vector<QueueOutcome> ForwardPump::Queue(const ReceivedBeacon& beacon, std::
 }
 
 std::vector<QueueOutcome> ForwardPump::Queue(std::span<const ReceivedBeacon> beacons,
-                                             std::string& error) {
+                                             std::string& error,
+                                             std::span<const QueueingFile> files) {
     std::vector<OutboxEntry> entries;
     for (const ReceivedBeacon& beacon : beacons) {
         if (station_.satnogs_forward && !station_.NoradOf(beacon.satellite))
@@ -117,8 +118,8 @@ std::vector<QueueOutcome> ForwardPump::Queue(std::span<const ReceivedBeacon> bea
         std::vector<OutboxEntry> of_beacon = OutboxEntriesFor(station_, beacon);
         std::move(of_beacon.begin(), of_beacon.end(), std::back_inserter(entries));
     }
-    if (entries.empty()) return {};
-    return outbox_.Queue(entries, error);
+    if (entries.empty() && files.empty()) return {};
+    return outbox_.Queue(entries, error, files);
 }
 
 std::int64_t ForwardPump::InFlightTo(Destination destination) const {

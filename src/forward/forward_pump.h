@@ -83,8 +83,10 @@ class ForwardPump {
     // returns). Outcomes per entry; `error` set when the outbox could not take it.
     std::vector<QueueOutcome> Queue(const ReceivedBeacon& beacon, std::string& error);
     // The same for several beacons in one transaction (a backfill: about 1,000 a call goes
-    // fastest); the outcomes of all their entries, beacon after beacon.
-    std::vector<QueueOutcome> Queue(std::span<const ReceivedBeacon> beacons, std::string& error);
+    // fastest); the outcomes of all their entries, beacon after beacon. `files` are named in the
+    // outbox in the same transaction (Outbox::Queue).
+    std::vector<QueueOutcome> Queue(std::span<const ReceivedBeacon> beacons, std::string& error,
+                                    std::span<const QueueingFile> files = {});
 
     struct Pending {
         std::uint64_t token = 0;

@@ -107,6 +107,16 @@ const char* const kCreateSchema[] = {
     " WHERE destination = NEW.destination AND state = NEW.state; END",
 };
 
+// Capture files okris-cli has begun to queue and not finished (QueueingFile). An addition older
+// programs of this schema can ignore, so made in any outbox that lacks it.
+const char* const kCreateQueueingFiles =
+    "CREATE TABLE IF NOT EXISTS queueing_files ("
+    " path TEXT PRIMARY KEY,"
+    " size INTEGER NOT NULL,"
+    " mtime_ns INTEGER NOT NULL,"
+    " beacons INTEGER NOT NULL,"
+    " named_at INTEGER NOT NULL)";
+
 struct Finalize {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -226,6 +236,7 @@ struct Outbox::Statements {
     Statement insert, find, due, mark_sent, mark_rejected, mark_retry;
     Statement count_states, next_due, last_error, state, rejection_reason;
     Statement retry_rejected, purge_sent;
+    Statement name_file, forget_file, queueing_files;
 };
 
 std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, Clock clock) {
@@ -302,6 +313,7 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
     if (schema_ok && version < 1)
         for (const char* sql : kCreateSchema) schema_ok = schema_ok && Exec(db, sql);
     // Later schemas migrate here, step by step from `version`.
+    schema_ok = schema_ok && Exec(db, kCreateQueueingFiles);
     const std::string set_version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
     schema_ok = schema_ok && Exec(db, set_version.c_str()) && Exec(db, "COMMIT");
     if (!schema_ok) {
@@ -359,6 +371,12 @@ std::unique_ptr<Outbox> Outbox::Open(const fs::path& path, std::string& error, C
          "WHERE destination IN (1, 2) AND state = 2"},
         {&Statements::purge_sent,
          "DELETE FROM outbox WHERE destination IN (1, 2) AND state = 1 AND sent_at < ?1"},
+        {&Statements::name_file,
+         "INSERT OR REPLACE INTO queueing_files (path, size, mtime_ns, beacons, named_at) "
+         "VALUES (?1, ?2, ?3, ?4, ?5)"},
+        {&Statements::forget_file, "DELETE FROM queueing_files WHERE path = ?1"},
+        {&Statements::queueing_files,
+         "SELECT path, size, mtime_ns, beacons FROM queueing_files ORDER BY path"},
     };
     for (const Prepared& p : kStatements) {
         sqlite3_stmt* raw = nullptr;
@@ -375,7 +393,27 @@ Outbox::~Outbox() {
     if (sender_lock_fd_ >= 0) ::close(sender_lock_fd_);
 }
 
-std::vector<QueueOutcome> Outbox::Queue(std::span<const OutboxEntry> entries, std::string& error) {
+namespace {
+
+bool NameFiles(const Statement& name, const Statement& forget, std::int64_t now,
+               std::span<const QueueingFile> files) {
+    for (const QueueingFile& file : files) {
+        if (file.done) {
+            Use use(forget);
+            if (use.Text(1, file.path).Step() != SQLITE_DONE) return false;
+            continue;
+        }
+        Use use(name);
+        use.Text(1, file.path).Int(2, file.size).Int(3, file.mtime_ns).Int(4, file.beacons);
+        if (use.Int(5, now).Step() != SQLITE_DONE) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<QueueOutcome> Outbox::Queue(std::span<const OutboxEntry> entries, std::string& error,
+                                        std::span<const QueueingFile> files) {
     error.clear();
     Statements& s = *statements_;
     const auto fail = [&] {
@@ -411,8 +449,28 @@ std::vector<QueueOutcome> Outbox::Queue(std::span<const OutboxEntry> entries, st
         if (insert.Step() != SQLITE_DONE) return fail();
         outcomes.push_back({sqlite3_last_insert_rowid(db_), false, OutboxState::Waiting});
     }
+    if (!NameFiles(s.name_file, s.forget_file, now, files)) return fail();
     if (!transaction.Commit()) return fail();
     return outcomes;
+}
+
+bool Outbox::NameQueueingFiles(std::span<const QueueingFile> files, std::string& error) {
+    error.clear();
+    Statements& s = *statements_;
+    WriteTransaction transaction(s.begin, s.commit, s.rollback);
+    if (transaction.Begun() && NameFiles(s.name_file, s.forget_file, FloorMs(clock_()), files) &&
+        transaction.Commit())
+        return true;
+    error = "cannot note the files being queued in " + path_.string() + ": " + Reason(db_);
+    return false;
+}
+
+std::vector<QueueingFile> Outbox::QueueingFiles() {
+    std::vector<QueueingFile> files;
+    Use use(statements_->queueing_files);
+    while (use.Step() == SQLITE_ROW)
+        files.push_back({use.String(0), use.Int64(1), use.Int64(2), use.Int64(3), false});
+    return files;
 }
 
 bool Outbox::TryBecomeSender() {

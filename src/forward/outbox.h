@@ -59,6 +59,17 @@ struct QueueOutcome {
     OutboxState state = OutboxState::Waiting;
 };
 
+// A capture file okris-cli queues the beacons of. It is named in the outbox from before its first
+// beacon is queued until its last one is, so that the next run can finish a run killed meanwhile.
+struct QueueingFile {
+    std::string path;           // absolute
+    std::int64_t size = 0;      // bytes, when it was named
+    std::int64_t mtime_ns = 0;  // its modification time then, nanoseconds since the epoch
+    std::int64_t beacons = 0;   // of its beacons queued so far
+    bool done = false;          // every beacon queued: no longer named
+    bool operator==(const QueueingFile&) const = default;
+};
+
 struct DestinationCounts {
     std::int64_t waiting = 0;
     std::int64_t sent = 0;
@@ -83,8 +94,16 @@ class Outbox {
 
     // Queues entries in one transaction; an outcome per entry, in order. Empty with `error` set
     // when the transaction failed (nothing queued). A backfill goes fastest in calls of about
-    // 1,000 beacons: much larger transactions outgrow SQLite's page cache.
-    std::vector<QueueOutcome> Queue(std::span<const OutboxEntry> entries, std::string& error);
+    // 1,000 beacons: much larger transactions outgrow SQLite's page cache. `files` are named
+    // (NameQueueingFiles) in the same transaction: a file's count never runs ahead of its rows.
+    std::vector<QueueOutcome> Queue(std::span<const OutboxEntry> entries, std::string& error,
+                                    std::span<const QueueingFile> files = {});
+
+    // Names these files as being queued (a done one no longer), in one transaction; false with
+    // `error` set when it failed.
+    bool NameQueueingFiles(std::span<const QueueingFile> files, std::string& error);
+    // The files named, by path.
+    std::vector<QueueingFile> QueueingFiles();
 
     // True when this process holds (or just took) the sender lock.
     bool TryBecomeSender();

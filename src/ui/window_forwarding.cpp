@@ -1,5 +1,6 @@
 #include "ui/window_forwarding.h"
 
+#include "forward/unfinished_captures_text.h"
 #include "model/settings_file.h"
 
 namespace okris {
@@ -129,7 +130,12 @@ ForwardIndicatorTexts WindowForwarding::Texts() {
         status = pump_->Status();
         input.status = &status;
     }
-    return ForwardIndicatorTextsOf(input);
+    ForwardIndicatorTexts texts = ForwardIndicatorTextsOf(input);
+    if (outbox_) {
+        const std::vector<QueueingFile> unfinished = outbox_->QueueingFiles();
+        if (!unfinished.empty()) texts.tooltip += "\n" + UnfinishedCapturesText(unfinished);
+    }
+    return texts;
 }
 
 std::int64_t WindowForwarding::InFlight() const {

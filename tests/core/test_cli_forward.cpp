@@ -294,7 +294,11 @@ TEST_F(CliForwardTest, RefusedBeaconIsKeptWithItsReasonAndSentAgainOnRequest) {
     const std::vector<LoggedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(FormFields(requests.back().body)["frame"], refused);
-    EXPECT_TRUE(Holds(again.err, "0 waiting in the outbox in all")) << again.err;
+    EXPECT_TRUE(Holds(again.err,
+                      "SatNOGS: this run's 0 beacons: 0 sent, 0 already sent before, "
+                      "0 rejected, 0 still waiting; in the outbox in all: 0 waiting, "
+                      "3 sent, 0 rejected"))
+        << again.err;
 }
 
 TEST_F(CliForwardTest, OutboxCountsOfAnOutboxNotYetMadeMakeNone) {
@@ -565,6 +569,16 @@ TEST_F(CliForwardTest, WhileAnotherProgramSendsOnlyQueues) {
         Holds(queued.err, "another program sends from this outbox; beacons are only queued"))
         << queued.err;
     EXPECT_EQ(server.RequestCount(), 0u);
+    // The program holding the lock sends them, not a later --forward of this one.
+    EXPECT_TRUE(Holds(queued.err,
+                      "SatNOGS: still waiting (the program sending from this outbox "
+                      "sends them)"))
+        << queued.err;
+    EXPECT_FALSE(Holds(queued.err, "--forward sends")) << queued.err;
+    // Never tried: due at once, not at a time gone by.
+    const CliRun counts = Run({"--outbox", "--config", config});
+    EXPECT_TRUE(Holds(counts.out, "SatNOGS: 3 waiting, 0 sent, 0 rejected; next attempt due now\n"))
+        << counts.out;
 
     const CliRun sent = Run({"--forward", "--config", config});
     EXPECT_EQ(sent.status, 0) << sent.err;
@@ -676,6 +690,92 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LiveStopCase{"WaitsAtMostForwardWait", "1", false, "a later --forward sends"},
                     LiveStopCase{"SecondSignalEndsTheWait", "600", true,
                                  "not waiting any longer for the beacons being sent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a run killed while it queues its files ------------------------------------------------
+
+enum class FileAfterKill { Kept, Changed, Gone };
+
+struct ResumeCase {
+    const char* name;
+    long batches;  // of the files' beacons committed before the kill
+    FileAfterKill file;
+    bool given_again;   // the next run reads the capture again
+    bool another_file;  // the next run reads another capture
+    int status;         // of the next run, which only queues (3: beacons waiting)
+    int waiting;        // beacons in the outbox after it
+    const char* told;   // on its standard error after the capture's path; "": not named
+};
+
+class CliForwardResumeTest : public CliForwardTest,
+                             public testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(CliForwardResumeTest, TheNextRunFinishesTheCaptureOrNamesIt) {
+    constexpr int kBeacons = 2500;
+    const ResumeCase& c = GetParam();
+    const std::string config = Config("http://127.0.0.1:9/api/");
+    const std::string capture = CaptureFile(NumberedCapture(kBeacons).bytes);
+    // Nothing is sent: another program holds the sender lock, so the counts are what was queued.
+    fs::create_directories(fs::path(OutboxPath()).parent_path());
+    const int lock = ::open((OutboxPath() + ".sender").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    {
+        CliProcess killed(
+            {"/usr/bin/env", "OKRIS_CLI_KILL_AFTER_BATCHES=" + std::to_string(c.batches), kCli,
+             "--forward", "--config", config, "--csv", "-", capture},
+            folder / "stderr-killed.txt");
+        killed.Wait();
+        ASSERT_TRUE(killed.KilledBy(SIGKILL)) << killed.Stderr();
+    }
+    if (c.file == FileAfterKill::Changed) {
+        Bytes longer = NumberedCapture(kBeacons + 1).bytes;
+        WriteFile(capture, longer);
+    } else if (c.file == FileAfterKill::Gone) {
+        fs::remove(capture);
+    }
+
+    std::vector<std::string> args = {"--forward", "--forward-wait", "0", "--config", config};
+    if (c.given_again || c.another_file) args.insert(args.end(), {"--csv", folder / "table.csv"});
+    if (c.given_again) args.push_back(capture);
+    if (c.another_file) args.push_back(CaptureFile(NumberedCapture(5, kBeacons).bytes, "b.kss"));
+    const CliRun next = Run(args);
+    EXPECT_EQ(next.status, c.status) << next.err;
+    if (*c.told == '\0') {
+        EXPECT_FALSE(Holds(next.err, "queued only in part")) << next.err;
+    } else {
+        EXPECT_TRUE(Holds(next.err, capture + c.told)) << next.err;
+    }
+    const std::string counts = " waiting, 0 sent, 0 rejected";
+    EXPECT_TRUE(Holds(Run({"--outbox", "--config", config}).out,
+                      "SatNOGS: " + std::to_string(c.waiting) + counts));
+
+    // Told once: a run after it has nothing to finish and nothing to tell.
+    const CliRun after = Run({"--forward", "--forward-wait", "0", "--config", config});
+    ::close(lock);
+    EXPECT_EQ(after.status, 3) << after.err;
+    EXPECT_FALSE(Holds(after.err, capture)) << after.err;
+    EXPECT_TRUE(Holds(Run({"--outbox", "--config", config}).out,
+                      "SatNOGS: " + std::to_string(c.waiting) + counts));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, CliForwardResumeTest,
+    testing::Values(
+        ResumeCase{"BeforeTheFirstBatch", 0, FileAfterKill::Kept, false, false, 3, 2500,
+                   " was queued only in part (0 beacons) by an earlier run: queueing the rest"},
+        ResumeCase{"AfterOneBatch", 1, FileAfterKill::Kept, false, false, 3, 2500,
+                   " was queued only in part (1000 beacons) by an earlier run: queueing the rest"},
+        ResumeCase{"AfterTwoBatches", 2, FileAfterKill::Kept, false, false, 3, 2500,
+                   " was queued only in part (2000 beacons) by an earlier run: queueing the rest"},
+        ResumeCase{"NextRunReadsAnotherCapture", 1, FileAfterKill::Kept, false, true, 3, 2505,
+                   " was queued only in part (1000 beacons) by an earlier run: queueing the rest"},
+        ResumeCase{"NextRunReadsItAgain", 1, FileAfterKill::Kept, true, false, 3, 2500, ""},
+        ResumeCase{"ChangedSince", 1, FileAfterKill::Changed, false, false, 1, 1000,
+                   " was queued only in part (1000 beacons) by an earlier run and has changed "
+                   "since: its other beacons are not queued"},
+        ResumeCase{"GoneSince", 2, FileAfterKill::Gone, false, false, 1, 2000,
+                   " was queued only in part (2000 beacons) by an earlier run and is no longer "
+                   "there: its other beacons are not queued"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- usage ----------------------------------------------------------------------------------

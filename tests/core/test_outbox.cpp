@@ -665,6 +665,75 @@ TEST_F(OutboxTest, EverythingSurvivesClosingAndReopening) {
         EXPECT_EQ(due[k].beacon.frame, entries[k + 2].beacon.frame);
 }
 
+QueueingFile Named(const std::string& path, std::int64_t beacons, bool done = false) {
+    return {path, 4096, 1714557600123456789, beacons, done};
+}
+
+TEST_F(OutboxTest, FilesBeingQueuedStayNamedWithTheirCountAcrossAKillUntilDone) {
+    const std::vector<OutboxEntry> first = {Satnogs(At(10, 0, 0), 1), Satnogs(At(10, 0, 1), 2)};
+    RunThenKill([&] {
+        std::string error;
+        auto outbox = Outbox::Open(path_, error, [this] { return now_; });
+        const QueueingFile both[] = {Named("/c/a.kss", 0), Named("/c/b.kss", 0)};
+        const QueueingFile a_progress[] = {Named("/c/a.kss", 2)};
+        if (!outbox || !outbox->NameQueueingFiles(both, error) ||
+            outbox->Queue(first, error, a_progress).size() != 2)
+            ::_exit(1);
+        static_cast<void>(outbox.release());
+    });
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    EXPECT_EQ(outbox->QueueingFiles(),
+              (std::vector<QueueingFile>{Named("/c/a.kss", 2), Named("/c/b.kss", 0)}));
+    EXPECT_EQ(outbox->Due(Destination::Satnogs, now_, 10).size(), 2u);
+
+    // The last batch of a.kss finishes it; b.kss, never read, stays named.
+    const std::vector<OutboxEntry> last = {Satnogs(At(10, 0, 2), 3)};
+    const QueueingFile a_done[] = {Named("/c/a.kss", 3, true)};
+    std::string error;
+    EXPECT_EQ(outbox->Queue(last, error, a_done).size(), 1u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(outbox->QueueingFiles(), (std::vector<QueueingFile>{Named("/c/b.kss", 0)}));
+    // Named again by a later run (the file read anew), then done without another beacon.
+    const QueueingFile b_again[] = {Named("/c/b.kss", 0)};
+    const QueueingFile b_done[] = {Named("/c/b.kss", 0, true)};
+    EXPECT_TRUE(outbox->NameQueueingFiles(b_again, error)) << error;
+    EXPECT_EQ(outbox->Queue({}, error, b_done).size(), 0u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(outbox->QueueingFiles(), std::vector<QueueingFile>{});
+}
+
+TEST_F(OutboxTest, AFileCountNeverRunsAheadOfTheRowsQueued) {
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    std::string error;
+    const QueueingFile named[] = {Named("/c/a.kss", 0)};
+    ASSERT_TRUE(outbox->NameQueueingFiles(named, error)) << error;
+    // The batch fails at its second row: neither its rows nor the file's count are kept.
+    Sql(path_,
+        "CREATE TRIGGER refuse BEFORE INSERT ON outbox WHEN NEW.reception % 2 = 1 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    const std::vector<OutboxEntry> batch = {Satnogs(At(10, 0, 0), 1), Satnogs(At(10, 0, 1), 2)};
+    const QueueingFile progress[] = {Named("/c/a.kss", 2, true)};
+    EXPECT_TRUE(outbox->Queue(batch, error, progress).empty());
+    EXPECT_NE(error.find("disk full"), std::string::npos) << error;
+    EXPECT_EQ(outbox->QueueingFiles(), std::vector<QueueingFile>{Named("/c/a.kss", 0)});
+    EXPECT_EQ(outbox->Counts(Destination::Satnogs).waiting, 0);
+}
+
+TEST_F(OutboxTest, AnOutboxWithoutTheFilesTableGetsIt) {
+    ASSERT_TRUE(Open());
+    // As the first program of this schema left it.
+    Sql(path_, "DROP TABLE queueing_files");
+    auto outbox = Open();
+    ASSERT_TRUE(outbox);
+    std::string error;
+    const QueueingFile named[] = {Named("/c/a.kss", 0)};
+    EXPECT_TRUE(outbox->NameQueueingFiles(named, error)) << error;
+    EXPECT_EQ(outbox->QueueingFiles(), std::vector<QueueingFile>{Named("/c/a.kss", 0)});
+    EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
+}
+
 TEST_F(OutboxTest, TheFileIsVersionedAndWriteAheadLogged) {
     ASSERT_TRUE(Open());
     EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");

@@ -230,6 +230,29 @@ class ForwardingWindowTest : public QObject {
             StatusLine(window).startsWith(QStringLiteral("a live beacon was not queued")), kWaitMs);
     }
 
+    // Captures a killed okris-cli queued only in part: named, since the window never reads
+    // them for forwarding; gone from the tooltip once a run finished them.
+    void capturesQueuedOnlyInPartAreNamed() {
+        WriteConf({"INFLUX_URL=http://127.0.0.1:9/write?db=okris"});
+        std::string error;
+        QVERIFY(QDir().mkpath(QFileInfo(outbox_).path()));
+        auto cli = Outbox::Open(Utf8(outbox_), error);
+        QVERIFY2(cli, error.c_str());
+        const QueueingFile pass{"/captures/pass.kss", 90000, 1714557600000000000, 1000, false};
+        QVERIFY2(cli->NameQueueingFiles(std::span(&pass, 1), error), error.c_str());
+        MainWindow window(SetupIn(dir_->path()));
+        QVERIFY2(Tooltip(window).contains(
+                     QStringLiteral("Captures okris-cli queued only in part (the next okris-cli "
+                                    "--forward queues the rest):\n  /captures/pass.kss (1000 "
+                                    "beacons queued)")),
+                 qPrintable(Tooltip(window)));
+
+        QueueingFile done = pass;
+        done.done = true;
+        QVERIFY2(cli->NameQueueingFiles(std::span(&done, 1), error), error.c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(!Tooltip(window).contains(QStringLiteral("pass.kss")), kWaitMs);
+    }
+
     // A value conf.ini holds that the core refuses is named with its key at start.
     void refusedValuesAreNamedAtStart() {
         WriteConf({"NORAD_QT7KVB=abc", "INFLUX_URL=http://127.0.0.1:9/write?db=okris"});
