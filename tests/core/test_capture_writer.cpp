@@ -181,26 +181,41 @@ TEST_F(CaptureOutageTest, OverTheBoundTheOldestUnwrittenFramesAreDroppedAndCount
         ASSERT_EQ(markers[static_cast<std::size_t>(k)], double((k + 25) % 200)) << k;
 }
 
-// Beacons of mixed lengths, each after its time frame, far over the bound: what is dropped goes
-// whole, so every beacon written at last still follows its own time frame.
+std::size_t FramedSize(const Bytes& frame) {
+    Bytes framed;
+    AppendKissFrame(framed, frame);
+    return framed.size();
+}
+
+// Filled with beacons, each after its time frame, up to the bound; then a beacon that goes over
+// it by less than a time frame: what is dropped to make room goes whole, so every beacon written
+// at last still follows its own time frame.
 TEST_F(CaptureOutageTest, OverTheBoundABeaconIsDroppedWithItsTimeFrame) {
     RemoveFolder();
-    const std::size_t lengths[] = {4000, 300, 300, 2500, 4096, 270, 900};
-    std::int64_t appended = 0;
-    for (int k = 0; capture.FramesDropped() < 2000; ++k) {
-        const std::string time = "2024-05-01 12:" + std::to_string(10 + k / 6000 % 50) + ":00";
-        capture.Append(TimeFrame(time));
-        capture.Append(Beacon(k % 200, lengths[k % std::size(lengths)]));
-        appended += 2;
+    const Bytes time = TimeFrame("2024-05-01 12:00:00");
+    const std::size_t pair = FramedSize(time) + FramedSize(Beacon(0, 2000));
+    for (int k = 0; capture.UnwrittenBytes() + pair + 1000 <= LiveCaptureWriter::kMaxUnwrittenBytes;
+         ++k) {
+        capture.Append(time);
+        capture.Append(Beacon(k % 200, 2000));
     }
-    EXPECT_EQ(capture.FramesDropped() + capture.UnwrittenFrames(), appended);
+    capture.Append(time);
+    ASSERT_EQ(capture.FramesDropped(), 0);
+    // Over the bound by 1 to FramedSize(time) bytes.
+    const std::size_t over = LiveCaptureWriter::kMaxUnwrittenBytes + 1 - capture.UnwrittenBytes();
+    std::size_t length = 270;
+    while (FramedSize(Beacon(7, length)) < over) ++length;
+    ASSERT_LT(FramedSize(Beacon(7, length)), over + FramedSize(time));
+    capture.Append(Beacon(7, length));
+    ASSERT_GT(capture.FramesDropped(), 0);
     BringFolderBack();
-    ASSERT_TRUE(capture.RetryUnwritten());
+    ASSERT_TRUE(capture.Append(time));
+    ASSERT_TRUE(capture.Append(Beacon(1)));
     const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(path).bytes);
     ASSERT_EQ(static_cast<std::int64_t>(frames.size()), capture.FramesWritten());
     ASSERT_EQ(frames.size() % 2, 0u);
     for (std::size_t k = 0; k < frames.size(); k += 2) {
-        ASSERT_EQ(frames[k][0], kTimestampFrameType) << k;
+        ASSERT_EQ(frames[k], time) << k;
         ASSERT_NE(frames[k + 1][0], kTimestampFrameType) << k + 1;
     }
 }
