@@ -370,6 +370,9 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
                  static_cast<long long>(status.frames_written), static_cast<long long>(lost));
     LiveOutcome outcome;
     outcome.counts = n;
+    if (status.capture_removed)
+        std::fprintf(stderr, "okris-cli: nothing was received: the empty capture %s was removed\n",
+                     status.capture_path.c_str());
     if (lost > 0) {
         PrintError(std::to_string(lost) + " frames received are not in the capture " +
                    status.capture_path + " and are lost (" +

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "export/atomic_file_writer.h"
 #include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
@@ -77,7 +78,9 @@ int LiveCaptureWriter::CreateExclusive(const std::string& path) {
     CloseFile();
     fd_ = fd;
     path_ = path;
-    good_size_ = 0;
+    good_size_ = frame_end_ = 0;
+    time_tail_.clear();
+    removed_ = false;
     write_error_.clear();
     UpdateError();
     return 0;
@@ -113,12 +116,18 @@ bool LiveCaptureWriter::Reopen() {
         return false;
     }
     struct stat st {};
-    good_size_ = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const std::uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (size != good_size_) {
+        // Made anew, or a cut that failed: the file's own end is all there is to go by.
+        frame_end_ = size;
+        time_tail_.clear();
+    }
+    good_size_ = size;
     fd_ = fd;
     return true;
 }
 
-bool LiveCaptureWriter::WriteFramed(std::span<const std::uint8_t> framed) {
+bool LiveCaptureWriter::WriteFramed(const Framed& frame) {
     if (fd_ >= 0) {
         // A file removed under us (its folder deleted) would swallow every write unseen.
         struct stat st {};
@@ -128,24 +137,45 @@ bool LiveCaptureWriter::WriteFramed(std::span<const std::uint8_t> framed) {
         }
     }
     if (fd_ < 0 && !Reopen()) return false;
+    const std::span<const std::uint8_t> bytes = frame.bytes;
     std::size_t done = 0;
-    while (done < framed.size()) {
-        const ssize_t n = ::write(fd_, framed.data() + done, framed.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         SetWriteError(n < 0 ? ErrnoText(errno) : "write failed");
-        // A partial frame at the end would run into the next one: cut it off.
-        if (done != 0 && ::ftruncate(fd_, static_cast<off_t>(good_size_)) != 0) {
-            // Left as it is: the reader resynchronises at the next FEND.
+        // A partial frame at the end would run into the next one, and time frames without the
+        // frame they date would date the next one written: cut both off.
+        const bool cut_times = !time_tail_.empty();
+        if ((done != 0 || cut_times) &&
+            ::ftruncate(fd_, static_cast<off_t>(cut_times ? frame_end_ : good_size_)) == 0 &&
+            cut_times) {
+            // Kept again, first in line: before the frame they date, which waits already or
+            // is kept next.
+            good_size_ = frame_end_;
+            frames_written_ -= static_cast<std::int64_t>(time_tail_.size());
+            for (auto it = time_tail_.rbegin(); it != time_tail_.rend(); ++it) {
+                unwritten_bytes_ += it->bytes.size();
+                unwritten_.push_front(std::move(*it));
+            }
+            time_tail_.clear();
         }
+        // Otherwise left as it is: the reader resynchronises at the next FEND.
         CloseFile();
         return false;
     }
-    good_size_ += framed.size();
+    good_size_ += bytes.size();
+    if (frame.time_frame) {
+        time_tail_.push_back(frame);
+    } else {
+        frame_end_ = good_size_;
+        time_tail_.clear();
+    }
     unsynced_ = true;
+    write_failing_ = false;
     if (!write_error_.empty()) {
         write_error_.clear();
         UpdateError();
@@ -153,21 +183,27 @@ bool LiveCaptureWriter::WriteFramed(std::span<const std::uint8_t> framed) {
     return true;
 }
 
-void LiveCaptureWriter::Keep(std::span<const std::uint8_t> framed) {
-    unwritten_.emplace_back(framed.begin(), framed.end());
-    unwritten_bytes_ += framed.size();
-    // The oldest go first: the newest are what the user is watching arrive.
+void LiveCaptureWriter::Keep(Framed frame) {
+    unwritten_bytes_ += frame.bytes.size();
+    unwritten_.push_back(std::move(frame));
+    // The oldest go first: the newest are what the user is watching arrive. A frame goes with
+    // the time frames before it, which would date the next one wrongly.
     while (unwritten_bytes_ > kMaxUnwrittenBytes && !unwritten_.empty()) {
-        unwritten_bytes_ -= unwritten_.front().size();
-        unwritten_.pop_front();
-        ++frames_dropped_;
+        bool time_frame = true;
+        while (time_frame && !unwritten_.empty()) {
+            time_frame = unwritten_.front().time_frame;
+            unwritten_bytes_ -= unwritten_.front().bytes.size();
+            unwritten_.pop_front();
+            ++frames_dropped_;
+        }
     }
 }
 
 bool LiveCaptureWriter::WriteUnwritten() {
     while (!unwritten_.empty()) {
+        // May put time frames cut off the file back in front.
         if (!WriteFramed(unwritten_.front())) return false;
-        unwritten_bytes_ -= unwritten_.front().size();
+        unwritten_bytes_ -= unwritten_.front().bytes.size();
         unwritten_.pop_front();
         ++frames_written_;
     }
@@ -176,8 +212,9 @@ bool LiveCaptureWriter::WriteUnwritten() {
 
 bool LiveCaptureWriter::Append(std::span<const std::uint8_t> frame) {
     TakeSyncResult();
-    framed_.clear();
-    AppendKissFrame(framed_, frame);
+    framed_.bytes.clear();
+    AppendKissFrame(framed_.bytes, frame);
+    framed_.time_frame = !frame.empty() && frame[0] == kTimestampFrameType;
     // Never a newer frame before an older one.
     if (WriteUnwritten() && WriteFramed(framed_)) {
         ++frames_written_;
@@ -192,9 +229,41 @@ bool LiveCaptureWriter::RetryUnwritten() {
     return WriteUnwritten();
 }
 
+bool LiveCaptureWriter::SaveUnwrittenTo(const std::string& path, std::string& error) {
+    std::error_code ignored;
+    if (!path_.empty() && std::filesystem::equivalent(path, path_, ignored)) {
+        error = "that is the capture itself, whose frames it would replace";
+        return false;
+    }
+    std::string bytes;
+    bytes.reserve(unwritten_bytes_);
+    for (const Framed& f : unwritten_) bytes.append(f.bytes.begin(), f.bytes.end());
+    if (!WriteFileAtomically(path, bytes, error)) return false;
+    unwritten_.clear();
+    unwritten_bytes_ = 0;
+    return true;
+}
+
+bool LiveCaptureWriter::RemoveIfEmpty() {
+    if (path_.empty() || removed_ || frames_written_ != 0 || !unwritten_.empty()) return false;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0 || st.st_size != 0) return false;
+    CloseFile();
+    if (::unlink(path_.c_str()) != 0) return false;
+    removed_ = true;
+    return true;
+}
+
 void LiveCaptureWriter::SetWriteError(std::string what) {
+    if (!write_failing_) ++failures_;
+    write_failing_ = true;
     write_error_ = std::move(what);
-    ever_failed_ = true;
+    UpdateError();
+}
+
+void LiveCaptureWriter::SetSyncError(std::string what) {
+    if (sync_error_.empty() && !what.empty()) ++failures_;
+    sync_error_ = std::move(what);
     UpdateError();
 }
 
@@ -206,9 +275,7 @@ void LiveCaptureWriter::TakeSyncResult() {
     std::lock_guard lock(mutex_);
     if (!sync_result_new_) return;
     sync_result_new_ = false;
-    sync_error_ = synced_error_.empty() ? "" : "cannot sync: " + synced_error_;
-    if (!sync_error_.empty()) ever_failed_ = true;
-    UpdateError();
+    SetSyncError(synced_error_.empty() ? "" : "cannot sync: " + synced_error_);
 }
 
 void LiveCaptureWriter::StartSync() {
@@ -219,9 +286,7 @@ void LiveCaptureWriter::StartSync() {
     // The syncer gets a descriptor of its own: ours may be closed or reopened meanwhile.
     const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        sync_error_ = "cannot sync: " + ErrnoText(errno);
-        ever_failed_ = true;
-        UpdateError();
+        SetSyncError("cannot sync: " + ErrnoText(errno));
         return;
     }
     {

@@ -8,7 +8,10 @@
 // Nothing is lost after the start: a frame that cannot be written (disk full, a file-size limit,
 // the folder removed) is kept in memory, in arrival order, and written before any newer frame as
 // soon as writing works again. Only past kMaxUnwrittenBytes are the oldest unwritten frames
-// dropped, and counted. A frame written in part is cut off again, so the file stays a capture.
+// dropped, and counted, each with the time frames before it. A frame written in part is cut off
+// again, so the file stays a capture; so are the time frames before a frame that could not be
+// written, which are kept with it: the file ends with a whole frame, never with a reception time
+// that would date whatever is written next.
 //
 // Asking the disk to keep what was written (fdatasync, milliseconds) runs on a thread of the
 // writer's own, at most every kSyncInterval (SyncIfDue()); Sync() at the end waits for it.
@@ -63,6 +66,14 @@ class LiveCaptureWriter {
     bool Append(std::span<const std::uint8_t> frame);
     // Tries again to write the unwritten frames; true when none remain.
     bool RetryUnwritten();
+    // Removes the file when no frame was ever written to it and none waits (a connection that
+    // received nothing); true when it was removed.
+    bool RemoveIfEmpty();
+    bool Removed() const { return removed_; }
+    // Writes the unwritten frames, in order and with their time frames, to the file `path`
+    // instead (a capture of their own) and forgets them. Never over the capture itself. False,
+    // with `error`, when they could not be saved: they are still kept then.
+    bool SaveUnwrittenTo(const std::string& path, std::string& error);
 
     // Starts a sync on the syncer's thread unless one started less than kSyncInterval ago;
     // false when writing or the last sync failed (Error()).
@@ -74,12 +85,15 @@ class LiveCaptureWriter {
     // Frames were written since the last sync started.
     bool Unsynced() const { return unsynced_; }
 
-    // Empty before Create/CreateIn succeeded.
+    // Empty before Create/CreateIn succeeded; kept after RemoveIfEmpty.
     const std::string& Path() const { return path_; }
     // Why writing or syncing fails now; empty while it works.
     const std::string& Error() const { return error_; }
     // True once writing or syncing failed since the writer was made.
-    bool EverFailed() const { return ever_failed_; }
+    bool EverFailed() const { return failures_ > 0; }
+    // How often writing or syncing began to fail: an outage counts once, however many frames
+    // it kept.
+    std::int64_t Failures() const { return failures_; }
     std::int64_t FramesWritten() const { return frames_written_; }
     // Frames kept in memory until they can be written, and their bytes (KISS framed).
     std::int64_t UnwrittenFrames() const { return static_cast<std::int64_t>(unwritten_.size()); }
@@ -88,13 +102,18 @@ class LiveCaptureWriter {
     std::int64_t FramesDropped() const { return frames_dropped_; }
 
   private:
+    struct Framed {
+        std::vector<std::uint8_t> bytes;  // KISS framed
+        bool time_frame = false;
+    };
     int CreateExclusive(const std::string& path);  // 0 or errno
     bool Reopen();
     void CloseFile();
-    bool WriteFramed(std::span<const std::uint8_t> framed);
+    bool WriteFramed(const Framed& frame);
     bool WriteUnwritten();
-    void Keep(std::span<const std::uint8_t> framed);
+    void Keep(Framed frame);
     void SetWriteError(std::string what);
+    void SetSyncError(std::string what);
     void TakeSyncResult();
     void UpdateError();
     void SyncerLoop();
@@ -103,15 +122,19 @@ class LiveCaptureWriter {
     DataSync data_sync_;
     std::string path_;
     int fd_ = -1;
-    std::uint64_t good_size_ = 0;  // bytes of complete frames in the file
+    std::uint64_t good_size_ = 0;    // bytes of complete frames in the file
+    std::uint64_t frame_end_ = 0;    // bytes up to the end of the last frame but a time frame
+    std::vector<Framed> time_tail_;  // the time frames written after it
     bool unsynced_ = false;
     bool synced_once_ = false;
     std::chrono::steady_clock::time_point last_sync_{};
-    std::vector<std::uint8_t> framed_;
-    std::deque<std::vector<std::uint8_t>> unwritten_;  // KISS framed, oldest first
+    Framed framed_;
+    std::deque<Framed> unwritten_;  // oldest first
     std::size_t unwritten_bytes_ = 0;
     std::string write_error_, sync_error_, error_;
-    bool ever_failed_ = false;
+    bool write_failing_ = false;  // since the last write that worked
+    std::int64_t failures_ = 0;
+    bool removed_ = false;
     std::int64_t frames_written_ = 0;
     std::int64_t frames_dropped_ = 0;
 

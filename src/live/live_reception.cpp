@@ -57,8 +57,10 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
     }
     if (capture_) capture_->Append(frame);
     time_frame_from_ = is_time_frame ? source : -1;
-    if (!is_time_frame && static_cast<std::int64_t>(frame.size()) >= kMinBeaconFrameLength)
+    if (!is_time_frame && static_cast<std::int64_t>(frame.size()) >= kMinBeaconFrameLength) {
         ++beacons_taken_;
+        oversize_at_beacon_ = OversizeDropped();
+    }
     Decode(frame, false);
 }
 
@@ -106,14 +108,22 @@ void LiveReception::SetDecodingHeld(bool held) {
     }
 }
 
+std::int64_t LiveReception::OversizeDropped() const {
+    std::int64_t dropped = 0;
+    for (const Source& s : sources_)
+        dropped += s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
+    return dropped;
+}
+
 LiveCounts LiveReception::Counts() const {
     LiveCounts counts;
     counts.received = summary_;
     for (const Source& s : sources_) {
         counts.partial_dropped += s.partial_dropped;
-        counts.oversize_dropped += s.deframer.DroppedFrameCount() + (s.deframer.Dropping() ? 1 : 0);
         counts.leading_bytes_discarded += s.leading_bytes;
     }
+    counts.oversize_dropped = OversizeDropped();
+    counts.oversize_since_beacon = counts.oversize_dropped - oversize_at_beacon_;
     return counts;
 }
 

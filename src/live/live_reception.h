@@ -82,6 +82,7 @@ class LiveReception {
         bool own_time_frame = false;  // added by the reception: not a received frame
     };
     void HandleFrame(int source, std::span<const std::uint8_t> frame);
+    std::int64_t OversizeDropped() const;
     void Decode(std::span<const std::uint8_t> frame, bool own_time_frame);
 
     Session& session_;
@@ -94,6 +95,7 @@ class LiveReception {
     int time_frame_from_ = -1;
     std::int64_t beacon_limit_ = -1;
     std::int64_t beacons_taken_ = 0;
+    std::int64_t oversize_at_beacon_ = 0;  // OversizeDropped() when the last beacon came
     std::vector<std::uint8_t> time_frame_;
     // The last time frame decoded: the live stream's reception time, set again after a hold.
     std::vector<std::uint8_t> last_time_frame_;

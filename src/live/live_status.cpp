@@ -52,6 +52,31 @@ std::string LiveIndicatorText(const LiveStatus& status) {
     return best ? StateText(*best) : "off";
 }
 
+LiveLight LiveIndicatorLight(const LiveStatus& status) {
+    if (status.unwritten_frames > 0 || !status.capture_error.empty()) return LiveLight::Trouble;
+    bool waiting = false;
+    for (const LinkStatus& link : status.links) {
+        // Connected to a peer whose last frames were all too long: nothing is coming through.
+        if (link.state == LinkState::Connected)
+            return status.counts.oversize_since_beacon > 0 ? LiveLight::Waiting : LiveLight::On;
+        waiting = waiting || link.state != LinkState::Off;
+    }
+    return waiting ? LiveLight::Waiting : LiveLight::Off;
+}
+
+std::string LiveIndicatorLine(const LiveStatus& status) {
+    const LiveCounts& n = status.counts;
+    std::string text = LiveIndicatorText(status);
+    // "0 beacons" beside the frames dropped would read as if nothing came at all.
+    if (n.received.beacons > 0 || n.oversize_dropped == 0)
+        text += ", " + Count(n.received.beacons, "beacon", "beacons");
+    if (n.oversize_dropped > 0)
+        text += ", " + Count(n.oversize_dropped, "frame", "frames") + " dropped";
+    if (status.unwritten_frames > 0)
+        text += ", " + Count(status.unwritten_frames, "frame", "frames") + " unwritten";
+    return text;
+}
+
 std::string LiveIndicatorTooltip(const LiveStatus& status) {
     std::string text;
     for (const LinkStatus& link : status.links) {

@@ -23,6 +23,7 @@ struct LinkStatus {
 struct LiveCounts {
     ReadSummary received;                      // frames, time frames, beacons, foreign records
     std::int64_t oversize_dropped = 0;         // frames over kLiveMaxFrameLength
+    std::int64_t oversize_since_beacon = 0;    // of those, the ones after the last beacon
     std::int64_t partial_dropped = 0;          // frames cut off by a disconnect
     std::int64_t leading_bytes_discarded = 0;  // bytes before the first FEND of a connection
 };
@@ -35,7 +36,19 @@ struct LiveStatus {
     std::int64_t unwritten_frames = 0;   // kept in memory until writing works again
     std::int64_t unwritten_dropped = 0;  // lost: dropped from memory over the bound
     std::string capture_error;           // why writing/syncing fails now; empty while it works
+    bool capture_removed = false;        // nothing was received: the empty capture was removed
 };
+
+// The indicator's light: grey while off, amber while connecting or retrying or while a connected
+// peer sends only frames too long, green while beacons can come, red while frames wait to be
+// written or the capture fails.
+enum class LiveLight { Off, Waiting, On, Trouble };
+LiveLight LiveIndicatorLight(const LiveStatus& status);
+
+// The indicator's line: LiveIndicatorText, the beacons, the frames dropped as too long and the
+// frames unwritten, each only while it says something: "connected, 28 beacons, 29 frames
+// unwritten", "connected, 14 frames dropped".
+std::string LiveIndicatorLine(const LiveStatus& status);
 
 // Short word for the indicator: "off", "connecting", "connected", "retrying in N s". With several
 // links the best state wins: connected > connecting > retrying > off (the soonest retry shown).

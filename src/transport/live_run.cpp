@@ -69,6 +69,7 @@ void LiveRun::Stop() {
     sync_timer_.stop();
     capture_.RetryUnwritten();
     capture_.Sync();
+    capture_.RemoveIfEmpty();
     AfterWriteAttempt();
 }
 
@@ -84,6 +85,12 @@ bool LiveRun::RetryUnwritten() {
     return all_written && capture_.UnwrittenFrames() == 0;
 }
 
+bool LiveRun::SaveUnwrittenTo(const std::string& path, std::string& error) {
+    const bool saved = capture_.SaveUnwrittenTo(path, error);
+    AfterWriteAttempt();
+    return saved;
+}
+
 const std::string& LiveRun::CapturePath() const {
     return capture_.Path();
 }
@@ -97,10 +104,18 @@ void LiveRun::AfterWriteAttempt() {
     } else {
         unwritten_timer_.stop();
     }
-    if (capture_.EverFailed() && !write_failure_reported_) {
-        write_failure_reported_ = true;
-        if (callbacks_.write_failed)
-            callbacks_.write_failed(capture_.Error().empty() ? "writing failed" : capture_.Error());
+    if (capture_.Failures() > failures_seen_) {
+        failures_seen_ = capture_.Failures();
+        if (!failing_told_) {
+            failing_told_ = true;
+            if (callbacks_.write_failed)
+                callbacks_.write_failed(capture_.Error().empty() ? "writing failed"
+                                                                 : capture_.Error());
+        }
+    }
+    if (failing_told_ && capture_.Error().empty() && capture_.UnwrittenFrames() == 0) {
+        failing_told_ = false;
+        if (callbacks_.caught_up) callbacks_.caught_up();
     }
     Changed();
 }
@@ -118,6 +133,7 @@ LiveStatus LiveRun::Status() const {
     status.unwritten_frames = capture_.UnwrittenFrames();
     status.unwritten_dropped = capture_.FramesDropped();
     status.capture_error = capture_.Error();
+    status.capture_removed = capture_.Removed();
     return status;
 }
 

@@ -3,7 +3,8 @@
 //
 // The capture file is claimed before anything connects, so a folder that cannot take it is
 // refused before a frame arrives. Frames that cannot be written stay in memory (the writer keeps
-// them) and are tried again every kUnwrittenRetryInterval and at every new frame.
+// them) and are tried again every kUnwrittenRetryInterval and at every new frame. A capture that
+// got no frame at all is removed at the stop.
 #pragma once
 
 #include <QObject>
@@ -40,8 +41,11 @@ class LiveRun : public QObject {
 
     struct Callbacks {
         std::function<void(std::int64_t record_number)> beacon;
-        std::function<void()> changed;                                // status changed
-        std::function<void(const std::string& reason)> write_failed;  // first failure of this run
+        std::function<void()> changed;  // status changed
+        // Writing or syncing began to fail (once until it caught up again).
+        std::function<void(const std::string& reason)> write_failed;
+        // After write_failed: every frame kept is written and the capture is on the disk again.
+        std::function<void()> caught_up;
     };
 
     LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent = nullptr);
@@ -52,7 +56,8 @@ class LiveRun : public QObject {
     // StartError() set, when the folder cannot be created or written: nothing connects.
     bool Start();
     const std::string& StartError() const { return start_error_; }
-    // Disconnects every source, writes what it can of the unwritten frames and syncs.
+    // Disconnects every source, writes what it can of the unwritten frames and syncs; removes
+    // the capture when no frame came (Status().capture_removed).
     void Stop();
     bool Running() const { return running_; }
 
@@ -61,6 +66,9 @@ class LiveRun : public QObject {
     void SetDecodingHeld(bool held);
     // One more attempt at the unwritten frames (quit); true when none remain.
     bool RetryUnwritten();
+    // The unwritten frames to another file instead (quit while the disk is still full); false,
+    // with `error`, when they are still kept.
+    bool SaveUnwrittenTo(const std::string& path, std::string& error);
 
     LiveStatus Status() const;
     // Empty until Start() claimed the file.
@@ -83,7 +91,8 @@ class LiveRun : public QObject {
     QTimer unwritten_timer_;
     std::string start_error_;
     bool running_ = false;
-    bool write_failure_reported_ = false;
+    std::int64_t failures_seen_ = 0;  // the capture's Failures() when last looked at
+    bool failing_told_ = false;       // write_failed told, caught_up not yet
 };
 
 }  // namespace okris

@@ -24,30 +24,11 @@ QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-LiveIndicator::Light LightOf(const LiveStatus& status) {
-    if (status.unwritten_frames > 0 || !status.capture_error.empty())
-        return LiveIndicator::Light::Trouble;
-    bool waiting = false;
-    for (const LinkStatus& link : status.links) {
-        if (link.state == LinkState::Connected) return LiveIndicator::Light::On;
-        waiting = waiting || link.state != LinkState::Off;
-    }
-    return waiting ? LiveIndicator::Light::Waiting : LiveIndicator::Light::Off;
-}
-
-std::string Counted(std::int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 LiveIndicator::View LiveIndicatorView(const LiveStatus* status, const std::string& records_text) {
     if (!status) return {LiveIndicator::Light::Off, QStringLiteral("off"), FromUtf8(records_text)};
-    std::string text = LiveIndicatorText(*status) + ", " +
-                       Counted(status->counts.received.beacons, "beacon", "beacons");
-    if (status->unwritten_frames > 0)
-        text += ", " + Counted(status->unwritten_frames, "unwritten", "unwritten");
-    return {LightOf(*status), FromUtf8(text),
+    return {LiveIndicatorLight(*status), FromUtf8(LiveIndicatorLine(*status)),
             FromUtf8(LiveIndicatorTooltip(*status) + "\n\n" + records_text)};
 }
 

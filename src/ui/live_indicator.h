@@ -16,7 +16,7 @@ namespace okris {
 
 class LiveIndicator : public QWidget {
   public:
-    enum class Light { Off, Waiting, On, Trouble };  // grey, amber, green, red
+    using Light = LiveLight;  // grey, amber, green, red
 
     struct View {
         Light light = Light::Off;
@@ -38,10 +38,8 @@ class LiveIndicator : public QWidget {
     bool shown_once_ = false;
 };
 
-// The light: grey while off, amber while connecting or retrying, green while connected, red while
-// frames wait to be written or the capture fails. The text: the state, this connection's beacons
-// and the unwritten frames while there are any. The tooltip: the live status, then
-// `records_text`. No status: no connect yet.
+// LiveIndicatorLight and LiveIndicatorLine; the tooltip: the live status, then `records_text`.
+// No status: no connect yet.
 LiveIndicator::View LiveIndicatorView(const LiveStatus* status, const std::string& records_text);
 
 }  // namespace okris

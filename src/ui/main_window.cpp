@@ -73,6 +73,7 @@ constexpr char kConnectRefusedText[] = "not connected: another command is still 
 constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
 constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
 constexpr char kRangeRefusedText[] = "range not changed: another command is still running";
+constexpr char kWriteFailureBox[] = "CaptureWriteFailure";
 constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
 const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
                                         QStringLiteral("PDF Document (*.pdf)")};
@@ -844,6 +845,10 @@ bool MainWindow::ConnectKiss(const std::string& text) {
             if (!command_running_) ShowWriteFailure();
         });
     };
+    callbacks.caught_up = [this] {
+        write_failure_.clear();  // not told yet: nothing to tell any more
+        QTimer::singleShot(0, this, [this] { ShowCaptureCaughtUp(); });
+    };
     live_ = std::make_unique<LiveRun>(session_, std::move(setup), std::move(callbacks));
     if (!live_->Start()) {
         const std::string reason = live_->StartError();
@@ -877,9 +882,11 @@ void MainWindow::DisconnectKiss() {
     if (!live_) return;
     live_->Stop();
     disconnect_action_->setEnabled(false);
-    session_.display.status_line = "disconnected; " +
-                                   std::filesystem::path(live_->CapturePath()).filename().string() +
-                                   " holds what was received";
+    const std::string name = std::filesystem::path(live_->CapturePath()).filename().string();
+    session_.display.status_line =
+        live_->Status().capture_removed
+            ? "disconnected; nothing was received: the empty capture " + name + " was removed"
+            : "disconnected; " + name + " holds what was received";
     ShowLiveProgress();
 }
 
@@ -983,12 +990,76 @@ void MainWindow::DownloadSatnogsCommand() {
 void MainWindow::ShowWriteFailure() {
     if (write_failure_.empty() || !live_) return;
     const std::string reason = std::exchange(write_failure_, std::string());
-    message_boxes_.warn(
-        this, QStringLiteral("Received frames cannot be written to %1: %2\n\nThey are decoded "
-                             "and shown, and kept in memory until writing works again; the "
-                             "indicator in the status bar counts them.")
-                  .arg(QFile::decodeName(live_->CapturePath().c_str()),
-                       QString::fromUtf8(reason.c_str())));
+    // Beside the window, not in its way: reception goes on, and the box goes once writing works.
+    ShowNotice(this, QString::fromLatin1(kWriteFailureBox),
+               QStringLiteral("Received frames cannot be written to %1: %2\n\nThey are decoded "
+                              "and shown, and kept in memory until writing works again; the "
+                              "indicator in the status bar counts them.")
+                   .arg(QFile::decodeName(live_->CapturePath().c_str()),
+                        QString::fromUtf8(reason.c_str())));
+}
+
+void MainWindow::ShowCaptureCaughtUp() {
+    if (!live_) return;
+    const LiveStatus status = live_->Status();
+    // Failing again since it was announced: the box stays.
+    if (status.unwritten_frames > 0 || !status.capture_error.empty()) return;
+    CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
+    if (command_running_) return;  // the command's own outcome goes in the status line
+    std::string line =
+        "capture caught up: " + std::filesystem::path(status.capture_path).filename().string() +
+        " holds every frame kept while it could not be written";
+    if (status.unwritten_dropped > 0)
+        line += "; " + std::to_string(status.unwritten_dropped) +
+                " frames were lost: too many to keep unwritten";
+    session_.display.status_line = line;
+    ShowDisplayState();
+}
+
+bool MainWindow::SettleUnwrittenFrames() {
+    for (;;) {
+        if (live_->RetryUnwritten()) break;
+        const LiveStatus status = live_->Status();
+        QString question =
+            QStringLiteral("%1 received frames could not be written to %2%3.")
+                .arg(status.unwritten_frames)
+                .arg(QFile::decodeName(status.capture_path.c_str()),
+                     status.capture_error.empty()
+                         ? QString()
+                         : QStringLiteral(": ") + QString::fromUtf8(status.capture_error.c_str()));
+        if (status.unwritten_dropped > 0)
+            question += QStringLiteral(" %1 more were lost already: too many to keep unwritten.")
+                            .arg(status.unwritten_dropped);
+        question += QStringLiteral(
+            "\n\nRetry once there is room again, or save them, with their reception times, to "
+            "another file.");
+        const int choice = message_boxes_.choose(
+            this, question,
+            {QStringLiteral("Retry"), QStringLiteral("Save them elsewhere..."),
+             QStringLiteral("Quit and lose %1 frames").arg(status.unwritten_frames)});
+        if (choice == 2) break;
+        if (choice == 1)
+            SaveUnwrittenElsewhere();  // saved: the next retry finds none left
+        else if (choice != 0)
+            return false;
+    }
+    // Lost or saved as the user said: a close that the forwarding delays does not ask again.
+    CountLiveRecords();
+    live_.reset();
+    return true;
+}
+
+void MainWindow::SaveUnwrittenElsewhere() {
+    const std::filesystem::path capture(live_->CapturePath());
+    const QString start = QDir::home().filePath(
+        QFile::decodeName((capture.stem().string() + "-unwritten.kss").c_str()));
+    const QString path = file_dialog_->ChooseSaveFile(
+        this, QStringLiteral("Save the unwritten frames"), start, kKissFileFilters);
+    if (path.isEmpty()) return;
+    std::string error;
+    if (!live_->SaveUnwrittenTo(QFile::encodeName(path).toStdString(), error))
+        message_boxes_.warn(this, QStringLiteral("The unwritten frames were not saved in %1: %2")
+                                      .arg(path, QString::fromUtf8(error.c_str())));
 }
 
 void MainWindow::WriteChannelTableCommand() {
@@ -1066,22 +1137,18 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (about_box_) about_box_->close();
-    if (live_ && live_->Running()) {
-        live_->Stop();
-        // One more attempt at what could not be written, then the loss is named.
-        if (live_->Status().unwritten_frames > 0 && !live_->RetryUnwritten()) {
-            const LiveStatus status = live_->Status();
-            const std::int64_t lost = status.unwritten_frames + status.unwritten_dropped;
-            message_boxes_.warn(
-                this,
-                QStringLiteral("%1 received frames could not be written to %2 and are lost%3.")
-                    .arg(lost)
-                    .arg(QFile::decodeName(status.capture_path.c_str()),
-                         status.capture_error.empty()
-                             ? QString()
-                             : QStringLiteral(": ") +
-                                   QString::fromUtf8(status.capture_error.c_str())));
+    if (live_) {
+        if (live_->Running()) {
+            live_->Stop();
+            disconnect_action_->setEnabled(false);
         }
+        if (live_->Status().unwritten_frames > 0 && !SettleUnwrittenFrames()) {
+            session_.display.status_line =
+                "disconnected; the frames not written yet are kept and tried again";
+            ShowLiveProgress();
+            return event->ignore();
+        }
+        CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
     }
     // Answers on their way are awaited for a moment, so a beacon a server took is not sent twice:
     // the window closes once they came.

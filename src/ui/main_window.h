@@ -208,6 +208,14 @@ class MainWindow : public QMainWindow, public UiHost {
     bool ConfirmImportWhileConnected();
     void StartRecordsOver();
     void ShowWriteFailure();
+    // Writing the capture works again: the failure's box goes, the status line says so.
+    void ShowCaptureCaughtUp();
+    // At the quit: frames not written yet are tried once more, then the user says whether to
+    // retry, save them elsewhere or lose them. False: the box was closed without an answer and
+    // the window stays.
+    bool SettleUnwrittenFrames();
+    // The unwritten frames to a file the user picks; a failure to save them is told.
+    void SaveUnwrittenElsewhere();
 
     Session session_;
     std::unique_ptr<FileDialog> file_dialog_;

@@ -181,6 +181,45 @@ TEST_F(CaptureOutageTest, OverTheBoundTheOldestUnwrittenFramesAreDroppedAndCount
         ASSERT_EQ(markers[static_cast<std::size_t>(k)], double((k + 25) % 200)) << k;
 }
 
+std::size_t FramedSize(const Bytes& frame) {
+    Bytes framed;
+    AppendKissFrame(framed, frame);
+    return framed.size();
+}
+
+// Filled with beacons, each after its time frame, up to the bound; then a beacon that goes over
+// it by less than a time frame: what is dropped to make room goes whole, so every beacon written
+// at last still follows its own time frame.
+TEST_F(CaptureOutageTest, OverTheBoundABeaconIsDroppedWithItsTimeFrame) {
+    RemoveFolder();
+    const Bytes time = TimeFrame("2024-05-01 12:00:00");
+    const std::size_t pair = FramedSize(time) + FramedSize(Beacon(0, 2000));
+    for (int k = 0; capture.UnwrittenBytes() + pair + 1000 <= LiveCaptureWriter::kMaxUnwrittenBytes;
+         ++k) {
+        capture.Append(time);
+        capture.Append(Beacon(k % 200, 2000));
+    }
+    capture.Append(time);
+    ASSERT_EQ(capture.FramesDropped(), 0);
+    // Over the bound by 1 to FramedSize(time) bytes.
+    const std::size_t over = LiveCaptureWriter::kMaxUnwrittenBytes + 1 - capture.UnwrittenBytes();
+    std::size_t length = 270;
+    while (FramedSize(Beacon(7, length)) < over) ++length;
+    ASSERT_LT(FramedSize(Beacon(7, length)), over + FramedSize(time));
+    capture.Append(Beacon(7, length));
+    ASSERT_GT(capture.FramesDropped(), 0);
+    BringFolderBack();
+    ASSERT_TRUE(capture.Append(time));
+    ASSERT_TRUE(capture.Append(Beacon(1)));
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(path).bytes);
+    ASSERT_EQ(static_cast<std::int64_t>(frames.size()), capture.FramesWritten());
+    ASSERT_EQ(frames.size() % 2, 0u);
+    for (std::size_t k = 0; k < frames.size(); k += 2) {
+        ASSERT_EQ(frames[k], time) << k;
+        ASSERT_NE(frames[k + 1][0], kTimestampFrameType) << k + 1;
+    }
+}
+
 // In a process of its own (the file-size limit is the process's): a limit reached in the middle
 // of a frame, frames kept while it holds, all written in order once it is lifted.
 int WritesAcrossAFileSizeLimit(const std::string& path) {
@@ -208,6 +247,85 @@ TEST(CaptureFileSizeLimitTest, FramesOverTheLimitAreKeptAndWrittenInOrderWhenItI
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TempFolder folder;
     EXPECT_EXIT(std::exit(WritesAcrossAFileSizeLimit(folder / "t.kss")), testing::ExitedWithCode(0),
+                "");
+}
+
+// As WritesAcrossAFileSizeLimit, with a time frame before each beacon and room left for the
+// time frame but not for its beacon: the file must never end with a reception time whose beacon
+// it does not hold (a reader would date the next frame written by it), and that time frame must
+// stay with its beacon.
+int CutsBackToTheLastWholeBeacon(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    LiveCaptureWriter capture;
+    if (!capture.Create(path)) return 10;
+    const Bytes t1 = TimeFrame("2024-05-01 12:00:01"), t2 = TimeFrame("2024-05-01 12:00:02"),
+                t3 = TimeFrame("2024-05-01 12:00:03");
+    if (!capture.Append(t1) || !capture.Append(Beacon(1))) return 11;
+    const auto one_beacon = std::filesystem::file_size(path);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit lifted = limit;
+    limit.rlim_cur = static_cast<rlim_t>(one_beacon + 100);  // t2 fits, its beacon does not
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 12;
+    if (!capture.Append(t2)) return 13;
+    if (capture.Append(Beacon(2))) return 14;
+    if (std::filesystem::file_size(path) != one_beacon) return 15;
+    if (capture.UnwrittenFrames() != 2 || capture.FramesWritten() != 2) return 16;
+    if (setrlimit(RLIMIT_FSIZE, &lifted) != 0) return 17;
+    if (!capture.Append(t3) || !capture.Append(Beacon(3))) return 18;
+    const std::vector<Bytes> expected = {t1, Beacon(1), t2, Beacon(2), t3, Beacon(3)};
+    if (SplitKissFrames(ReadWholeFile(path).bytes) != expected) return 19;
+    if (capture.FramesWritten() != 6) return 20;
+    return 0;
+}
+
+TEST(CaptureFileSizeLimitTest, ATimeFrameWhoseBeaconCannotBeWrittenIsCutOffAndKeptWithIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    EXPECT_EXIT(std::exit(CutsBackToTheLastWholeBeacon(folder / "t.kss")),
+                testing::ExitedWithCode(0), "");
+}
+
+// Quitting while the disk is still full: the kept frames, time frames and all, go to a file the
+// user picks, never over the capture itself (which would lose what it holds).
+int SavesTheKeptFramesElsewhere(const std::filesystem::path& folder) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string path = (folder / "t.kss").string();
+    LiveCaptureWriter capture;
+    if (!capture.Create(path)) return 10;
+    const Bytes t1 = TimeFrame("2024-05-01 12:00:01"), t2 = TimeFrame("2024-05-01 12:00:02"),
+                t3 = TimeFrame("2024-05-01 12:00:03");
+    if (!capture.Append(t1) || !capture.Append(Beacon(1, 4000))) return 11;
+    const auto written = std::filesystem::file_size(path);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(written);  // the kept frames fit in a file of their own
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 12;
+    for (const Bytes& frame : {t2, Beacon(2), t3, Beacon(3)})
+        if (capture.Append(frame)) return 13;
+    std::filesystem::create_symlink(path, folder / "link.kss");
+    std::string error;
+    for (const std::filesystem::path& same : {folder / "t.kss", folder / "link.kss"}) {
+        if (capture.SaveUnwrittenTo(same.string(), error)) return 14;
+        if (error.find("the capture itself") == std::string::npos) return 15;
+    }
+    if (capture.SaveUnwrittenTo((folder / "missing" / "kept.kss").string(), error)) return 16;
+    if (error.find("No such file or directory") == std::string::npos) return 17;
+    if (capture.UnwrittenFrames() != 4 || std::filesystem::file_size(path) != written) return 18;
+    const std::string elsewhere = (folder / "kept.kss").string();
+    if (!capture.SaveUnwrittenTo(elsewhere, error)) return 19;
+    if (capture.UnwrittenFrames() != 0 || capture.UnwrittenBytes() != 0) return 20;
+    const std::vector<Bytes> kept = {t2, Beacon(2), t3, Beacon(3)};
+    if (SplitKissFrames(ReadWholeFile(elsewhere).bytes) != kept) return 21;
+    const std::vector<Bytes> in_capture = {t1, Beacon(1, 4000)};
+    if (SplitKissFrames(ReadWholeFile(path).bytes) != in_capture) return 22;
+    return 0;
+}
+
+TEST(CaptureFileSizeLimitTest, TheKeptFramesAreSavedElsewhereButNeverOverTheCapture) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempFolder folder;
+    EXPECT_EXIT(std::exit(SavesTheKeptFramesElsewhere(folder.path())), testing::ExitedWithCode(0),
                 "");
 }
 

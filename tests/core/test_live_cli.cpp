@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -153,6 +154,9 @@ TEST_F(LiveCliTest, SigtermEndsTheRunAndTheExportsAreStillWritten) {
         std::string::npos)
         << cli.Stderr();
     EXPECT_TRUE(std::filesystem::exists(folder / "live.csv"));
+    // Nothing was received: no empty capture is left behind.
+    EXPECT_EQ(CapturePath(), "");
+    EXPECT_NE(cli.Stderr().find("nothing was received"), std::string::npos) << cli.Stderr();
 }
 
 TEST_F(LiveCliTest, RefusedConnectionIsRetriedWithGrowingDelays) {
@@ -423,6 +427,39 @@ TEST_F(LiveCliTest, FileSizeLimitKeepsFramesAndReportsThoseFinallyLost) {
     EXPECT_NE(cli.Stderr().find("File too large"), std::string::npos) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("are lost"), std::string::npos) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("20 records"), std::string::npos) << cli.Stderr();
+}
+
+// SIGTERM while the limit still holds: one more try, then the frames lost are counted, and the
+// capture ends with the last beacon it holds whole, never a time frame whose beacon was lost.
+TEST_F(LiveCliTest, SigtermWhileTheLimitHoldsNamesTheLossAndEndsTheCaptureOnAWholeBeacon) {
+    if (!std::filesystem::exists(kPrlimit)) GTEST_SKIP() << "no " << kPrlimit;
+    const Bytes stream = Kiss(LongBeacons(20));
+    LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+        SendInRandomPieces(fd, stream, 18);
+        HoldOpen(fd, stopping);
+    });
+    std::vector<std::string> args = Args({"--kiss", server.source(), "--csv", "-"});
+    args.insert(args.begin(), {kPrlimit, kFileSizeLimit});
+    CliProcess cli(args, folder / "stderr.txt");
+    ASSERT_TRUE(cli.WaitForStderr("record 20:")) << cli.Stderr();
+    cli.Signal(SIGTERM);
+    ASSERT_EQ(cli.Wait(), 1) << cli.Stderr();
+    long long written = -1, lost = -1;
+    const std::size_t at = cli.Stderr().find(" frames written, ");
+    ASSERT_NE(at, std::string::npos) << cli.Stderr();
+    const std::size_t open = cli.Stderr().rfind('(', at);
+    ASSERT_EQ(std::sscanf(cli.Stderr().c_str() + open, "(%lld frames written, %lld lost)", &written,
+                          &lost),
+              2)
+        << cli.Stderr();
+    EXPECT_EQ(written + lost, 40);
+    EXPECT_NE(cli.Stderr().find(std::to_string(lost) + " frames received are not in the capture"),
+              std::string::npos)
+        << cli.Stderr();
+    const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(CapturePath()).bytes);
+    ASSERT_EQ(static_cast<long long>(frames.size()), written);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NE(frames.back()[0], kTimestampFrameType);
 }
 
 TEST_F(LiveCliTest, CaptureThatCatchesUpAfterALimitIsLiftedEndsWithEveryFrame) {

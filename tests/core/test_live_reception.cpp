@@ -236,6 +236,36 @@ TEST_F(LiveReceptionTest, OversizeFrameCutOffByADisconnectIsCountedOnceAsOversiz
     EXPECT_EQ(session.store.RecordCount(), 1);
 }
 
+// A peer that sends only frames too long looks connected: the indicator needs to know that no
+// beacon came since the drops, whichever source sent them.
+TEST_F(LiveReceptionTest, FramesTooLongAreCountedSinceTheLastBeacon) {
+    struct Step {
+        int source;
+        Bytes bytes;
+        std::int64_t dropped, since_beacon;
+    };
+    const Bytes junk = Kiss({Bytes(kLiveMaxFrameLength + 1, 0x41)});
+    const Step steps[] = {
+        {0, junk, 1, 1},
+        {0, junk, 2, 2},
+        {0, Kiss({Beacon(1)}), 2, 0},
+        {1, junk, 3, 1},
+        {0, Kiss({Bytes(20, 0x42)}), 3, 1},  // a short frame is no beacon
+        {1, Kiss({Beacon(2)}), 3, 0},
+        {0, Kiss({Beacon(3), Bytes(kLiveMaxFrameLength + 1, 0x41), Beacon(4)}), 4, 0},
+    };
+    LiveReception live(session, nullptr, Clock());
+    live.AddSource();
+    live.AddSource();
+    int k = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(k++));
+        live.Push(step.source, step.bytes);
+        EXPECT_EQ(live.Counts().oversize_dropped, step.dropped);
+        EXPECT_EQ(live.Counts().oversize_since_beacon, step.since_beacon);
+    }
+}
+
 TEST_F(LiveReceptionTest, FramesAreDecodedWhileTheFolderIsGoneAndAllAreWrittenWhenItIsBack) {
     const std::filesystem::path sub = folder.path() / "gone";
     std::filesystem::create_directories(sub);

@@ -1,4 +1,4 @@
-// The connection indicator's word and tooltip, from plain status data.
+// The connection indicator's word, light, line and tooltip, from plain status data.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -110,6 +110,65 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 frames written"},
         TooltipCase{"NothingYet", LiveStatus{},
                     "no source\ncapture: none\n0 frames, 0 beacons received\n0 frames written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LineCase {
+    const char* name;
+    LinkState state;
+    std::int64_t beacons;
+    std::int64_t oversize_dropped;
+    std::int64_t oversize_since_beacon;
+    std::int64_t unwritten;
+    std::string capture_error;
+    LiveLight light;
+    std::string expected;
+};
+
+class LiveIndicatorLineTest : public testing::TestWithParam<LineCase> {};
+
+// The light says whether beacons are being received and recorded; the line says in one unit per
+// count what the light is about.
+TEST_P(LiveIndicatorLineTest, TheLightAndTheLineTellWhatIsWrong) {
+    const LineCase& c = GetParam();
+    LiveStatus status;
+    status.links = {Link("127.0.0.1:8001", c.state, c.state == LinkState::Retrying ? 5 : 0)};
+    status.counts.received.beacons = c.beacons;
+    status.counts.oversize_dropped = c.oversize_dropped;
+    status.counts.oversize_since_beacon = c.oversize_since_beacon;
+    status.unwritten_frames = c.unwritten;
+    status.capture_error = c.capture_error;
+    EXPECT_EQ(LiveIndicatorLight(status), c.light);
+    EXPECT_EQ(LiveIndicatorLine(status), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LiveIndicatorLineTest,
+    testing::Values(
+        LineCase{"NothingYet", LinkState::Connected, 0, 0, 0, 0, "", LiveLight::On,
+                 "connected, 0 beacons"},
+        LineCase{"Receiving", LinkState::Connected, 12, 0, 0, 0, "", LiveLight::On,
+                 "connected, 12 beacons"},
+        LineCase{"Connecting", LinkState::Connecting, 0, 0, 0, 0, "", LiveLight::Waiting,
+                 "connecting, 0 beacons"},
+        LineCase{"Retrying", LinkState::Retrying, 4, 0, 0, 0, "", LiveLight::Waiting,
+                 "retrying in 5 s, 4 beacons"},
+        LineCase{"Off", LinkState::Off, 7, 0, 0, 0, "", LiveLight::Off, "off, 7 beacons"},
+        LineCase{"JunkOnly", LinkState::Connected, 0, 31, 31, 0, "", LiveLight::Waiting,
+                 "connected, 31 frames dropped"},
+        LineCase{"OneJunkFrame", LinkState::Connected, 0, 1, 1, 0, "", LiveLight::Waiting,
+                 "connected, 1 frame dropped"},
+        LineCase{"JunkSinceTheLastBeacon", LinkState::Connected, 3, 5, 2, 0, "", LiveLight::Waiting,
+                 "connected, 3 beacons, 5 frames dropped"},
+        LineCase{"BeaconsSinceTheLastJunk", LinkState::Connected, 3, 5, 0, 0, "", LiveLight::On,
+                 "connected, 3 beacons, 5 frames dropped"},
+        LineCase{"Unwritten", LinkState::Connected, 28, 0, 0, 29, "No space left on device",
+                 LiveLight::Trouble, "connected, 28 beacons, 29 frames unwritten"},
+        LineCase{"OneUnwritten", LinkState::Connected, 1, 0, 0, 1, "File too large",
+                 LiveLight::Trouble, "connected, 1 beacon, 1 frame unwritten"},
+        LineCase{"UnwrittenBeatsJunk", LinkState::Connected, 0, 4, 4, 2, "File too large",
+                 LiveLight::Trouble, "connected, 4 frames dropped, 2 frames unwritten"},
+        LineCase{"SyncFailing", LinkState::Connected, 9, 0, 0, 0, "cannot sync: Input/output error",
+                 LiveLight::Trouble, "connected, 9 beacons"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -79,8 +79,10 @@ class TestLiveRun : public QObject {
         SendingServer server({Kiss(beacons)});
         Session session;
         std::vector<std::string> failures;
+        int caught_up = 0;
         LiveRun::Callbacks callbacks;
         callbacks.write_failed = [&](const std::string& reason) { failures.push_back(reason); };
+        callbacks.caught_up = [&] { ++caught_up; };
         LiveRunSetup setup;
         setup.sources = {TcpSource("127.0.0.1", server.port())};
         setup.capture_folder = folder / "passes";
@@ -91,9 +93,11 @@ class TestLiveRun : public QObject {
         QCOMPARE(session.store.RecordCount(), std::int64_t{2});  // decoded all the same
         QCOMPARE(failures.size(), std::size_t{1});
         QVERIFY(!run.Status().capture_error.empty());
+        QCOMPARE(caught_up, 0);
         // No frame comes any more: the run's own retry writes them once the folder is back.
         std::filesystem::create_directories(setup.capture_folder);
         QTRY_COMPARE(run.Status().unwritten_frames, std::int64_t{0});
+        QCOMPARE(caught_up, 1);
         QCOMPARE(run.Status().frames_written, std::int64_t{4});
         QVERIFY(run.Status().capture_error.empty());
         const std::vector<Bytes> frames = SplitKissFrames(ReadWholeFile(run.CapturePath()).bytes);
@@ -101,6 +105,43 @@ class TestLiveRun : public QObject {
         QCOMPARE(frames[1], beacons[0]);
         QCOMPARE(frames[3], beacons[1]);
         QCOMPARE(failures.size(), std::size_t{1});
+    }
+
+    void captureWithoutAFrameIsRemovedAtTheStop_data() {
+        QTest::addColumn<int>("beacons");
+        QTest::addColumn<bool>("junk");  // a frame too long first, dropped unwritten
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("nothing received") << 0 << false << false;
+        QTest::newRow("only a frame too long") << 0 << true << false;
+        QTest::newRow("a beacon") << 1 << false << true;
+        QTest::newRow("a beacon after a frame too long") << 1 << true << true;
+    }
+    void captureWithoutAFrameIsRemovedAtTheStop() {
+        QFETCH(int, beacons);
+        QFETCH(bool, junk);
+        QFETCH(bool, kept);
+        TempFolder folder;
+        std::vector<Bytes> frames;
+        if (junk) frames.push_back(Bytes(kLiveMaxFrameLength + 1, 0x41));
+        for (int k = 1; k <= beacons; ++k) frames.push_back(Beacon(k));
+        SendingServer server({Kiss(frames)});
+        Session session;
+        LiveRunSetup setup;
+        setup.sources = {TcpSource("127.0.0.1", server.port())};
+        setup.capture_folder = folder.path().string();
+        LiveRun run(session, setup, {});
+        QVERIFY(run.Start());
+        const std::string path = run.CapturePath();
+        QTRY_COMPARE(run.Status().links.at(0).state, LinkState::Connected);
+        QTRY_COMPARE(run.Status().counts.oversize_dropped, std::int64_t{junk ? 1 : 0});
+        QTRY_COMPARE(run.Status().frames_written, std::int64_t{2 * beacons});
+        QVERIFY(std::filesystem::exists(path));
+
+        run.Stop();
+
+        QCOMPARE(std::filesystem::exists(path), kept);
+        QCOMPARE(run.Status().capture_removed, !kept);
+        QCOMPARE(FilesIn(folder.path()).size(), std::size_t{kept ? 1u : 0u});
     }
 
     void heldDecodingWritesAtOnceAndDecodesAtTheRelease() {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -15,10 +16,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <deque>
 #include <functional>
 
 #include "../core/live_test_support.h"
+#include "model/file_bytes.h"
 #include "model/record_origins.h"
+#include "readers/kiss_reader.h"
 #include "transport/live_run.h"
 #include "ui/connect_dialog.h"
 #include "ui/live_indicator.h"
@@ -75,6 +79,12 @@ struct Boxes {
     QStringList warnings;
     QStringList questions;
     bool answer = true;
+    // Questions with answers of their own: each asked, the answers offered, the index given
+    // (from `choices`, in turn; -1, closed without one, when they run out).
+    QStringList choice_questions;
+    QList<QStringList> offered_answers;
+    std::deque<int> choices;
+    std::function<void(int choice)> before_answer;  // what the user does before answering
 
     MessageBoxes Hooks() {
         MessageBoxes boxes;
@@ -82,6 +92,14 @@ struct Boxes {
         boxes.confirm = [this](QWidget*, const QString& question) {
             questions << question;
             return answer;
+        };
+        boxes.choose = [this](QWidget*, const QString& question, const QStringList& answers) {
+            choice_questions << question;
+            offered_answers << answers;
+            const int choice = choices.empty() ? -1 : choices.front();
+            if (!choices.empty()) choices.pop_front();
+            if (before_answer) before_answer(choice);
+            return choice;
         };
         return boxes;
     }
@@ -264,26 +282,34 @@ class LiveConnectTest : public QObject {
         QTest::addColumn<int>("beacons");
         QTest::addColumn<int>("unwritten");
         QTest::addColumn<QString>("capture_error");
+        QTest::addColumn<int>("dropped");  // frames too long, none of them followed by a beacon
         QTest::addColumn<LiveIndicator::Light>("light");
         QTest::addColumn<QString>("text");
         using L = LiveIndicator::Light;
-        QTest::newRow("connecting") << 1 << 0 << 0 << "" << L::Waiting << "connecting, 0 beacons";
-        QTest::newRow("connected") << 2 << 12 << 0 << "" << L::On << "connected, 12 beacons";
-        QTest::newRow("one beacon") << 2 << 1 << 0 << "" << L::On << "connected, 1 beacon";
-        QTest::newRow("retrying") << 3 << 4 << 0 << "" << L::Waiting
+        QTest::newRow("connecting")
+            << 1 << 0 << 0 << "" << 0 << L::Waiting << "connecting, 0 beacons";
+        QTest::newRow("connected") << 2 << 12 << 0 << "" << 0 << L::On << "connected, 12 beacons";
+        QTest::newRow("one beacon") << 2 << 1 << 0 << "" << 0 << L::On << "connected, 1 beacon";
+        QTest::newRow("retrying") << 3 << 4 << 0 << "" << 0 << L::Waiting
                                   << "retrying in 5 s, 4 beacons";
-        QTest::newRow("best link wins") << 32 << 4 << 0 << "" << L::On << "connected, 4 beacons";
-        QTest::newRow("off after a disconnect") << 0 << 7 << 0 << "" << L::Off << "off, 7 beacons";
-        QTest::newRow("unwritten frames") << 2 << 9 << 3 << "No space left on device" << L::Trouble
-                                          << "connected, 9 beacons, 3 unwritten";
+        QTest::newRow("best link wins")
+            << 32 << 4 << 0 << "" << 0 << L::On << "connected, 4 beacons";
+        QTest::newRow("off after a disconnect")
+            << 0 << 7 << 0 << "" << 0 << L::Off << "off, 7 beacons";
+        QTest::newRow("unwritten frames")
+            << 2 << 9 << 3 << "No space left on device" << 0 << L::Trouble
+            << "connected, 9 beacons, 3 frames unwritten";
         QTest::newRow("capture failing, nothing waiting")
-            << 2 << 9 << 0 << "cannot sync" << L::Trouble << "connected, 9 beacons";
+            << 2 << 9 << 0 << "cannot sync" << 0 << L::Trouble << "connected, 9 beacons";
+        QTest::newRow("a peer sending only frames too long")
+            << 2 << 0 << 0 << "" << 14 << L::Waiting << "connected, 14 frames dropped";
     }
     void indicatorView() {
         QFETCH(int, links);
         QFETCH(int, beacons);
         QFETCH(int, unwritten);
         QFETCH(QString, capture_error);
+        QFETCH(int, dropped);
         QFETCH(LiveIndicator::Light, light);
         QFETCH(QString, text);
         LiveStatus status;
@@ -299,6 +325,7 @@ class LiveConnectTest : public QObject {
         status.counts.received.beacons = beacons;
         status.unwritten_frames = unwritten;
         status.capture_error = capture_error.toStdString();
+        status.counts.oversize_dropped = status.counts.oversize_since_beacon = dropped;
 
         const LiveIndicator::View view = LiveIndicatorView(&status, "2 records in view");
 
@@ -445,9 +472,29 @@ class LiveConnectTest : public QObject {
         QCOMPARE(window.session().store.Value(after_files + 2, 40), 5.0);
     }
 
+    // A connection that received nothing leaves no empty capture behind, and says so.
+    void disconnectWithNothingReceivedRemovesTheCapture() {
+        BatchServer server({});
+        MainWindow window(Setup());
+        QVERIFY(window.ConnectKiss(server.source()));
+        const QString capture = QString::fromStdString(window.Live()->CapturePath());
+        QTRY_COMPARE_WITH_TIMEOUT(IndicatorText(window), QStringLiteral("connected, 0 beacons"),
+                                  kWaitMs);
+        QVERIFY(QFileInfo::exists(capture));
+
+        window.DisconnectKiss();
+
+        QVERIFY(!QFileInfo::exists(capture));
+        const QString line = StatusLine(window);
+        QVERIFY2(line.contains(QStringLiteral("nothing was received")) &&
+                     line.contains(QFileInfo(capture).fileName() + " was removed"),
+                 qPrintable(line));
+    }
+
     // Writing fails once the capture reaches the size this process may write: the frames are
-    // decoded all the same, one message box says so, the indicator counts them until they are
-    // written, and quitting with some still unwritten names how many are lost.
+    // decoded all the same, a box beside the window says so without holding it up, the indicator
+    // counts them until they are written, and once they are the box goes and the status line says
+    // the capture caught up.
     void captureThatCannotBeWrittenIsToldAndCounted() {
         BatchServer server({BeaconStream(1, 2), BeaconStream(3, 2), BeaconStream(5, 2),
                             BeaconStream(7, 2), BeaconStream(9, 2)});
@@ -462,31 +509,123 @@ class LiveConnectTest : public QObject {
 
         server.SendNext();
         QTRY_COMPARE_WITH_TIMEOUT(window->session().store.RecordCount(), 4, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes_.warnings.size(), 1, kWaitMs);
-        QVERIFY2(boxes_.warnings[0].contains(capture), qPrintable(boxes_.warnings[0]));
-        QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(*window).endsWith(" unwritten"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(WriteFailureBox(*window), kWaitMs);
+        QVERIFY2(WriteFailureBox(*window)->text().contains(capture),
+                 qPrintable(WriteFailureBox(*window)->text()));
+        QVERIFY(!WriteFailureBox(*window)->isModal());
+        QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(*window).endsWith(" frames unwritten"), kWaitMs);
         QCOMPARE(Indicator(*window)->Shown().light, LiveIndicator::Light::Trouble);
-        server.SendNext();  // still failing: no second box
+        server.SendNext();  // still failing: the same box
         QTRY_COMPARE_WITH_TIMEOUT(window->session().store.RecordCount(), 6, kWaitMs);
+        QCOMPARE(window->findChildren<QMessageBox*>().size(), 1);
 
         limit.Lift();
         server.SendNext();
         QTRY_COMPARE_WITH_TIMEOUT(IndicatorText(*window), QStringLiteral("connected, 8 beacons"),
                                   kWaitMs);
         QCOMPARE(window->Live()->Status().frames_written, std::int64_t{16});
-        QCOMPARE(boxes_.warnings.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!WriteFailureBox(*window), kWaitMs);
+        QVERIFY2(StatusLine(*window).contains(QStringLiteral("capture caught up")),
+                 qPrintable(StatusLine(*window)));
+        QVERIFY(boxes_.warnings.isEmpty());
 
-        // Failing again at the quit: one more try, then the loss is named.
+        // Failing again: a box again, and at the quit the frames still unwritten are not lost
+        // without asking.
         QVERIFY(limit.Set(QFileInfo(capture).size()));
         server.SendNext();
         QTRY_COMPARE_WITH_TIMEOUT(window->session().store.RecordCount(), 10, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window->Live()->Status().unwritten_frames > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(WriteFailureBox(*window), kWaitMs);
         const std::int64_t unwritten = window->Live()->Status().unwritten_frames;
-        window->close();
-        QCOMPARE(boxes_.warnings.size(), 2);
-        QVERIFY2(boxes_.warnings[1].startsWith(QString::number(unwritten) + " received frames"),
-                 qPrintable(boxes_.warnings[1]));
-        QVERIFY(boxes_.warnings[1].contains(capture));
+        boxes_.choices = {2};
+        QVERIFY(window->close());
+        QCOMPARE(boxes_.choice_questions.size(), 1);
+        QVERIFY2(
+            boxes_.choice_questions[0].startsWith(QString::number(unwritten) + " received frames"),
+            qPrintable(boxes_.choice_questions[0]));
+        QVERIFY(boxes_.choice_questions[0].contains(capture));
+        QCOMPARE(boxes_.offered_answers[0],
+                 (QStringList{"Retry", "Save them elsewhere...",
+                              QStringLiteral("Quit and lose %1 frames").arg(unwritten)}));
+        QVERIFY(!WriteFailureBox(*window));
+    }
+
+    // Quitting while frames wait to be written: retried, saved elsewhere with their time frames,
+    // or lost, as the user answers; a box closed without an answer keeps the window open.
+    void quitWithUnwrittenFramesAsksWhatToDo_data() {
+        QTest::addColumn<QList<int>>("choices");        // 0 Retry, 1 Save them elsewhere..., 2 Quit
+        QTest::addColumn<QStringList>("save_answers");  // "@/" the temporary folder; "" cancelled
+        QTest::addColumn<bool>("room_made");            // the limit lifted before the first answer
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("kept_in");  // where the unwritten beacons end up; "" lost
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("retry once there is room")
+            << QList<int>{0} << QStringList{} << true << true << "capture" << 0;
+        QTest::newRow("retry while still full, then quit and lose")
+            << QList<int>{0, 2} << QStringList{} << false << true << "" << 0;
+        QTest::newRow("save them elsewhere")
+            << QList<int>{1} << QStringList{"@/kept.kss"} << false << true << "@/kept.kss" << 0;
+        QTest::newRow("saving cancelled, then saved")
+            << QList<int>{1, 1} << QStringList{"", "@/kept.kss"} << false << true << "@/kept.kss"
+            << 0;
+        QTest::newRow("saving fails, then quit and lose")
+            << QList<int>{1, 2} << QStringList{"@/missing/kept.kss"} << false << true << "" << 1;
+        QTest::newRow("closed without an answer")
+            << QList<int>{-1} << QStringList{} << false << false << "" << 0;
+    }
+    void quitWithUnwrittenFramesAsksWhatToDo() {
+        QFETCH(QList<int>, choices);
+        QFETCH(QStringList, save_answers);
+        QFETCH(bool, room_made);
+        QFETCH(bool, closes);
+        QFETCH(QString, kept_in);
+        QFETCH(int, warnings);
+        const auto in_folder = [&](QString path) {
+            return path.replace(QStringLiteral("@/"), dir_->path() + "/");
+        };
+        BatchServer server({BeaconStream(1, 4), BeaconStream(5, 2)});
+        server.SendNext();
+        auto dialog = std::make_unique<ScriptedFileDialog>();
+        for (const QString& answer : save_answers)
+            dialog->save_answers.push_back(in_folder(answer));
+        auto window = std::make_unique<MainWindow>(Setup(std::move(dialog)));
+        QVERIFY(window->ConnectKiss(server.source()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->Live()->Status().frames_written == 8, kWaitMs);
+        const QString capture = QString::fromStdString(window->Live()->CapturePath());
+        FileSizeLimit limit;
+        QVERIFY(limit.Set(QFileInfo(capture).size()));
+        server.SendNext();
+        QTRY_VERIFY_WITH_TIMEOUT(window->Live()->Status().unwritten_frames == 4, kWaitMs);
+        boxes_.choices.assign(choices.begin(), choices.end());
+        if (room_made) boxes_.before_answer = [&](int) { limit.Lift(); };
+
+        QCOMPARE(window->close(), closes);
+
+        QCOMPARE(boxes_.choice_questions.size(), choices.size());
+        for (const QStringList& offered : boxes_.offered_answers)
+            QCOMPARE(offered.value(2), QStringLiteral("Quit and lose 4 frames"));
+        QCOMPARE(boxes_.warnings.size(), warnings);
+        limit.Lift();
+        if (!closes) {
+            QCOMPARE(window->Live()->Status().unwritten_frames, std::int64_t{4});
+            return;
+        }
+        if (kept_in != "capture") {
+            // The capture ends with the last beacon it holds whole, not a time frame.
+            const auto in_capture = SplitKissFrames(ReadWholeFile(Utf8(capture)).bytes);
+            QCOMPARE(in_capture.size(), std::size_t{8});
+            QCOMPARE(in_capture.back(), test_support::Beacon(4));
+        }
+        if (kept_in.isEmpty()) return;
+        const std::vector<std::vector<std::uint8_t>> frames = SplitKissFrames(
+            ReadWholeFile(Utf8(kept_in == "capture" ? capture : in_folder(kept_in))).bytes);
+        // What was kept starts with the first unwritten beacon's time frame.
+        const std::size_t first = kept_in == "capture" ? 8 : 0;
+        QCOMPARE(frames.size(), first + 4);
+        QCOMPARE(frames[first][0], kTimestampFrameType);
+        QCOMPARE(frames[first + 1], test_support::Beacon(5));
+        QCOMPARE(frames[first + 2][0], kTimestampFrameType);
+        QCOMPARE(frames[first + 3], test_support::Beacon(6));
     }
 
   private:
@@ -502,6 +641,11 @@ class LiveConnectTest : public QObject {
         return Find<QLabel>(&window, QStringLiteral("LiveIndicatorText"))->text();
     }
     static QString Tooltip(MainWindow& window) { return Indicator(window)->toolTip(); }
+    // The box that tells the capture cannot be written, while it is open.
+    static QMessageBox* WriteFailureBox(MainWindow& window) {
+        auto* box = window.findChild<QMessageBox*>(QStringLiteral("CaptureWriteFailure"));
+        return box && box->isVisible() ? box : nullptr;
+    }
     static QString StatusLine(MainWindow& window) {
         return Find<QLineEdit>(&window, QStringLiteral("Text4"))->text();
     }
