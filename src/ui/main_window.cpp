@@ -168,6 +168,12 @@ class FollowsVisibility : public QObject {
     QWidget* follower_;
 };
 
+// The status line carries paths: UTF-8, cut at the end to the line's width.
+void ShowStatusText(QLineEdit& line, const std::string& text) {
+    ShowElidedWithTooltip(line,
+                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 // Runs `apply` and remembers `now` when the control does not show it yet.
 template <typename Apply>
 void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
@@ -518,7 +524,10 @@ void MainWindow::PlaceLowerControls(QSize client) {
     chart_style_box_->setGeometry(r.check1);
     chart_axis_box_->setGeometry(r.check2);
     snapshot_button_->setGeometry(r.command1);
-    status_line_->setGeometry(r.text4);
+    if (status_line_->geometry() != r.text4) {
+        status_line_->setGeometry(r.text4);
+        ShowStatusText(*status_line_, shown_.status_line);  // cut anew for its new width
+    }
     record_counter_->setGeometry(r.text2);
     record_scroll_bar_->setGeometry(r.hscroll1);
 }
@@ -608,10 +617,8 @@ void MainWindow::ShowDisplayState() {
             NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
         ShowWithTooltipWhenCut(*record_counter_, text);
     });
-    // The status line carries paths: UTF-8.
-    UpdateIfChanged(shown_.status_line, StatusLineText(), [this](const std::string& t) {
-        status_line_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-    });
+    UpdateIfChanged(shown_.status_line, StatusLineText(),
+                    [this](const std::string& t) { ShowStatusText(*status_line_, t); });
     {
         // Setting the range may move the bar; that is no user's move.
         const QSignalBlocker block(record_scroll_bar_);
