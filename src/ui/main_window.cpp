@@ -301,6 +301,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     settings_file_ = std::move(loaded.file);
     capture_folder_ = std::move(loaded.capture_folder);
     live_refresh_ = new QTimer(this);
+    live_refresh_->setObjectName(QStringLiteral("LiveRefresh"));
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
 
@@ -897,16 +898,14 @@ bool MainWindow::LiveConnected() const {
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
     last_live_refresh_ = clock_();
+    // A load runs events while it reads: the records it has read so far are no live records and
+    // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
+    if (busy_) return ShowLiveIndicator();
     CountLiveRecords();
     const std::int64_t count = session_.store.RecordCount();
     if (count != live_shown_count_) {
-        // Following the newest record only when the user was on the last one (or none).
-        const bool on_last =
-            live_shown_count_ == 0 || session_.display.record_position >= live_shown_count_;
+        ShowArrivedRecords(session_, live_shown_count_);
         live_shown_count_ = count;
-        RefreshRecordIndicator(session_);
-        if (on_last) ScrollTo(session_, count);
-        RedrawChart(session_);
     }
     ShowDisplayState();
     ShowLiveIndicator();
