@@ -137,6 +137,29 @@ std::string BoundText(std::chrono::sys_seconds time) {
     return text;
 }
 
+// The records with the earliest and the latest full reception time inside `range` (the first of
+// equals); 0 when none has one. Records come in any order: an older capture may follow live ones.
+struct TimeExtent {
+    std::int64_t earliest = 0, latest = 0;
+};
+TimeExtent ExtentOf(const RecordStore& store, const TimeRange& range) {
+    TimeExtent extent;
+    std::chrono::sys_seconds earliest{}, latest{};
+    for (std::int64_t n = 1; n <= store.RecordCount(); ++n) {
+        const auto time = ParseReceptionTime(store.CaptureTime(n));
+        if (!time || !range.Contains(*time)) continue;
+        if (extent.earliest == 0 || *time < earliest) {
+            extent.earliest = n;
+            earliest = *time;
+        }
+        if (extent.latest == 0 || *time > latest) {
+            extent.latest = n;
+            latest = *time;
+        }
+    }
+    return extent;
+}
+
 }  // namespace
 
 bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next) {
@@ -253,33 +276,28 @@ std::string_view RowLabel(const RecordStore& store, std::int64_t row) {
 }
 
 std::string TimeSpanText(const RecordStore& store) {
-    std::string text = "time span: ";
-    text += store.CaptureTime(1);
-    text += " -> ";
-    text += store.CaptureTime(store.RecordCount());
-    return text;
+    return TimeSpanText(store, TimeRange{});
 }
 
 std::string TimeSpanText(const RecordStore& store, const TimeRange& range) {
-    if (!range.Bounded()) return TimeSpanText(store);
-    const std::int64_t count = store.RecordCount();
-    auto inside = [&](std::int64_t n) {
-        return PlaceInRange(range, store.CaptureTime(n)) == RangePlace::kInside;
-    };
-    // From both ends: a range usually lies near one of them, so few records are read.
-    std::int64_t first = 1;
-    while (first <= count && !inside(first)) ++first;
-    if (first > count) {
+    const TimeExtent extent = ExtentOf(store, range);
+    if (!range.Bounded()) {
+        // Without any full reception time, the texts the first and the last record have.
+        std::string text = "time span: ";
+        text += store.CaptureTime(extent.earliest > 0 ? extent.earliest : 1);
+        text += " -> ";
+        text += store.CaptureTime(extent.latest > 0 ? extent.latest : store.RecordCount());
+        return text;
+    }
+    if (extent.earliest == 0) {
         if (!range.from) return "range empty: before " + BoundText(*range.to);
         if (!range.to) return "range empty: from " + BoundText(*range.from);
         return "range empty: " + BoundText(*range.from) + " -> " + BoundText(*range.to);
     }
-    std::int64_t last = count;
-    while (!inside(last)) --last;
     std::string text = "range: ";
-    text += store.CaptureTime(first);
+    text += store.CaptureTime(extent.earliest);
     text += " -> ";
-    text += store.CaptureTime(last);
+    text += store.CaptureTime(extent.latest);
     return text;
 }
 

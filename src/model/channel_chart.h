@@ -66,10 +66,12 @@ double ChartValue(const RecordStore& store, const ChartDescription& chart, std::
 // shorter, none below 12 characters or for a record the store does not hold.
 std::string_view RowLabel(const RecordStore& store, std::int64_t row);
 
-// "time span: <first CaptureTime> -> <last CaptureTime>"; the store must hold a record.
+// "time span: <earliest CaptureTime> -> <latest CaptureTime>" of the records with a full reception
+// time, whatever their order; without any, the first and the last record's texts. The store must
+// hold a record.
 std::string TimeSpanText(const RecordStore& store);
-// The time span under `range`: the text above while it is unbounded, else "range: <first> ->
-// <last>" from the reception times of the first and last record (in record order) inside it, or,
+// The time span under `range`: the text above while it is unbounded, else "range: <earliest> ->
+// <latest>" from the reception times of the records inside it, or,
 // with none inside, "range empty: <from> -> <to>" ("from <from>", "before <to>" for an open end; a
 // bound is written without its seconds when they are 0 and as its date alone at midnight). The
 // label fits the usual text's 53 characters; only an empty range whose two bounds both carry

@@ -21,6 +21,9 @@ void RefreshRecordIndicator(Session& session) {
 
 namespace {
 
+// Shown first, before any click: Battery 1 Volt.
+constexpr ChannelIndex kFirstShownChannel = 5;
+
 // Whether Ctrl on an option button may add its channel to the chart: on a click (code selecting a
 // button, as a file load does, starts over even while Ctrl is held for its shortcut).
 enum class Origin { Click, Code };
@@ -139,9 +142,21 @@ void ToggleChartStyle(Session& session, bool bars) {
         DrawChannelChart(session, session.workspace.SelectedChannel);
 }
 
+void ShowArrivedRecords(Session& session, std::int64_t shown) {
+    DisplayState& d = session.display;
+    const bool on_last = shown == 0 || d.record_position >= shown;
+    RefreshRecordIndicator(session);
+    if (on_last) ScrollTo(session, session.store.RecordCount());
+    const bool none_on = std::none_of(d.channels.begin(), d.channels.end(),
+                                      [](const ChannelControls& c) { return c.selected; });
+    if (!none_on) return RedrawChart(session);
+    UiHost no_keys;
+    SetChannelOptionOn(session, kFirstShownChannel, no_keys);
+}
+
 void FinishFileLoad(Session& session, UiHost& host) {
-    Select(session, 5, host, Origin::Code);
-    SetChannelOptionOn(session, 5, host);
+    Select(session, kFirstShownChannel, host, Origin::Code);
+    SetChannelOptionOn(session, kFirstShownChannel, host);
     ShowCurrentRecord(session);
 }
 

@@ -38,6 +38,11 @@ void ShowRecord(Session& session, std::int64_t n);
 // channel, with the channels added to it when one was drawn.
 void ToggleChartStyle(Session& session, bool bars);
 
+// After live records arrived, `shown` of them shown before: the scroll bar follows the newest
+// record when it was on the last one shown (or none was), and the chart takes them in. With no
+// option button on yet, channel 5's comes on, as after a file; no key counts, no one clicked.
+void ShowArrivedRecords(Session& session, std::int64_t shown);
+
 // After each file a reader has read: channel 5's handler, then its button by code, then the record.
 // Shift and the right button count as on a click; Ctrl (held for a shortcut) adds nothing: a new
 // file starts the chart over.

@@ -169,6 +169,12 @@ class FollowsVisibility : public QObject {
     QWidget* follower_;
 };
 
+// The status line carries paths: UTF-8, cut at the end to the line's width.
+void ShowStatusText(QLineEdit& line, const std::string& text) {
+    ShowElidedWithTooltip(line,
+                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 // Runs `apply` and remembers `now` when the control does not show it yet.
 template <typename Apply>
 void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
@@ -296,6 +302,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     settings_file_ = std::move(loaded.file);
     capture_folder_ = std::move(loaded.capture_folder);
     live_refresh_ = new QTimer(this);
+    live_refresh_->setObjectName(QStringLiteral("LiveRefresh"));
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
 
@@ -519,7 +526,10 @@ void MainWindow::PlaceLowerControls(QSize client) {
     chart_style_box_->setGeometry(r.check1);
     chart_axis_box_->setGeometry(r.check2);
     snapshot_button_->setGeometry(r.command1);
-    status_line_->setGeometry(r.text4);
+    if (status_line_->geometry() != r.text4) {
+        status_line_->setGeometry(r.text4);
+        ShowStatusText(*status_line_, shown_.status_line);  // cut anew for its new width
+    }
     record_counter_->setGeometry(r.text2);
     record_scroll_bar_->setGeometry(r.hscroll1);
 }
@@ -609,10 +619,8 @@ void MainWindow::ShowDisplayState() {
             NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
         ShowWithTooltipWhenCut(*record_counter_, text);
     });
-    // The status line carries paths: UTF-8.
-    UpdateIfChanged(shown_.status_line, StatusLineText(), [this](const std::string& t) {
-        status_line_->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
-    });
+    UpdateIfChanged(shown_.status_line, StatusLineText(),
+                    [this](const std::string& t) { ShowStatusText(*status_line_, t); });
     {
         // Setting the range may move the bar; that is no user's move.
         const QSignalBlocker block(record_scroll_bar_);
@@ -897,16 +905,14 @@ bool MainWindow::LiveConnected() const {
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
     last_live_refresh_ = clock_();
+    // A load runs events while it reads: the records it has read so far are no live records and
+    // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
+    if (busy_) return ShowLiveIndicator();
     CountLiveRecords();
     const std::int64_t count = session_.store.RecordCount();
     if (count != live_shown_count_) {
-        // Following the newest record only when the user was on the last one (or none).
-        const bool on_last =
-            live_shown_count_ == 0 || session_.display.record_position >= live_shown_count_;
+        ShowArrivedRecords(session_, live_shown_count_);
         live_shown_count_ = count;
-        RefreshRecordIndicator(session_);
-        if (on_last) ScrollTo(session_, count);
-        RedrawChart(session_);
     }
     ShowDisplayState();
     ShowLiveIndicator();

@@ -1,5 +1,6 @@
 #include "ui/text_fit.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -61,6 +62,23 @@ void ShowWithTooltipWhenCut(QLineEdit& box, const QString& text) {
     box.setText(text);
     box.setCursorPosition(0);  // a text wider than its box shows its start
     box.setToolTip(TextFits(box, box.font(), text) ? QString() : text);
+}
+
+void ShowElidedWithTooltip(QLineEdit& box, const QString& text) {
+    const QFontMetrics metrics(box.font());
+    // The metrics count advances, the box a laid-out width rounded plus the cursor: narrower
+    // until the box takes it whole.
+    QString shown = text;
+    for (int width = TextRoom(box); !TextFits(box, box.font(), shown); --width) {
+        if (width <= 0) {
+            shown.clear();  // no room for any of it
+            break;
+        }
+        shown = metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    box.setText(shown);
+    box.setCursorPosition(0);
+    box.setToolTip(shown == text ? QString() : text);
 }
 
 }  // namespace okris

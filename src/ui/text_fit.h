@@ -26,4 +26,8 @@ QFont NarrowedToFit(const QLineEdit& box, QFont font, const QString& text, int m
 // Shows `text`; a text the box cannot show whole goes into its tooltip, any other clears it.
 void ShowWithTooltipWhenCut(QLineEdit& box, const QString& text);
 
+// Shows as much of `text` as the box holds, cut at the end with an ellipsis; a text cut so goes
+// whole into the tooltip, any other clears it.
+void ShowElidedWithTooltip(QLineEdit& box, const QString& text);
+
 }  // namespace okris

@@ -521,11 +521,31 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, RangeTimeSpan,
     ::testing::Values(
         SpanCase{"Unbounded", kPasses, {}, "time span: 2019-06-01 10:00:00 -> 2019-06-04 10:00:00"},
-        // First and last in record order, as the usual text: record 5 is the last inside.
+        // The earliest and the latest inside, whatever the record order: record 5 is the
+        // earliest.
         SpanCase{"BothEnds",
                  kPasses,
                  {At(1, 11), At(4, 10)},
-                 "range: 2019-06-02 10:00:00 -> 2019-06-01 12:00:00"},
+                 "range: 2019-06-01 12:00:00 -> 2019-06-03 10:00:00"},
+        // Live records, then an older capture opened on top of them.
+        SpanCase{"UnboundedOlderCaptureAfterLiveRecords",
+                 {"2019-06-02 05:29:26", "2019-06-02 05:31:40", "2019-06-02 05:25:57",
+                  "2019-06-02 05:27:12"},
+                 {},
+                 "time span: 2019-06-02 05:25:57 -> 2019-06-02 05:31:40"},
+        SpanCase{"UnboundedRecordsWithoutATimeFirstAndLast",
+                 {"", "2019-06-02 05:29:26", "2019-06-01 23:59:59", "2019-06-01 12:00"},
+                 {},
+                 "time span: 2019-06-01 23:59:59 -> 2019-06-02 05:29:26"},
+        SpanCase{"UnboundedNoRecordWithAFullTime",
+                 {"2019-06-01 12:00", "", "2019-06-01"},
+                 {},
+                 "time span: 2019-06-01 12:00 -> 2019-06-01"},
+        SpanCase{"RangeOverAnOlderCaptureAfterLiveRecords",
+                 {"2019-06-02 05:29:26", "2019-06-02 05:31:40", "2019-06-02 05:25:57",
+                  "2019-06-02 05:27:12", "2019-06-02 05:40:00"},
+                 {At(2, 5, 20), At(2, 5, 35)},
+                 "range: 2019-06-02 05:25:57 -> 2019-06-02 05:31:40"},
         SpanCase{"FromOnly",
                  kPasses,
                  {At(3, 10), std::nullopt},

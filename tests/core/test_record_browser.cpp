@@ -299,5 +299,55 @@ TEST_F(RecordBrowserTest, FinishFileLoadSelectsChannel5AndShowsRecordUnderScroll
     EXPECT_EQ(keys.queries.size(), 2u) << "button already on: one selection only";
 }
 
+// Live records arriving: which channel the chart shows and where the scroll bar goes.
+struct ArrivalCase {
+    std::string name;
+    ChannelIndex clicked;  // -1: no option button clicked before
+    int before;            // records shown before
+    int position;          // where the user had the scroll bar
+    int arriving;
+    ChannelIndex charted;
+    int position_after;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LiveArrivalTest : public RecordBrowserTest,
+                        public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(LiveArrivalTest, ChartsTheSelectedOrFirstChannelAndFollowsFromTheLastRecord) {
+    const ArrivalCase& c = GetParam();
+    AddRecords(c.before);
+    if (c.clicked >= 0) ClickChannelOption(session, c.clicked, keys);
+    ScrollTo(session, c.position);
+    AddRecords(c.arriving);
+
+    ShowArrivedRecords(session, c.before);
+
+    const int count = c.before + c.arriving;
+    EXPECT_EQ(session.workspace.SelectedChannel, c.charted);
+    EXPECT_EQ(SelectedCount(), 1);
+    EXPECT_TRUE(Channel(c.charted).selected);
+    EXPECT_EQ(Channel(c.charted).colour, ValueBoxColour::Selected);
+    EXPECT_EQ(session.display.chart.kind, ChartKind::SingleChannel);
+    EXPECT_EQ(session.display.chart.series[0].channel, c.charted);
+    EXPECT_EQ(session.display.chart.row_count, count);
+    EXPECT_EQ(session.display.record_position, c.position_after);
+    EXPECT_EQ(session.display.record_counter,
+              "#" + std::to_string(c.position_after) + " / " + std::to_string(count));
+    EXPECT_EQ(Channel(5).value, std::to_string(c.position_after) + ".01");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, LiveArrivalTest,
+    ::testing::Values(ArrivalCase{"FirstBeaconOfAFreshStart", -1, 0, 1, 1, 5, 1},
+                      ArrivalCase{"FirstBeaconsInABurst", -1, 0, 1, 3, 5, 3},
+                      ArrivalCase{"ChannelClickedBeforeAnyRecord", 70, 0, 1, 2, 70, 2},
+                      ArrivalCase{"ChannelClickedOnTheLastRecord", 70, 4, 4, 2, 70, 6},
+                      ArrivalCase{"UserLooksBack", 70, 4, 2, 3, 70, 2}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace okris

@@ -2,6 +2,9 @@
 // the live capture at once but decoded only after the load, so the file's records get exactly the
 // reception times a fresh reading of the file gives, and the live records follow in order.
 #include <QAction>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <functional>
 
@@ -129,6 +132,61 @@ class LiveDuringLoadTest : public QObject {
             QCOMPARE(marker, std::fmod(previous + 1, 200));
             previous = marker;
         }
+    }
+
+    // The live refresh comes due while a load runs its events: the file's records read so far
+    // are not live records, and the view stays where the user had it until the load is over.
+    void liveRefreshDuringALoadLeavesTheFilesRecordsAlone() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir.filePath("large.kss"), LargeCapture());
+        QVERIFY(!path.isEmpty());
+        // A beacon each time the test asks for one.
+        std::atomic<int> wanted{2};
+        test_support::LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
+            for (int sent = 0; !stopping;) {
+                if (sent == wanted) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                if (!test_support::SendAll(fd, test_support::Kiss({test_support::Beacon(++sent)})))
+                    return;
+            }
+        });
+        auto clock = std::make_shared<TestClock>();
+        PumpingWindow window(SetupIn(dir.path(), {}, clock));
+        QVERIFY(window.ConnectKiss(server.source()));
+        auto* scroll = Find<QScrollBar>(&window, QStringLiteral("HScroll1"));
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 2, 30000);  // on the last record
+        auto* refresh = window.findChild<QTimer*>(QStringLiteral("LiveRefresh"));
+        QVERIFY(refresh);
+
+        // At every pump a frame arrives and the refresh it asks for comes due and runs.
+        clock->step = LoadPacer::kPumpInterval;
+        QList<int> positions;
+        int pumps_refreshed = 0;
+        window.at_pump = [&] {
+            const std::int64_t written = window.Live()->Status().frames_written;
+            ++wanted;
+            // Limits only against a hang: the frame comes at once, the refresh within 250 ms.
+            if (QTest::qWaitFor([&] { return window.Live()->Status().frames_written > written; },
+                                30000) &&
+                QTest::qWaitFor([&] { return !refresh->isActive(); }, 30000))
+                ++pumps_refreshed;
+            positions << window.session().display.record_position;
+        };
+        window.pumps = 0;
+
+        window.OpenFiles({Utf8(path)});
+
+        window.at_pump = nullptr;
+        clock->step = {};
+        QVERIFY2(window.pumps >= 3, qPrintable(QString::number(window.pumps)));
+        QCOMPARE(pumps_refreshed, window.pumps);
+        QCOMPARE(positions, QList<int>(window.pumps, 2));
+        const QString origins =
+            Find<QLabel>(&window, QStringLiteral("LiveIndicatorText"))->parentWidget()->toolTip();
+        QVERIFY2(origins.contains(path + QStringLiteral(" (%1 records)").arg(kBeacons)),
+                 qPrintable(origins));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include "../core/live_test_support.h"
@@ -64,6 +65,10 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
     QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 3, 30000);  // no record before: follows
     QCOMPARE(window.session().store.RecordCount(), 3);
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("connected, 3 beacons"), 30000);
+    // Nothing clicked on a fresh start: the first live records chart channel 5, as a file does.
+    QVERIFY(Find<QRadioButton>(&window, Indexed("Option1", 5))->isChecked());
+    QCOMPARE(window.session().display.chart.kind, ChartKind::SingleChannel);
+    QCOMPARE(window.session().display.chart.row_count, 3);
     QVERIFY2(indicator->parentWidget()->toolTip().contains(QString::fromStdString(server.source())),
              qPrintable(indicator->parentWidget()->toolTip()));
 
@@ -72,6 +77,7 @@ void LiveWindowTest::NewRecordsAreFollowedOnlyFromTheLastRecord() {
     QTRY_COMPARE_WITH_TIMEOUT(indicator->text(), QStringLiteral("connected, 6 beacons"), 30000);
     QCOMPARE(scroll->value(), 1);
     QCOMPARE(scroll->maximum(), 6);
+    QCOMPARE(window.session().display.chart.row_count, 6);
 
     const QStringList files = QDir(captures).entryList({QStringLiteral("okris-live-*.kss")});
     QCOMPARE(files.size(), 1);

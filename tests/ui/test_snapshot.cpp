@@ -70,6 +70,8 @@ bool AllBackground(const QImage& image, QRect area) {
 
 // Stand-ins for the converter, as shell scripts; the bitmap is the last of the 11 arguments.
 const char* const kWritesPng = R"(: > "${11%.bmp}.png" && rm "${11}")";
+// The same once its input is closed: the test reads the bitmap before the converter removes it.
+const char* const kWritesPngWhenLetGo = R"(read line; : > "${11%.bmp}.png" && rm "${11}")";
 
 }  // namespace
 
@@ -104,7 +106,7 @@ class SnapshotTest : public QObject {
         QVERIFY(!AllBackground(with_controls, window_->command1->geometry()));
 
         bool visible_at_message = false;
-        auto services = Recording(converter_found ? FakeConverter(kWritesPng) : QString());
+        auto services = Recording(converter_found ? FakeConverter(kWritesPngWhenLetGo) : QString());
         services.show_converter_not_found = [&](QWidget*) {
             ++messages_;
             visible_at_message = window_->check1->isVisible() && window_->command1->isVisible();
@@ -126,8 +128,12 @@ class SnapshotTest : public QObject {
         if (converter_found) {
             QCOMPARE(started_.size(), 11);
             QCOMPARE(started_.last(), BitmapPath());
+            auto* converter = window_->client.findChild<QProcess*>();
+            QVERIFY(converter);
+            converter->closeWriteChannel();
             QTRY_COMPARE_WITH_TIMEOUT(Status(), PngPath() + " converted and saved",
                                       kConverterTimeoutMs);
+            QVERIFY(!QFile::exists(BitmapPath()));
         }
     }
 

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "model/display_forms.h"
+#include "ui/text_fit.h"
 #include "ui_test_support.h"
 
 using namespace okris;
@@ -44,6 +45,32 @@ void VerifyShownOrCarried(const QLineEdit* box, const QString& text) {
         QVERIFY2(box->toolTip().isEmpty(), qPrintable(box->objectName() + ": " + text));
     else
         QCOMPARE(box->toolTip(), text);
+}
+
+// Whole and no tooltip; or its start and an ellipsis, shown whole, with the whole text in the
+// tooltip.
+void VerifyShownOrCutAtTheEnd(const QLineEdit* box, const QString& text) {
+    if (ShowsWhole(box, text)) {
+        QCOMPARE(box->text(), text);
+        QVERIFY2(box->toolTip().isEmpty(), qPrintable(box->toolTip()));
+        return;
+    }
+    const QString shown = box->text();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.size() > 1 && text.startsWith(shown.chopped(1)), qPrintable(shown));
+    QVERIFY2(ShowsWhole(box, shown), qPrintable(shown));
+    QCOMPARE(box->cursorPosition(), 0);
+    QCOMPARE(box->toolTip(), text);
+}
+
+// `start`, then path steps until the text is `overflow` pixels wider than the box's room, as the
+// box's own font lays it out.
+QString TextOverflowing(const QLineEdit* box, const QString& start, int overflow) {
+    const int room = TextRoom(*box);
+    QString text = start;
+    for (int k = 0; TextWidthUsed(box->font(), text) <= room + overflow; ++k)
+        text += QStringLiteral("/pass %1").arg(k);
+    return text;
 }
 
 enum class Extreme { Lowest, Highest, Zero };
@@ -146,6 +173,44 @@ class TextFitTest : public QObject {
         auto* text2 = Find<QLineEdit>(window_.get(), "Text2");
         VerifyShownOrCarried(text2, QStringLiteral("#12 / 12"));
         QCOMPARE(text2->cursorPosition(), 0);
+    }
+
+    // Wider than the box, the text shows its start, cut with an ellipsis, at every width the
+    // window takes, and the tooltip has all of it.
+    void statusLineShowsItsStartAndCarriesTheWhole_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("overflow");  // pixels beyond the room at the window's least width
+        const QString refused = QStringLiteral("not connected: cannot create a capture file in ");
+        QTest::newRow("fits") << QStringLiteral("disconnected; ") << -100;
+        QTest::newRow("a little too wide") << refused << 8;
+        QTest::newRow("fits only a wide window") << refused << 300;
+        QTest::newRow("non-Latin path")
+            << QStringLiteral("recording into /home/\u0441\u0442\u0430\u043d\u0446\u0438\u044f")
+            << 200;
+    }
+    void statusLineShowsItsStartAndCarriesTheWhole() {
+        QFETCH(QString, start);
+        QFETCH(int, overflow);
+        auto* text4 = Find<QLineEdit>(window_.get(), "Text4");
+        const QString text = TextOverflowing(text4, start, overflow);
+        QCOMPARE(ShowsWhole(text4, text), overflow < 0);
+        window_->session().display.status_line = text.toStdString();
+        window_->ShowDisplayState();
+        VerifyShownOrCutAtTheEnd(text4, text);
+        if (QTest::currentTestFailed()) return;
+
+        // The line shares the extra width with the scroll bar: half of it is more than enough.
+        const QSize least = window_->size();
+        const int room = TextRoom(*text4);
+        window_->resize(least + QSize(2 * overflow + 200, 0));
+        QTRY_VERIFY(TextRoom(*text4) > room + overflow);
+        QVERIFY(ShowsWhole(text4, text));
+        VerifyShownOrCutAtTheEnd(text4, text);
+        if (QTest::currentTestFailed()) return;
+
+        window_->resize(least);
+        QTRY_COMPARE(TextRoom(*text4), room);
+        VerifyShownOrCutAtTheEnd(text4, text);
     }
 
   private:
