@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Connection refused"},
         ReplyCase{"NoAnswerNoWords", 0, "", Delivery::Transient, {"no answer"}},
+        ReplyCase{"NoAnswerOnlyBlanks", 0, "", Delivery::Transient, {"no answer"}, {}, " \r\n\t"},
         ReplyCase{"Redirect", 301, "", Delivery::Transient, {"301"}},
         ReplyCase{"LongReasonCut", 400, kLongReason, Delivery::Rejected, {"xxx..."}},
         ReplyCase{"JsonEscapes",
