@@ -225,9 +225,10 @@ std::string ServerReason(std::string_view body) {
 
 // "HTTP 400: reason" (or just "HTTP 400"), or why no answer came.
 std::string AnswerText(const HttpReply& reply) {
-    if (reply.status == 0)
-        return reply.transport_error.empty() ? std::string("no answer")
-                                             : OneShortLine(reply.transport_error);
+    if (reply.status == 0) {
+        std::string why = OneShortLine(reply.transport_error);
+        return why.empty() ? std::string("no answer") : why;
+    }
     std::string text = "HTTP " + std::to_string(reply.status);
     const std::string reason = ServerReason(reply.body);
     if (!reason.empty()) text += ": " + reason;

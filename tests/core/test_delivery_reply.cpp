@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "Connection refused"},
         ReplyCase{"NoAnswerNoWords", 0, "", Delivery::Transient, {"no answer"}},
+        ReplyCase{"NoAnswerOnlyBlanks", 0, "", Delivery::Transient, {"no answer"}, {}, " \r\n\t"},
         ReplyCase{"Redirect", 301, "", Delivery::SettingsError, {"301", "SATNOGS_URL"}},
         // What the carrier did not follow: the user is told where the server points.
         ReplyCase{.name = "MovedPermanently",
