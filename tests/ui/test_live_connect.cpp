@@ -502,9 +502,7 @@ class LiveConnectTest : public QObject {
         return Find<QLabel>(&window, QStringLiteral("LiveIndicatorText"))->text();
     }
     static QString Tooltip(MainWindow& window) { return Indicator(window)->toolTip(); }
-    static QString StatusLine(MainWindow& window) {
-        return Find<QLineEdit>(&window, QStringLiteral("Text4"))->text();
-    }
+    static QString StatusLine(MainWindow& window) { return StatusText(&window); }
     // A SatNOGS export of `count` beacons, each with its own time: "time|HEX" lines of the frames
     // without their KISS type byte.
     static QByteArray SatnogsLines(int count) {
