@@ -129,7 +129,7 @@ class BrowsingTest : public QObject {
         const QString path = dir_.filePath(QStringLiteral("\u00dcberflug 3.kss"));
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(1))).isEmpty());
         window_->OpenFiles({QFile::encodeName(path).toStdString()});
-        QCOMPARE(Text("Text4"), path);
+        QCOMPARE(StatusText(window_.get()), path);
         QCOMPARE(Find<QLabel>(window_.get(), Indexed("Label2", 12))->text(),
                  QStringLiteral("\u00b0C"));
         QCOMPARE(Find<QLabel>(window_.get(), "Label6")->text(), QStringLiteral("QT7KVA (OKRIS-A)"));

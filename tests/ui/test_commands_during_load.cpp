@@ -36,7 +36,7 @@ class PumpHookWindow : public MainWindow {
                                       Qt::QueuedConnection);
         }
         MainWindow::ProcessPendingEvents();
-        status_at_pump << findChild<QLineEdit*>("Text4")->text();
+        status_at_pump << StatusText(this);
         bool locked = !findChild<QPushButton*>("Command1")->isEnabled();
         for (const char* name :
              {"MnuOpenKissFile", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
@@ -247,7 +247,7 @@ class CommandsDuringLoadTest : public QObject {
     QString Capture(const QString& name, int beacons) {
         return Write(name, CaptureBytes(NumberedBeacons(beacons)));
     }
-    QString Status() { return Find<QLineEdit>(window_.get(), "Text4")->text(); }
+    QString Status() { return StatusText(window_.get()); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::shared_ptr<TestClock> clock_;

@@ -307,9 +307,7 @@ class ForwardingWindowTest : public QObject {
     static QString Tooltip(MainWindow& window) {
         return Find<ForwardIndicator>(&window, QStringLiteral("ForwardIndicator"))->toolTip();
     }
-    static QString StatusLine(MainWindow& window) {
-        return Find<QLineEdit>(&window, QStringLiteral("Text4"))->text();
-    }
+    static QString StatusLine(MainWindow& window) { return StatusText(&window); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString outbox_;

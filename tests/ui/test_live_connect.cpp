@@ -646,9 +646,7 @@ class LiveConnectTest : public QObject {
         auto* box = window.findChild<QMessageBox*>(QStringLiteral("CaptureWriteFailure"));
         return box && box->isVisible() ? box : nullptr;
     }
-    static QString StatusLine(MainWindow& window) {
-        return Find<QLineEdit>(&window, QStringLiteral("Text4"))->text();
-    }
+    static QString StatusLine(MainWindow& window) { return StatusText(&window); }
     // A SatNOGS export of `count` beacons, each with its own time: "time|HEX" lines of the frames
     // without their KISS type byte.
     static QByteArray SatnogsLines(int count) {

@@ -97,9 +97,7 @@ void LiveWindowTest::BadSourceIsNamedAndNothingStarts() {
     MainWindow window(SetupIn(dir.path()));
     QVERIFY(!window.ConnectKiss("localhost"));
     QVERIFY(!window.LiveConnected());
-    QVERIFY(Find<QLineEdit>(&window, QStringLiteral("Text4"))
-                ->text()
-                .contains(QStringLiteral("is not a KISS source")));
+    QVERIFY(StatusText(&window).contains(QStringLiteral("is not a KISS source")));
     QVERIFY(!window.findChild<QAction*>(QStringLiteral("MnuDisconnect"))->isEnabled());
     QVERIFY(QDir(dir.path()).entryList({QStringLiteral("okris-live-*")}).isEmpty());
 }

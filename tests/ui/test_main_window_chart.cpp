@@ -452,7 +452,7 @@ class MainWindowChartTest : public QObject {
         QVERIFY(!range_dialog_shown);
         QVERIFY(files->asked_save_filters.empty());
         QVERIFY(!QFile::exists(dir_->filePath("chart.png")));
-        const QString status = Find<QLineEdit>(window.get(), "Text4")->text();
+        const QString status = StatusText(window.get());
         QVERIFY2(status.contains(refusal), qPrintable(status));
     }
 
@@ -488,7 +488,7 @@ class MainWindowChartTest : public QObject {
         QCOMPARE(window_->session().display.chart_range, range);
     }
     ChartView* Chart() { return Find<ChartView>(window_.get(), "MSChart1"); }
-    QString StatusLine() { return Find<QLineEdit>(window_.get(), "Text4")->text(); }
+    QString StatusLine() { return StatusText(window_.get()); }
 
     std::unique_ptr<QTemporaryDir> dir_;  // one per test function
     std::unique_ptr<MainWindow> window_;

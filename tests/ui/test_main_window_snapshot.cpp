@@ -22,6 +22,7 @@ namespace {
 
 const QString kConverter = QStringLiteral(OKRIS_BIN_DIR "/nconvert");
 using testing::kConverterTimeoutMs;
+using testing::StatusText;
 
 QImage Region(const QImage& image, const QWidget* control, const QWidget* client) {
     return image.copy(QRect(control->mapTo(client, QPoint(0, 0)), control->size()))
@@ -64,7 +65,7 @@ class MainWindowSnapshotTest : public QObject {
         QVERIFY(controls_visible_at_message_);
         QVERIFY(chart_style_box_->isVisible());
         QVERIFY(snapshot_button_->isVisible());
-        QCOMPARE(status_line_->text(), BitmapPath() + " saved");
+        QCOMPARE(StatusText(window_.get()), BitmapPath() + " saved");
 
         chart_style_box_->hide();
         snapshot_button_->hide();
@@ -110,8 +111,8 @@ class MainWindowSnapshotTest : public QObject {
         snapshot_button_->click();
 
         const QString png = dir_->filePath("shot folder/pass 1.2018.png");
-        QCOMPARE(status_line_->text(), BitmapPath() + " saved");  // the window did not wait
-        QTRY_COMPARE_WITH_TIMEOUT(status_line_->text(), png + " converted and saved",
+        QCOMPARE(StatusText(window_.get()), BitmapPath() + " saved");  // the window did not wait
+        QTRY_COMPARE_WITH_TIMEOUT(StatusText(window_.get()), png + " converted and saved",
                                   kConverterTimeoutMs);
         QCOMPARE(messages_, 0);
         QVERIFY(!QFile::exists(BitmapPath()));
@@ -131,7 +132,7 @@ class MainWindowSnapshotTest : public QObject {
 
         snapshot_button_->click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(status_line_->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(StatusText(window_.get()),
                                   dir_->filePath("shot folder/pass 1.2018.png") +
                                       " could not be converted: nconvert exited with status 2",
                                   kConverterTimeoutMs);
@@ -188,7 +189,7 @@ class MainWindowSnapshotTest : public QObject {
             hscroll1->setFocus(Qt::TabFocusReason);
             snapshot_button_->click();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(status_line_->text().contains("could not be converted"),
+        QTRY_VERIFY_WITH_TIMEOUT(StatusText(window_.get()).contains("could not be converted"),
                                  kConverterTimeoutMs);
 
         const QImage bitmap(BitmapPath());
@@ -216,7 +217,7 @@ class MainWindowSnapshotTest : public QObject {
 
         snapshot_button_->click();
 
-        QCOMPARE(status_line_->text(), QStringLiteral("no input file"));
+        QCOMPARE(StatusText(window_.get()), QStringLiteral("no input file"));
         QVERIFY(QDir(dir_->filePath("shot folder")).isEmpty());
         QCOMPARE(messages_, 0);
     }
@@ -242,7 +243,7 @@ class MainWindowSnapshotTest : public QObject {
     void ShowStatus(const std::string& text) {
         window_->session().display.status_line = text;
         window_->ShowDisplayState();
-        QCOMPARE(status_line_->text(), QString::fromStdString(text));
+        QCOMPARE(StatusText(window_.get()), QString::fromStdString(text));
     }
 
     QString BitmapPath() const { return dir_->filePath("shot folder/pass 1.2018.bmp"); }

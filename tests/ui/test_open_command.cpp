@@ -25,7 +25,7 @@ class ObservedWindow : public MainWindow {
 
     void ProcessPendingEvents() override {
         MainWindow::ProcessPendingEvents();
-        status_at_pump << findChild<QLineEdit*>("Text4")->text();
+        status_at_pump << StatusText(this);
         indicator_at_pump << findChild<QLineEdit*>("Text2")->text();
         const QCursor* cursor = QGuiApplication::overrideCursor();
         if (cursor && cursor->shape() == Qt::WaitCursor) ++pumps_with_hourglass;
@@ -134,7 +134,8 @@ class OpenCommandTest : public QObject {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_), Utf8(missing)}));
         window_->OpenKissFileCommand();
         QCOMPARE(Records(), 2);
-        QVERIFY2(Text("Text4").contains(missing), qPrintable(Text("Text4")));
+        QVERIFY2(StatusText(window_.get()).contains(missing),
+                 qPrintable(StatusText(window_.get())));
     }
 
     // No dialog, so no limit on the length of the names: every file is read, in sorted order.
@@ -190,13 +191,13 @@ class OpenCommandTest : public QObject {
         QFETCH(QString, action);
         QFETCH(QString, suffix);
         window_->findChild<QAction*>(action)->trigger();
-        QCOMPARE(Text("Text4"), QStringLiteral("no input file"));
+        QCOMPARE(StatusText(window_.get()), QStringLiteral("no input file"));
 
         window_->OpenFiles({Utf8(b_)});
         window_->findChild<QAction*>(action)->trigger();
         const QString written = dir_.filePath(suffix);
         QVERIFY(QFile::exists(written));
-        QCOMPARE(Text("Text4"), written + " has been written");
+        QCOMPARE(StatusText(window_.get()), written + " has been written");
     }
 
   private:

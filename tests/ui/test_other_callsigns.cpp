@@ -41,7 +41,7 @@ class OtherCallsignsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.OpenFiles({QFile::encodeName(capture).toStdString()});
         QCOMPARE(window.session().store.RecordCount(), records);
-        QCOMPARE(Find<QLineEdit>(&window, "Text4")->text(), capture + status_tail);
+        QCOMPARE(StatusText(&window), capture + status_tail);
     }
 };
 

@@ -102,7 +102,7 @@ class SatnogsDownloadWindowTest : public QObject {
 
         QCOMPARE(offered, (QStringList{"99991 (OKRIS-A)", "99992 (OKRIS-B)"}));
         QCOMPARE(window->session().store.RecordCount(), 3);
-        const QString status = window->findChild<QLineEdit*>(QStringLiteral("Text4"))->text();
+        const QString status = StatusText(window.get());
         QVERIFY2(status.startsWith(QStringLiteral("3 frames downloaded into ") + captures_),
                  qPrintable(status));
         std::set<double> markers;

@@ -123,8 +123,7 @@ class StartupFoldersTest : public QObject {
 
         const QString bitmap = root.filePath("Pictures/OKRIS/pass1.bmp");
         QVERIFY(QFileInfo(bitmap).isFile());
-        QTRY_COMPARE_WITH_TIMEOUT(Find<QLineEdit>(&window, "Text4")->text(),
-                                  png + " converted and saved", 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(StatusText(&window), png + " converted and saved", 30000);
         QFile arguments(root.filePath("arguments"));
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arguments.readAll()).split('\n', Qt::SkipEmptyParts).last(),

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -152,6 +153,12 @@ inline MainWindowSetup SetupIn(const QString& folder, std::unique_ptr<FileDialog
 template <typename Widget>
 Widget* Find(QWidget* window, const QString& name) {
     return window->findChild<Widget*>(name);
+}
+
+// The status line's whole text: one too wide for the line is cut there and whole in its tooltip.
+inline QString StatusText(const QWidget* window) {
+    const auto* line = window->findChild<const QLineEdit*>(QStringLiteral("Text4"));
+    return line->toolTip().isEmpty() ? line->text() : line->toolTip();
 }
 
 inline QString Indexed(const char* array, int i) {
