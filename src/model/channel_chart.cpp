@@ -139,11 +139,9 @@ std::string BoundText(std::chrono::sys_seconds time) {
 
 // The records with the earliest and the latest full reception time inside `range` (the first of
 // equals); 0 when none has one. Records come in any order: an older capture may follow live ones.
-struct TimeExtent {
-    std::int64_t earliest = 0, latest = 0;
-};
-TimeExtent ExtentOf(const RecordStore& store, const TimeRange& range) {
-    TimeExtent extent;
+RecordStore::TimeExtent ExtentOf(const RecordStore& store, const TimeRange& range) {
+    if (!range.Bounded()) return store.ReceptionTimeExtent();
+    RecordStore::TimeExtent extent;
     std::chrono::sys_seconds earliest{}, latest{};
     for (std::int64_t n = 1; n <= store.RecordCount(); ++n) {
         const auto time = ParseReceptionTime(store.CaptureTime(n));
@@ -280,7 +278,7 @@ std::string TimeSpanText(const RecordStore& store) {
 }
 
 std::string TimeSpanText(const RecordStore& store, const TimeRange& range) {
-    const TimeExtent extent = ExtentOf(store, range);
+    const RecordStore::TimeExtent extent = ExtentOf(store, range);
     if (!range.Bounded()) {
         // Without any full reception time, the texts the first and the last record have.
         std::string text = "time span: ";

@@ -1,5 +1,7 @@
 #include "model/record_store.h"
 
+#include "model/utc_time_argument.h"
+
 namespace okris {
 
 std::string RecordStore::RecordCountText() const {
@@ -9,6 +11,16 @@ std::string RecordStore::RecordCountText() const {
 void RecordStore::Append(std::string_view capture_time, FrameArchive::Position cells_at) {
     count_ = RecordCount() + 1;
     records_.emplace_back(Entry{CaptureStamp(capture_time), cells_at});
+    const auto time = ParseReceptionTime(capture_time);
+    if (!time) return;
+    if (extent_.earliest == 0 || *time < earliest_time_) {
+        extent_.earliest = *count_;
+        earliest_time_ = *time;
+    }
+    if (extent_.latest == 0 || *time > latest_time_) {
+        extent_.latest = *count_;
+        latest_time_ = *time;
+    }
 }
 
 void RecordStore::Append(std::string_view capture_time, BeaconCells cells) {
@@ -31,6 +43,7 @@ std::optional<TelemetryRecord> RecordStore::Find(std::int64_t n) const {
 void RecordStore::Clear() {
     records_.clear();
     count_ = 0;
+    extent_ = {};
     ++generation_;
 }
 

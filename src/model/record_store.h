@@ -4,6 +4,7 @@
 // bytes when asked for, with the decoder's own arithmetic.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,6 +51,14 @@ class RecordStore {
 
     // RecordCount becomes 0 and every record is dropped; their bytes stay for the log.
     void Clear();
+    // The records with the earliest and the latest full reception time (the first of equals), 0
+    // when none has one. Kept as records are appended: they come in any order (an older capture
+    // may follow live records), and a chart at a million records must not read them all again.
+    struct TimeExtent {
+        std::int64_t earliest = 0, latest = 0;
+    };
+    TimeExtent ReceptionTimeExtent() const { return extent_; }
+
     // Raised by every Clear: between two equal generations records were only appended, so a
     // view of the first N records is still a view of the same records.
     std::uint64_t Generation() const { return generation_; }
@@ -69,6 +78,8 @@ class RecordStore {
     ChunkedVector<Entry, 16384> records_;
     std::optional<std::int64_t> count_;
     std::uint64_t generation_ = 0;
+    TimeExtent extent_;
+    std::chrono::sys_seconds earliest_time_{}, latest_time_{};
 };
 
 }  // namespace okris

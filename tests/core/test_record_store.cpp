@@ -52,6 +52,27 @@ TEST(RecordStore, ClearStartsOverWithFreshRecords) {
     EXPECT_TRUE(fresh.CaptureTime.view().empty());
 }
 
+// An older capture after live records: the extent follows the times, not the record order, skips
+// records without a full time, keeps the first of equal times and starts over with Clear.
+TEST(RecordStore, ReceptionTimeExtentFollowsTheTimesAndStartsOverWithClear) {
+    RecordStore store;
+    EXPECT_EQ(store.ReceptionTimeExtent().earliest, 0);
+    AppendRecord(store, "2019-06-02 05:29:26");
+    AppendRecord(store, "no time");
+    AppendRecord(store, "2019-06-01 05:25:57");
+    AppendRecord(store, "2019-06-01 05:25:57");
+    AppendRecord(store, "2019-06-02 05:29:27");
+    EXPECT_EQ(store.ReceptionTimeExtent().earliest, 3);
+    EXPECT_EQ(store.ReceptionTimeExtent().latest, 5);
+    store.Clear();
+    AppendRecord(store, "no time");
+    EXPECT_EQ(store.ReceptionTimeExtent().earliest, 0);
+    EXPECT_EQ(store.ReceptionTimeExtent().latest, 0);
+    AppendRecord(store, "2020-01-01 00:00:00");
+    EXPECT_EQ(store.ReceptionTimeExtent().earliest, 2);
+    EXPECT_EQ(store.ReceptionTimeExtent().latest, 2);
+}
+
 TEST(CaptureStamp, KeepsAtMostNineteenCharacters) {
     EXPECT_EQ(CaptureStamp("2018-09-26 20:22:48.123").view(), "2018-09-26 20:22:48");
     EXPECT_EQ(CaptureStamp("12:00").view(), "12:00");
