@@ -67,10 +67,6 @@ std::optional<QueueingFile> FileNow(const std::string& absolute_path) {
         false};
 }
 
-bool Enabled(const StationSettings& settings, Destination destination) {
-    return destination == Destination::Satnogs ? settings.satnogs_forward : settings.InfluxOn();
-}
-
 std::string TimeText(std::chrono::system_clock::time_point time) {
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
     return UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(seconds, 0))) + " UTC";
@@ -180,7 +176,7 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
             PrintLine(where + ": " + WithoutSecrets(mistake, station.settings));
         return nullptr;
     }
-    if (!station.settings.satnogs_forward && !station.settings.InfluxOn()) {
+    if (!AnyEnabled(station.settings)) {
         PrintLine(station.file_read ? "nothing to forward to: " + where +
                                           " sets neither SATNOGS_FORWARD=YES nor INFLUX_URL"
                                     : "nothing to forward to: no settings in " + where +
@@ -215,9 +211,9 @@ bool CliForward::Ready() {
     }
     if (!ready) return false;
     std::string to;
-    if (station_.settings.satnogs_forward)
+    if (Enabled(station_.settings, Destination::Satnogs))
         to = "SatNOGS (" + UrlWithoutCredentials(station_.settings.satnogs_url) + ")";
-    if (station_.settings.InfluxOn())
+    if (Enabled(station_.settings, Destination::Influx))
         to += (to.empty() ? "" : " and ") + std::string("InfluxDB (") +
               UrlWithoutCredentials(station_.settings.influx_url) + ")";
     Print("forwarding to " + to + " through the outbox " + outbox_->Path().string());

@@ -42,6 +42,14 @@ std::string ErrorAbout(const StationSettings& station,
 
 }  // namespace
 
+bool Enabled(const StationSettings& station, Destination destination) {
+    return destination == Destination::Satnogs ? station.satnogs_forward : station.InfluxOn();
+}
+
+bool AnyEnabled(const StationSettings& station) {
+    return Enabled(station, Destination::Satnogs) || Enabled(station, Destination::Influx);
+}
+
 std::vector<OutboxEntry> OutboxEntriesFor(const StationSettings& station,
                                           const ReceivedBeacon& beacon) {
     std::vector<OutboxEntry> entries;
@@ -72,10 +80,6 @@ void ForwardPump::SetStation(StationSettings station) {
     ++generation_;
     paused_ = {};
     influx_check_.Renew(station_);
-}
-
-bool ForwardPump::Enabled(Destination destination) const {
-    return destination == Destination::Satnogs ? station_.satnogs_forward : station_.InfluxOn();
 }
 
 std::string ForwardPump::SettingsProblem(Destination destination) const {
@@ -159,7 +163,7 @@ std::vector<ForwardPump::Pending> ForwardPump::Start() {
     if (!outbox_.TryBecomeSender()) return started;
     if (!RecordUnrecorded(now)) return started;
     for (Destination destination : kDestinations) {
-        if (!Enabled(destination) || Paused(destination)) continue;
+        if (!Enabled(station_, destination) || Paused(destination)) continue;
         if (now < backoff_[Slot(destination)].held_until) continue;
         if (destination == Destination::Satnogs)
             StartSatnogs(now, started);
@@ -375,15 +379,13 @@ void ForwardPump::Abandon() {
 }
 
 std::optional<TimePoint> ForwardPump::NextWake() {
-    bool any = false;
-    for (Destination destination : kDestinations) any = any || Enabled(destination);
-    if (!any) return std::nullopt;
+    if (!AnyEnabled(station_)) return std::nullopt;
     const TimePoint now = clock_();
     if (!outbox_.IsSender()) return now + kSenderLookInterval;
     if (outbox_failures_ > 0) return std::max(outbox_retry_, now);
     std::optional<TimePoint> wake;
     for (Destination destination : kDestinations) {
-        if (!Enabled(destination) || Paused(destination)) continue;
+        if (!Enabled(station_, destination) || Paused(destination)) continue;
         const std::int64_t in_flight = InFlightTo(destination);
         // With requests out, their answers bring the next look (the outbox's earliest due row
         // may be one of them).
@@ -407,7 +409,7 @@ ForwardStatus ForwardPump::Status() {
     status.sender = outbox_.IsSender();
     const TimePoint now = clock_();
     for (Destination destination : kDestinations) {
-        if (!Enabled(destination)) continue;
+        if (!Enabled(station_, destination)) continue;
         DestinationStatus& d = status.destinations.emplace_back();
         d.destination = destination;
         d.enabled = true;

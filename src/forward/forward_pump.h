@@ -64,6 +64,11 @@ struct ForwardStatus {
     std::optional<std::chrono::system_clock::time_point> outbox_retry;
 };
 
+// Whether the settings forward to `destination`: SATNOGS_FORWARD=YES, INFLUX_URL set.
+bool Enabled(const StationSettings& station, Destination destination);
+// Whether they forward anywhere.
+bool AnyEnabled(const StationSettings& station);
+
 // Requests one beacon turns into: which destinations and NORAD IDs the settings give for it.
 std::vector<OutboxEntry> OutboxEntriesFor(const StationSettings& station,
                                           const ReceivedBeacon& beacon);
@@ -129,7 +134,6 @@ class ForwardPump {
         std::string error;                            // Rejected, Retry
         std::chrono::system_clock::time_point due{};  // Retry
     };
-    bool Enabled(Destination destination) const;
     // Why the settings cannot reach `destination` (empty: they can), or the pause's reason.
     std::string SettingsProblem(Destination destination) const;
     bool Paused(Destination destination) const;
