@@ -1,44 +1,24 @@
 #include "ui/window_forwarding.h"
 
-#include "forward/unfinished_captures_text.h"
 #include "model/settings_file.h"
 
 namespace okris {
 
-namespace {
-
-// The sender drives the pump, which writes to the outbox: stopped and gone in that order.
-void StopForwarding(std::unique_ptr<HttpForwarder>& forwarder, std::unique_ptr<ForwardPump>& pump,
-                    std::unique_ptr<Outbox>& outbox) {
-    if (forwarder) forwarder->Stop();
-    forwarder.reset();
-    pump.reset();
-    outbox.reset();
-}
-
-}  // namespace
-
 WindowForwarding::WindowForwarding(WindowForwardingSetup setup) : setup_(std::move(setup)) {}
 
-WindowForwarding::~WindowForwarding() {
-    StopForwarding(forwarder_, pump_, outbox_);
-    for (Retired& retired : retired_)
-        StopForwarding(retired.forwarder, retired.pump, retired.outbox);
-}
+WindowForwarding::~WindowForwarding() = default;
 
 void WindowForwarding::Retire() {
-    if (!forwarder_) return StopForwarding(forwarder_, pump_, outbox_);
-    if (forwarder_->InFlight() == 0) return StopForwarding(forwarder_, pump_, outbox_);
-    HttpForwarder* settling = forwarder_.get();
-    retired_.push_back(Retired{std::move(outbox_), std::move(pump_), std::move(forwarder_)});
-    settling->Settle(setup_.finish_wait, [this, settling] { Reap(settling); });
+    if (!session_) return;
+    ForwardingSession* settling = session_.get();
+    if (!settling->Finish(std::chrono::milliseconds(0), [this, settling] { Reap(settling); }))
+        return session_.reset();
+    retired_.push_back(std::move(session_));
 }
 
-void WindowForwarding::Reap(const HttpForwarder* settled) {
-    std::erase_if(retired_, [settled](Retired& retired) {
-        if (retired.forwarder.get() != settled) return false;
-        StopForwarding(retired.forwarder, retired.pump, retired.outbox);
-        return true;
+void WindowForwarding::Reap(const ForwardingSession* settled) {
+    std::erase_if(retired_, [settled](const std::unique_ptr<ForwardingSession>& retired) {
+        return retired.get() == settled;
     });
     if (!retired_.empty()) return;
     if (auto on_settled = std::exchange(on_settled_, nullptr)) on_settled();
@@ -56,7 +36,7 @@ std::string WindowForwarding::Reload() {
     StationSettings next;
     // A conf.ini that cannot be read (or none yet) leaves every destination off.
     ApplyStationSettingsFile(setup_.settings_file, next);
-    const bool on = next.satnogs_forward || next.InfluxOn();
+    const bool on = AnyEnabled(next);
     const std::filesystem::path path = OutboxPathOf(next, setup_.xdg_state_home, setup_.home);
     station_ = next;
     on_ = on;
@@ -70,25 +50,26 @@ std::string WindowForwarding::Reload() {
         outbox_error_.clear();
         return refused;
     }
-    if (outbox_ && path == outbox_path_) {
-        pump_->SetStation(std::move(next));
-        forwarder_->Kick();
+    if (session_ && path == outbox_path_) {
+        session_->SetStation(std::move(next));
         return refused;
     }
     Retire();
     outbox_path_ = path;
     outbox_error_.clear();
+    ForwardingSetup setup;
+    setup.timeout = setup_.timeout;
+    setup.finish_wait = setup_.finish_wait;
+    setup.changed = setup_.changed;
     std::string error;
-    outbox_ = Outbox::Open(path, error);
-    if (!outbox_) {
+    session_ = ForwardingSession::Open(path, std::move(next), std::move(setup), error);
+    if (!session_) {
         outbox_error_ = error.empty() ? "cannot open the outbox " + path.string() : error;
         return "nothing is forwarded: " + outbox_error_ + (refused.empty() ? "" : "; " + refused);
     }
-    outbox_->TryBecomeSender();
-    outbox_->PurgeSent();
-    pump_ = std::make_unique<ForwardPump>(*outbox_, std::move(next));
-    forwarder_ = std::make_unique<HttpForwarder>(*pump_, setup_.changed, setup_.timeout);
-    forwarder_->Kick();  // what waited from an earlier run
+    session_->Box().TryBecomeSender();
+    session_->Box().PurgeSent();
+    session_->StartSending();  // what waited from an earlier run
     return refused;
 }
 
@@ -97,16 +78,9 @@ std::string WindowForwarding::QueueLiveRecord(const Session& session, std::int64
     const ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
     if (take.missing_time) ++missing_time_;
     if (!take.beacon) return {};
-    std::string error;
-    if (!pump_) {
-        error = outbox_error_;
-    } else {
-        pump_->Queue(*take.beacon, error);
-        if (error.empty()) {
-            forwarder_->Kick();
-            return {};
-        }
-    }
+    const std::string error =
+        session_ ? session_->Queue(std::span(&*take.beacon, 1)) : outbox_error_;
+    if (error.empty()) return {};
     ++unqueued_;
     queue_error_ = error;
     return "a live beacon was not queued for forwarding: " + error;
@@ -123,24 +97,12 @@ ForwardIndicatorTexts WindowForwarding::Texts() {
     input.queue_error = queue_error_;
     input.missing_time = missing_time_;
     input.settings_errors = station_.errors;
-    ForwardStatus status;
-    if (outbox_ && pump_) {
-        // The other process may have quit since: then this window sends.
-        if (!outbox_->IsSender() && outbox_->TryBecomeSender()) forwarder_->Kick();
-        status = pump_->Status();
-        input.status = &status;
-    }
-    ForwardIndicatorTexts texts = ForwardIndicatorTextsOf(input);
-    if (outbox_) {
-        const std::vector<QueueingFile> unfinished = outbox_->QueueingFiles();
-        if (!unfinished.empty()) texts.tooltip += "\n" + UnfinishedCapturesText(unfinished);
-    }
-    return texts;
+    return session_ ? session_->IndicatorTexts(std::move(input)) : ForwardIndicatorTextsOf(input);
 }
 
 std::int64_t WindowForwarding::InFlight() const {
-    std::int64_t in_flight = forwarder_ ? forwarder_->InFlight() : 0;
-    for (const Retired& retired : retired_) in_flight += retired.forwarder->InFlight();
+    std::int64_t in_flight = session_ ? session_->InFlight() : 0;
+    for (const auto& retired : retired_) in_flight += retired->InFlight();
     return in_flight;
 }
 

@@ -1,8 +1,8 @@
-// Forwarding while the window is open: the station keys of the conf.ini in force, the outbox,
-// the pump and its sender. Live beacons are queued on the GUI thread (the outbox commits with WAL
-// and synchronous=NORMAL: one insert is far under a millisecond) and sent at once; what waited
-// from an earlier run goes out as soon as the outbox is open. Files opened and SatNOGS imports
-// never come here: only LiveRun's beacons do.
+// Forwarding while the window is open: the station keys of the conf.ini in force and the
+// forwarding session over the outbox they name. Live beacons are queued on the GUI thread (the
+// outbox commits with WAL and synchronous=NORMAL: one insert is far under a millisecond) and sent
+// at once; what waited from an earlier run goes out as soon as the outbox is open. Files opened and
+// SatNOGS imports never come here: only LiveRun's beacons do.
 #pragma once
 
 #include <chrono>
@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "forward/forward_pump.h"
 #include "forward/forward_status_text.h"
-#include "forward/outbox.h"
 #include "forward/station_settings.h"
 #include "model/session.h"
-#include "transport/http_carrier.h"
-#include "transport/http_forwarder.h"
+#include "transport/forwarding_session.h"
 
 namespace okris {
 
@@ -70,26 +67,19 @@ class WindowForwarding {
   private:
     // Forwarding replaced or turned off: it starts nothing more, and is kept until the answers it
     // awaits came or finish_wait passed. What is still unanswered then stays waiting.
-    struct Retired {
-        std::unique_ptr<Outbox> outbox;
-        std::unique_ptr<ForwardPump> pump;
-        std::unique_ptr<HttpForwarder> forwarder;
-    };
     void Retire();
-    void Reap(const HttpForwarder* settled);
+    void Reap(const ForwardingSession* settled);
 
     WindowForwardingSetup setup_;
     StationSettings station_;
     bool on_ = false;
     std::filesystem::path outbox_path_;
     std::string outbox_error_;
-    std::unique_ptr<Outbox> outbox_;
-    std::unique_ptr<ForwardPump> pump_;
-    std::unique_ptr<HttpForwarder> forwarder_;
+    std::unique_ptr<ForwardingSession> session_;
     std::int64_t unqueued_ = 0;
     std::string queue_error_;
     std::int64_t missing_time_ = 0;
-    std::vector<Retired> retired_;
+    std::vector<std::unique_ptr<ForwardingSession>> retired_;
     std::function<void()> on_settled_;
 };
 
