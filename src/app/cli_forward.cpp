@@ -1,8 +1,7 @@
 #include "app/cli_forward.h"
 
 #include <sys/stat.h>
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +20,7 @@
 #include "model/display_state.h"
 #include "readers/kiss_reader.h"
 #include "readers/read_summary.h"
-#include "transport/http_forwarder.h"
+#include "transport/forwarding_session.h"
 
 namespace okris {
 namespace {
@@ -31,8 +30,6 @@ using cli::kExitOk;
 using cli::kExitWaiting;
 // Sending a day's backlog takes minutes at most; a larger value is a typing error.
 constexpr long long kLongestForwardWait = 7 * 24 * 3600;
-// Rejection reasons shown per destination; the rest are counted.
-constexpr std::size_t kReasonsShown = 3;
 constexpr std::chrono::seconds kPollInterval{1};
 // Beacons of the files queued in one transaction.
 constexpr std::size_t kBacklogBeacons = 1000;
@@ -65,22 +62,6 @@ std::optional<QueueingFile> FileNow(const std::string& absolute_path) {
         absolute_path, static_cast<std::int64_t>(status.st_size),
         static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec, 0,
         false};
-}
-
-std::string TimeText(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
-    return UtcTimeText(static_cast<std::uint64_t>(std::max<std::int64_t>(seconds, 0))) + " UTC";
-}
-
-std::string CountsText(const DestinationCounts& counts) {
-    std::string text = std::to_string(counts.waiting) + " waiting, " + std::to_string(counts.sent) +
-                       " sent, " + std::to_string(counts.rejected) + " rejected";
-    // A time gone by would read as if the attempt had been made then.
-    if (counts.waiting > 0 && counts.next_due)
-        text += "; next attempt " + (*counts.next_due <= std::chrono::system_clock::now()
-                                         ? std::string("due now")
-                                         : TimeText(*counts.next_due));
-    return text;
 }
 
 }  // namespace
@@ -155,7 +136,7 @@ int RunOutboxCommand(const ForwardOptions& options) {
         const DestinationCounts counts = outbox ? outbox->Counts(destination) : DestinationCounts{};
         std::string line = std::string(DestinationName(destination)) +
                            (Enabled(station.settings, destination) ? "" : " (off)") + ": " +
-                           CountsText(counts);
+                           OutboxCountsText(counts, std::chrono::system_clock::now());
         if (!counts.last_error.empty()) line += "; last error: " + counts.last_error;
         line = WithoutSecrets(line, station.settings);
         std::printf("%s\n", line.c_str());
@@ -183,25 +164,32 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
                                           " (--config PATH names another file)");
         return nullptr;
     }
-    std::unique_ptr<Outbox> outbox = Outbox::Open(station.outbox_path, error);
-    if (!outbox) {
-        PrintLine(WithoutSecrets(error, station.settings));
+    std::unique_ptr<CliForward> forward(new CliForward(options, std::move(station)));
+    CliForward* const cli = forward.get();
+    ForwardingSetup setup;
+    setup.poll = kPollInterval;
+    setup.run_summary = true;
+    // During the live reception the destinations' troubles are told as they come.
+    setup.polled = [cli] { cli->ShowChanges(); };
+    setup.took_over = [cli] {
+        cli->Print("the other program stopped sending from this outbox: sending from here now");
+    };
+    const CliStation& opened = forward->station_;
+    forward->session_ =
+        ForwardingSession::Open(opened.outbox_path, opened.settings, std::move(setup), error);
+    if (!forward->session_) {
+        PrintLine(WithoutSecrets(error, opened.settings));
         return nullptr;
     }
-    std::unique_ptr<CliForward> forward(
-        new CliForward(options, std::move(station), std::move(outbox)));
     return forward->Ready() ? std::move(forward) : nullptr;
 }
 
-CliForward::CliForward(const ForwardOptions& options, CliStation station,
-                       std::unique_ptr<Outbox> outbox)
-    : options_(options), station_(std::move(station)), outbox_(std::move(outbox)) {
-    pump_ = std::make_unique<ForwardPump>(*outbox_, station_.settings);
-}
+CliForward::CliForward(const ForwardOptions& options, CliStation station)
+    : options_(options), station_(std::move(station)) {}
 
 bool CliForward::Ready() {
     // What the pump could never send with (no callsign, no position) refuses the run as well.
-    const ForwardStatus status = pump_->Status();
+    const ForwardStatus status = session_->Status();
     bool ready = true;
     for (const DestinationStatus& d : status.destinations) {
         if (d.settings_error.empty()) continue;
@@ -210,22 +198,12 @@ bool CliForward::Ready() {
         ready = false;
     }
     if (!ready) return false;
-    std::string to;
-    if (Enabled(station_.settings, Destination::Satnogs))
-        to = "SatNOGS (" + UrlWithoutCredentials(station_.settings.satnogs_url) + ")";
-    if (Enabled(station_.settings, Destination::Influx))
-        to += (to.empty() ? "" : " and ") + std::string("InfluxDB (") +
-              UrlWithoutCredentials(station_.settings.influx_url) + ")";
-    Print("forwarding to " + to + " through the outbox " + outbox_->Path().string());
-    if (!outbox_->TryBecomeSender())
+    Print("forwarding to " + session_->DestinationsText() + " through the outbox " +
+          session_->Box().Path().string());
+    if (!session_->Box().TryBecomeSender())
         Print("another program sends from this outbox; beacons are only queued");
-    ShowNotes(status);
+    for (const std::string& note : session_->NewNotes(status)) Print(note);
     return true;
-}
-
-void CliForward::ShowNotes(const ForwardStatus& status) {
-    for (const std::string& note : status.notes)
-        if (shown_notes_.insert(note).second) Print(note);
 }
 
 CliForward::~CliForward() = default;
@@ -270,7 +248,7 @@ void CliForward::NameFiles(const std::vector<std::string>& paths) {
         named.push_back(*file);
     }
     std::string error;
-    if (named.empty() || outbox_->NameQueueingFiles(named, error)) return;
+    if (named.empty() || session_->Box().NameQueueingFiles(named, error)) return;
     // Queueing is likely to fail as well; if it does not, only a kill could lose beacons.
     Print(error);
     naming_failed_ = true;
@@ -279,7 +257,7 @@ void CliForward::NameFiles(const std::vector<std::string>& paths) {
 void CliForward::FinishEarlierFiles(const std::vector<std::string>& own) {
     std::set<std::string> own_paths;
     for (const std::string& path : own) own_paths.insert(AbsolutePath(path));
-    for (const QueueingFile& earlier : outbox_->QueueingFiles()) {
+    for (const QueueingFile& earlier : session_->Box().QueueingFiles()) {
         if (own_paths.contains(earlier.path)) continue;
         const std::string told = earlier.path + " was queued only in part (" +
                                  std::to_string(earlier.beacons) + " beacons) by an earlier run";
@@ -310,7 +288,7 @@ void CliForward::FinishEarlierFiles(const std::vector<std::string>& own) {
         QueueingFile forget = earlier;
         forget.done = true;
         std::string error;
-        if (!outbox_->NameQueueingFiles(std::span(&forget, 1), error)) Print(error);
+        if (!session_->Box().NameQueueingFiles(std::span(&forget, 1), error)) Print(error);
     }
 }
 
@@ -334,18 +312,16 @@ CliForward::NamedFile* CliForward::Reading() {
 }
 
 void CliForward::Queue(const Session& session, std::int64_t record_number) {
-    ReceivedBeaconTake take = TakeReceivedBeacon(session, record_number);
-    if (take.missing_time) ++missing_time_;
-    if (!take.beacon) return;
-    if (!forwarder_) {
+    std::optional<ReceivedBeacon> beacon = session_->Take(session, record_number);
+    if (!beacon) return;
+    if (!session_->Sending()) {
         // Nothing is sent while files are read: their beacons go in by the thousand, far faster
         // than a transaction each.
-        backlog_.push_back(std::move(*take.beacon));
+        backlog_.push_back(std::move(*beacon));
         if (backlog_.size() >= kBacklogBeacons) QueueBacklog();
         return;
     }
-    QueueBeacons(std::span(&*take.beacon, 1));
-    forwarder_->Kick();
+    session_->Queue(std::span(&*beacon, 1));
 }
 
 void CliForward::QueueBacklog(bool file_ended) {
@@ -362,7 +338,7 @@ void CliForward::QueueBacklog(bool file_ended) {
         named.back().beacons = std::max(file->named.beacons, file->queued + batch);
         named.back().done = file_ended;
     }
-    const bool queued = QueueBeacons(backlog_, named);
+    const bool queued = session_->Queue(backlog_, named).empty();
     if (file && queued) {
         file->queued += batch;
         file->named.beacons = named.back().beacons;
@@ -372,198 +348,51 @@ void CliForward::QueueBacklog(bool file_ended) {
     if (batch > 0 && kill_after == ++backlog_batches_) std::raise(SIGKILL);
 }
 
-bool CliForward::QueueBeacons(std::span<const ReceivedBeacon> beacons,
-                              std::span<const QueueingFile> files) {
-    if (beacons.empty() && files.empty()) return true;
-    // The pump queues these entries, in this order, and gives an outcome for each.
-    std::vector<Destination> destinations;
-    for (const ReceivedBeacon& beacon : beacons)
-        for (const OutboxEntry& entry : OutboxEntriesFor(pump_->Station(), beacon))
-            destinations.push_back(entry.destination);
-    std::string error;
-    const std::vector<QueueOutcome> outcomes = pump_->Queue(beacons, error, files);
-    if (!error.empty() || outcomes.size() != destinations.size()) {
-        if (first_queue_error_.empty())
-            first_queue_error_ = error.empty() ? "the outbox answered for other entries" : error;
-        not_queued_ += static_cast<std::int64_t>(beacons.size());
-        return false;
-    }
-    for (std::size_t k = 0; k < outcomes.size(); ++k) {
-        // A beacon this run took before (two captures of one pass) is one beacon of the run.
-        if (!run_ids_.insert(outcomes[k].id).second) continue;
-        run_rows_[destinations[k]].push_back(
-            {outcomes[k].id, outcomes[k].already && outcomes[k].state == OutboxState::Sent});
-    }
-    return true;
-}
-
 void CliForward::StartSending() {
-    if (forwarder_) return;
+    if (session_->Sending()) return;
     QueueBacklog();
     held_signals_ = std::make_unique<HeldStopSignals>();
-    forwarder_ = std::make_unique<HttpForwarder>(*pump_, [this] {
-        if (on_change_) on_change_();
-    });
-    // Another program may stop sending from the outbox meanwhile; during live reception the
-    // destinations' troubles are told as they come.
-    poll_ = std::make_unique<QTimer>();
-    QObject::connect(poll_.get(), &QTimer::timeout, poll_.get(), [this] {
-        TakeOverSending();
-        if (on_change_)
-            on_change_();
-        else
-            ShowChanges();
-    });
-    poll_->start(kPollInterval);
-    forwarder_->Kick();
-}
-
-void CliForward::TakeOverSending() {
-    if (outbox_->IsSender() || !outbox_->TryBecomeSender()) return;
-    Print("the other program stopped sending from this outbox: sending from here now");
-    forwarder_->Kick();
-}
-
-bool CliForward::NothingToSend() {
-    return pump_->InFlight() == 0 && !pump_->NextWake();
+    session_->StartSending();
 }
 
 void CliForward::ShowChanges() {
-    const ForwardStatus status = pump_->Status();
-    ShowNotes(status);
-    if (status.outbox_error != shown_outbox_error_) {
-        shown_outbox_error_ = status.outbox_error;
-        Print(shown_outbox_error_.empty() ? "the outbox can be written again: sending goes on"
-                                          : "nothing is sent while " + shown_outbox_error_);
-    }
-    for (const DestinationStatus& d : status.destinations) {
-        auto& [settings_error, last_error] = shown_errors_[d.destination];
-        const std::string name(DestinationName(d.destination));
-        if (d.settings_error != settings_error) {
-            settings_error = d.settings_error;
-            if (!settings_error.empty()) Print(name + ": settings error: " + settings_error);
-        }
-        if (d.last_error != last_error && d.counts.waiting > 0) {
-            last_error = d.last_error;
-            if (!last_error.empty())
-                Print(name + ": " + std::to_string(d.counts.waiting) + " waiting: " + last_error);
-        }
-    }
+    for (const std::string& line : session_->ChangeLines()) Print(line);
 }
 
 int CliForward::Finish(int status) {
     StartSending();
-    const std::chrono::seconds wait = options_.wait.value_or(kDefaultForwardWait);
-    const bool sending = wait.count() > 0 && !NothingToSend();
-    if (sending || pump_->InFlight() > 0) {
-        QEventLoop loop;
-        // When the wait is over, the answers already on their way are still taken (as the window
-        // does), so a beacon a server took is not sent again by the next run; only a second
-        // signal gives up on them.
-        bool settling = false;
-        const auto settle = [&loop, &settling, this] {
-            if (std::exchange(settling, true)) return;
-            on_change_ = nullptr;
-            forwarder_->Settle(kAnswerWait, [&loop] { loop.quit(); });
-        };
-        const StopSignals stop_signals([&loop, &settling, &settle, this](int signal_number) {
+    // When the wait is over, the answers already on their way are still taken (as the window
+    // does), so a beacon a server took is not sent again by the next run; only a second signal
+    // gives up on them.
+    if (session_->Finish(options_.wait.value_or(kDefaultForwardWait),
+                         [] { QCoreApplication::quit(); })) {
+        const StopSignals stop_signals([this](int signal_number) {
             const std::string name = strsignal(signal_number);
-            if (settling) {
-                Print(name + ", not waiting for the answers on their way");
-                loop.quit();
-                return;
-            }
-            Print(name + ", not waiting any longer for the beacons being sent");
-            settle();
+            Print(name + (session_->CutFinishShort()
+                              ? ", not waiting any longer for the beacons being sent"
+                              : ", not waiting for the answers on their way"));
         });
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, [&settle] { settle(); });
-        if (sending) {
-            deadline.start(wait);
-            on_change_ = [&loop, this] {
-                if (NothingToSend()) loop.quit();
-            };
-        } else {
-            settle();
-        }
-        loop.exec();
-        on_change_ = nullptr;
+        QCoreApplication::exec();
     }
-    poll_.reset();
-    forwarder_->Stop();
+    session_->Stop();
     // One that came when there was nothing left to wait for ends nothing more.
     if (const int signal_number = held_signals_->TakePending())
         Print(std::string(strsignal(signal_number)) + ", stopping");
     held_signals_.reset();
 
-    const ForwardStatus forward_status = pump_->Status();
-    ShowNotes(forward_status);
-    const bool rejected = PrintSummary(forward_status);
-    if (!forward_status.outbox_error.empty())
-        Print(forward_status.outbox_error + ": " + std::to_string(forward_status.unrecorded) +
-              " answers of the servers are not recorded; a later --forward may send their "
-              "beacons again");
-    bool failed = status != kExitOk || not_queued_ > 0 || files_not_finished_ > 0 ||
-                  naming_failed_ || rejected || !forward_status.outbox_error.empty();
+    const ForwardStatus forward_status = session_->Status();
+    const std::map<Destination, RunCounts> runs = session_->RunCountsOf(forward_status);
+    for (const std::string& line :
+         session_->SummaryLines(forward_status, runs, files_not_finished_))
+        Print(line);
+    bool failed = status != kExitOk || session_->NotQueued() > 0 || files_not_finished_ > 0 ||
+                  naming_failed_ || !forward_status.outbox_error.empty();
     bool waiting = false;
     for (const DestinationStatus& d : forward_status.destinations) {
-        failed = failed || !d.settings_error.empty();
+        failed = failed || !d.settings_error.empty() || runs.at(d.destination).rejected > 0;
         waiting = waiting || d.counts.waiting > 0;
     }
     return failed ? kExitFailed : waiting ? kExitWaiting : kExitOk;
-}
-
-bool CliForward::PrintSummary(const ForwardStatus& status) {
-    bool any_rejected = false;
-    for (const DestinationStatus& d : status.destinations) {
-        const std::vector<RunRow>& rows = run_rows_[d.destination];
-        std::vector<std::int64_t> ids;
-        for (const RunRow& row : rows) ids.push_back(row.id);
-        const std::vector<OutboxState> states = outbox_->States(ids);
-        std::int64_t sent = 0, sent_before = 0, rejected = 0, waiting = 0;
-        std::vector<std::string> reasons;
-        for (std::size_t k = 0; k < rows.size() && k < states.size(); ++k) {
-            if (states[k] == OutboxState::Sent) {
-                ++(rows[k].sent_before ? sent_before : sent);
-            } else if (states[k] == OutboxState::Rejected) {
-                ++rejected;
-                std::string reason = outbox_->RejectionReason(rows[k].id);
-                if (reasons.size() < kReasonsShown &&
-                    std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
-                    reasons.push_back(std::move(reason));
-            } else {
-                ++waiting;
-            }
-        }
-        const std::string name(DestinationName(d.destination));
-        Print(name + ": this run's " + std::to_string(rows.size()) +
-              " beacons: " + std::to_string(sent) + " sent, " + std::to_string(sent_before) +
-              " already sent before, " + std::to_string(rejected) + " rejected, " +
-              std::to_string(waiting) +
-              " still waiting; in the outbox in all: " + CountsText(d.counts));
-        for (const std::string& reason : reasons) Print(name + ": rejected: " + reason);
-        any_rejected = any_rejected || rejected > 0;
-        if (!d.settings_error.empty())
-            Print(name + ": settings error: " + d.settings_error);
-        else if (d.counts.waiting > 0)
-            Print(name + ": still waiting" +
-                  (d.last_error.empty() ? std::string() : ": " + d.last_error) +
-                  (outbox_->IsSender() ? " (a later --forward sends them)"
-                                       : " (the program sending from this outbox sends them)"));
-    }
-    if (missing_time_ > 0)
-        Print("not forwarded: " + std::to_string(missing_time_) +
-              " beacons without a reception date and time");
-    if (files_not_finished_ > 0)
-        Print(std::to_string(files_not_finished_) +
-              " captures were not queued in full (named above): their other beacons are not "
-              "forwarded");
-    if (not_queued_ > 0)
-        Print(
-            std::to_string(not_queued_) +
-            " beacons could not be put in the outbox and are not forwarded: " + first_queue_error_);
-    return any_rejected;
 }
 
 }  // namespace okris

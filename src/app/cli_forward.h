@@ -8,13 +8,10 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "app/cli_station.h"
@@ -22,14 +19,10 @@
 #include "model/session.h"
 #include "readers/load_observer.h"
 
-class QTimer;
-
 namespace okris {
 
-class ForwardPump;
+class ForwardingSession;
 class HeldStopSignals;
-class HttpForwarder;
-struct ForwardStatus;
 
 inline constexpr std::chrono::seconds kDefaultForwardWait{60};
 
@@ -85,10 +78,6 @@ class CliForward {
     int Finish(int status);
 
   private:
-    struct RunRow {
-        std::int64_t id = 0;
-        bool sent_before = false;  // an earlier run had sent it
-    };
     // A file named in the outbox while its beacons are queued.
     struct NamedFile {
         QueueingFile named;
@@ -97,7 +86,7 @@ class CliForward {
     };
     class FileProgress;
 
-    CliForward(const ForwardOptions& options, CliStation station, std::unique_ptr<Outbox> outbox);
+    CliForward(const ForwardOptions& options, CliStation station);
     // Refuses settings the pump could never send with, else tells what is forwarded where.
     bool Ready();
     void Queue(const Session& session, std::int64_t record_number);
@@ -106,40 +95,20 @@ class CliForward {
     // The file read, when it is named.
     NamedFile* Reading();
     void QueueBacklog(bool file_ended = false);
-    bool QueueBeacons(std::span<const ReceivedBeacon> beacons,
-                      std::span<const QueueingFile> files = {});
-    void TakeOverSending();
-    bool NothingToSend();
     void ShowChanges();
-    // Notes such as a satellite without a NORAD ID, each told once.
-    void ShowNotes(const ForwardStatus& status);
-    // True when one of this run's beacons is rejected.
-    bool PrintSummary(const ForwardStatus& status);
     void Print(const std::string& line) const;
 
     ForwardOptions options_;
     CliStation station_;
-    std::unique_ptr<Outbox> outbox_;
-    std::unique_ptr<ForwardPump> pump_;
-    std::unique_ptr<HttpForwarder> forwarder_;
-    std::unique_ptr<QTimer> poll_;
+    std::unique_ptr<ForwardingSession> session_;
     std::unique_ptr<HeldStopSignals> held_signals_;
-    std::function<void()> on_change_;
     std::vector<ReceivedBeacon> backlog_;  // taken from files, not queued yet
     std::vector<NamedFile> files_;
     std::optional<std::size_t> reading_;  // in files_
     std::unique_ptr<FileProgress> file_progress_;
     std::int64_t files_not_finished_ = 0;  // earlier runs' captures that changed or went
     bool naming_failed_ = false;
-    std::map<Destination, std::vector<RunRow>> run_rows_;
-    std::unordered_set<std::int64_t> run_ids_;  // of run_rows_: row ids are one per destination
     long backlog_batches_ = 0;
-    std::int64_t missing_time_ = 0;
-    std::int64_t not_queued_ = 0;
-    std::string first_queue_error_;
-    std::map<Destination, std::pair<std::string, std::string>> shown_errors_;
-    std::set<std::string> shown_notes_;
-    std::string shown_outbox_error_;  // the pump's, while the outbox cannot record answers
 };
 
 }  // namespace okris
