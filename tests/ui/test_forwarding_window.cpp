@@ -180,6 +180,55 @@ class ForwardingWindowTest : public QObject {
                                  kWaitMs);
     }
 
+    // conf.ini names another outbox while an answer is on its way: the outbox left still records
+    // it, and closing afterwards has nothing to wait for.
+    void movedOutboxStillTakesTheAnswerOnItsWay() {
+        HttpTestServer http(
+            QJsonObject{{"POST_default", QJsonObject{{"status", 201}, {"delay", 1.0}}}});
+        QVERIFY(http.Listening());
+        const QStringList keys = {
+            "SATNOGS_FORWARD=YES", "SATNOGS_URL=" + http.Base() + "/api/telemetry/",
+            "STATION_CALLSIGN=DL1ABC", "STATION_LOCATOR=JO62qm", "NORAD_QT7KVA=99991"};
+        WriteConf(keys);
+        const QString left = outbox_;
+        {
+            StationSettings station;
+            QVERIFY(ApplyStationSettingsFile(Utf8(dir_->filePath("conf.ini")), station));
+            std::string error;
+            auto outbox = Outbox::Open(Utf8(left), error);
+            QVERIFY2(outbox, error.c_str());
+            ForwardPump pump(*outbox, station);
+            ReceivedBeacon beacon;
+            beacon.reception_time = std::chrono::sys_seconds(std::chrono::seconds(1600000000));
+            const std::vector<std::uint8_t> frame = test_support::Beacon(1);
+            beacon.frame.assign(frame.begin() + 1, frame.end());
+            pump.Queue(beacon, error);
+            QVERIFY2(error.empty(), error.c_str());
+        }
+        WindowForwardingSetup setup;
+        setup.settings_file = Utf8(dir_->filePath("conf.ini"));
+        setup.finish_wait = std::chrono::milliseconds(kWaitMs);
+        WindowForwarding forwarding(setup);
+        QCOMPARE(forwarding.Reload(), std::string());
+        QCOMPARE(forwarding.InFlight(), std::int64_t{1});  // what waited goes out at once
+
+        outbox_ = dir_->filePath(QStringLiteral("state/moved.sqlite"));
+        WriteConf(keys);
+        QCOMPARE(forwarding.Reload(), std::string());
+        QCOMPARE(forwarding.OutboxPath(), std::filesystem::path(Utf8(outbox_)));
+        QCOMPARE(forwarding.InFlight(), std::int64_t{1});  // the outbox left still awaits it
+        QTRY_COMPARE_WITH_TIMEOUT(forwarding.InFlight(), std::int64_t{0}, kWaitMs);
+        QVERIFY(!forwarding.AwaitAnswers([] { QFAIL("nothing was on its way"); }));
+
+        std::string error;
+        auto outbox = Outbox::Open(Utf8(left), error);
+        QVERIFY2(outbox, error.c_str());
+        const DestinationCounts counts = outbox->Counts(Destination::Satnogs);
+        QCOMPARE(counts.sent, std::int64_t{1});
+        QCOMPARE(counts.waiting, std::int64_t{0});
+        QCOMPARE(http.Count(QStringLiteral("POST")), 1);
+    }
+
     // Another process holding the sender lock: the window queues and says so, and takes over
     // once that process has gone.
     void secondSenderLeavesTheWindowQueueing() {
