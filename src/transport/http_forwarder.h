@@ -1,5 +1,5 @@
 // Runs a ForwardPump on the Qt event loop: starts what it may send, hands the answers back, and
-// wakes when the next retry is due. The window and okris-cli each own one for their outbox.
+// wakes when the next retry is due. A forwarding session owns one for its outbox.
 #pragma once
 
 #include <QObject>
