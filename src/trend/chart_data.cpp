@@ -88,12 +88,6 @@ void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart)
     ReadRows(store, row_count);
 }
 
-void ChartData::Extend(const RecordStore& store, const ChartDescription& chart) {
-    // Rebuild keeps whatever was read from the same records, so rows that only arrived are all
-    // it reads.
-    Rebuild(store, chart);
-}
-
 void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
     read_ = true;
     generation_ = store.Generation();
