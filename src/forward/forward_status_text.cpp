@@ -1,6 +1,8 @@
 #include "forward/forward_status_text.h"
 
-#include "readers/kiss_reader.h"
+#include <algorithm>
+
+#include "model/utc_time_argument.h"
 
 namespace okris {
 namespace {
@@ -34,8 +36,8 @@ std::string DestinationTooltip(const DestinationStatus& d, const std::string& ur
 }  // namespace
 
 std::string UtcTimeOfDayText(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
-    return UtcTimeText(seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds)) + " UTC";
+    const std::chrono::sys_seconds second = std::chrono::floor<std::chrono::seconds>(time);
+    return ReceptionTimeText(std::max(second, std::chrono::sys_seconds{})) + " UTC";
 }
 
 std::string DestinationStateText(const DestinationStatus& destination) {
