@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "forward/download_retry.h"
 #include "forward/station_settings.h"
 #include "model/utc_time_argument.h"
 #include "text/ascii_text.h"
@@ -247,8 +248,7 @@ void SatnogsDownloader::RetryAfterFailure(const std::string& why) {
         Finish();
         return;
     }
-    // The pace is the server's unit: retries wait one, two, four... request intervals.
-    WaitThenRequest(setup_.request_interval * (1LL << std::min(failures_ - 1, 20)), why);
+    WaitThenRequest(SatnogsDownloadBackoff(setup_.request_interval).Full(failures_), why);
 }
 
 void SatnogsDownloader::WaitThenRequest(std::chrono::milliseconds wanted, const std::string& why) {
