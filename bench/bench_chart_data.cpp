@@ -130,7 +130,7 @@ void BM_Statistics(benchmark::State& state) {
     }
 }
 
-// One live record arriving at a chart of a million: Extend per record.
+// One live record arriving at a chart of a million: Rebuild per record reads only it.
 void BM_ExtendOneRecord(benchmark::State& state) {
     const okris::RecordStore& store = StoreOf(Order::Ascending);
     ChartDescription chart = ChartOf(store, 2, ChartAxis::Time);
@@ -139,7 +139,7 @@ void BM_ExtendOneRecord(benchmark::State& state) {
     data.Rebuild(store, chart);
     for (auto _ : state) {
         ++chart.row_count;
-        data.Extend(store, chart);
+        data.Rebuild(store, chart);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "forward/satnogs_export_file.h"
 #include "forward/station_settings.h"
 #include "model/utc_time_argument.h"
+#include "text/ascii_text.h"
 #include "transport/satnogs_downloader.h"
 
 #include <unistd.h>
@@ -85,13 +86,8 @@ std::optional<int> ParseDownloadArguments(int argc, char** argv, DownloadOptions
     return std::nullopt;
 }
 
-std::string Trimmed(std::string text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.back())) text.pop_back();
-    std::size_t first = 0;
-    while (first < text.size() && blank(text[first])) ++first;
-    return text.substr(first);
-}
+// A token file's line break and an indented value are no part of the token.
+constexpr std::string_view kTokenBlanks = " \t\r\n";
 
 // The token from --token-file, else from the environment; never from the command line, where
 // `ps` shows it.
@@ -103,7 +99,9 @@ std::optional<int> FindToken(const DownloadOptions& options, std::string& token)
                        std::strerror(errno));
             return kExitFailed;
         }
-        token = Trimmed({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        token = TrimBlanks(text, kTokenBlanks);
         if (token.empty()) {
             PrintError("the token file " + options.token_file + " is empty");
             return kExitFailed;
@@ -111,7 +109,7 @@ std::optional<int> FindToken(const DownloadOptions& options, std::string& token)
         return std::nullopt;
     }
     if (const char* value = std::getenv(std::string(kTokenVariable).c_str()))
-        token = Trimmed(value);
+        token = TrimBlanks(value, kTokenBlanks);
     if (token.empty())
         return UsageError(
             "--satnogs-download needs the SatNOGS DB API token in the environment "

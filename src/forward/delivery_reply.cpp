@@ -8,6 +8,7 @@
 #include "forward/station_settings.h"
 #include "forward/url_encoding.h"
 #include "model/windows1252_utf8.h"
+#include "text/ascii_text.h"
 
 namespace okris {
 namespace {
@@ -15,20 +16,11 @@ namespace {
 // A reason longer than this is cut: it ends up in a status line and a tooltip.
 constexpr std::size_t kReasonChars = 200;
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
 }
 
 // Reads a JSON answer into one line of text: strings bare, arrays joined with ", ", objects as
@@ -67,8 +59,8 @@ class JsonReason {
             unsigned digit = 0;
             if (c >= '0' && c <= '9')
                 digit = static_cast<unsigned>(c - '0');
-            else if (Lower(c) >= 'a' && Lower(c) <= 'f')
-                digit = static_cast<unsigned>(Lower(c) - 'a' + 10);
+            else if (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'f')
+                digit = static_cast<unsigned>(AsciiLower(c) - 'a' + 10);
             else
                 return std::nullopt;
             code = code * 16 + digit;
@@ -168,8 +160,7 @@ class JsonReason {
 
 // The text of an HTML page: its title when it has one, else what lies between the tags.
 std::string HtmlText(std::string_view html) {
-    std::string lower(html);
-    std::ranges::transform(lower, lower.begin(), Lower);
+    const std::string lower = AsciiLowerCase(html);
     const auto title = lower.find("<title>");
     if (title != std::string::npos) {
         const auto start = title + 7;
@@ -194,7 +185,7 @@ std::string HtmlText(std::string_view html) {
 // One line, blanks collapsed, at most kReasonChars bytes (never cutting a UTF-8 character).
 std::string OneShortLine(std::string_view text) {
     std::string line;
-    for (char c : Trim(text)) {
+    for (char c : TrimBlanks(text, kWhiteSpace)) {
         if (IsBlank(c) || static_cast<unsigned char>(c) < 0x20) {
             if (!line.empty() && line.back() != ' ') line.push_back(' ');
         } else {
@@ -213,7 +204,7 @@ std::string OneShortLine(std::string_view text) {
 
 // What the server said, readable and short.
 std::string ServerReason(std::string_view body) {
-    const std::string_view text = Trim(body);
+    const std::string_view text = TrimBlanks(body, kWhiteSpace);
     if (text.empty()) return {};
     if (text.front() == '{' || text.front() == '[') {
         if (std::optional<std::string> reason = JsonReason(text).Read())
@@ -238,9 +229,7 @@ std::string AnswerText(const HttpReply& reply) {
 // Whether `word` stands in `text` as a word of its own, ignoring case.
 bool MentionsWord(std::string_view text, std::string_view word) {
     for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
-        const bool same = std::ranges::equal(text.substr(at, word.size()), word,
-                                             [](char a, char b) { return Lower(a) == Lower(b); });
-        if (!same) continue;
+        if (!SameIgnoringAsciiCase(text.substr(at, word.size()), word)) continue;
         const bool starts = at == 0 || !IsWordChar(text[at - 1]);
         const std::size_t end = at + word.size();
         const bool ends = end == text.size() || !IsWordChar(text[end]);
@@ -286,12 +275,6 @@ bool IsRedirect(int status) {
     return status >= 300 && status < 400;
 }
 
-std::string Lowered(std::string_view text) {
-    std::string lower(text);
-    std::ranges::transform(lower, lower.begin(), Lower);
-    return lower;
-}
-
 bool Contains(std::string_view text, std::string_view piece) {
     return text.find(piece) != std::string_view::npos;
 }
@@ -315,7 +298,7 @@ std::string InfluxSettingsAdvice(std::string_view reason) {
 std::string InfluxNotFound(const HttpReply& reply, std::string_view influx_url,
                            const std::string& answer) {
     const std::string_view path = influx_url.substr(0, influx_url.find_first_of("?#"));
-    const std::string said = Lowered(ServerReason(reply.body));
+    const std::string said = AsciiLowerCase(ServerReason(reply.body));
     if (path.ends_with("/api/v2/write")) {
         const std::string org = PercentDecoded(QueryParameter(influx_url, "org").value_or("ORG"));
         const std::string bucket =
@@ -374,7 +357,7 @@ DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view influx
     if (reply.status == 404)
         return {Delivery::SettingsError, InfluxNotFound(reply, influx_url, answer)};
     if (reply.status == 400) {
-        const std::string advice = InfluxSettingsAdvice(Lowered(ServerReason(reply.body)));
+        const std::string advice = InfluxSettingsAdvice(AsciiLowerCase(ServerReason(reply.body)));
         if (!advice.empty()) return {Delivery::SettingsError, answer + ": " + advice};
     }
     if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};

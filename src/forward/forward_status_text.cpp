@@ -1,6 +1,8 @@
 #include "forward/forward_status_text.h"
 
-#include "readers/kiss_reader.h"
+#include <algorithm>
+
+#include "model/utc_time_argument.h"
 
 namespace okris {
 namespace {
@@ -34,8 +36,8 @@ std::string DestinationTooltip(const DestinationStatus& d, const std::string& ur
 }  // namespace
 
 std::string UtcTimeOfDayText(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
-    return UtcTimeText(seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds)) + " UTC";
+    const std::chrono::sys_seconds second = std::chrono::floor<std::chrono::seconds>(time);
+    return ReceptionTimeText(std::max(second, std::chrono::sys_seconds{})) + " UTC";
 }
 
 std::string DestinationStateText(const DestinationStatus& destination) {
@@ -50,7 +52,7 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
     std::vector<std::string> tail;  // tooltip lines after the destinations
     for (const std::string& error : input.settings_errors) tail.push_back("conf.ini: " + error);
     if (!input.on) {
-        ForwardIndicatorTexts off{ForwardLight::Off, "forwarding off",
+        ForwardIndicatorTexts off{StatusLight::Off, "forwarding off",
                                   "Forwarding is off: neither the SatNOGS DB nor InfluxDB is on "
                                   "(File > Station and forwarding...)."};
         if (!tail.empty()) off.tooltip += "\n" + Joined(tail, "\n");
@@ -65,17 +67,17 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
             tail.insert(tail.begin() + 1, Count(input.unqueued, "live beacon", "live beacons") +
                                               " could not be queued");
         if (!input.outbox_path.empty()) tail.push_back("outbox: " + input.outbox_path);
-        return {ForwardLight::Trouble, "outbox error", Joined(tail, "\n")};
+        return {StatusLight::Trouble, "outbox error", Joined(tail, "\n")};
     }
 
     const ForwardStatus& status = *input.status;
-    ForwardLight light = ForwardLight::Ok;
-    auto raise = [&light](ForwardLight to) {
+    StatusLight light = StatusLight::Ok;
+    auto raise = [&light](StatusLight to) {
         if (static_cast<int>(to) > static_cast<int>(light)) light = to;
     };
     std::vector<std::string> parts, blocks;
     if (!status.outbox_error.empty()) {
-        raise(ForwardLight::Trouble);
+        raise(StatusLight::Trouble);
         std::string block = "Nothing is sent: " + status.outbox_error;
         if (status.unrecorded > 0)
             block += "; " + Count(status.unrecorded, "answer is", "answers are") +
@@ -84,16 +86,16 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
         blocks.push_back(std::move(block));
     }
     if (!status.sender) {
-        raise(ForwardLight::Busy);
+        raise(StatusLight::Waiting);
         blocks.push_back("Another program sends from this outbox (it holds " + input.outbox_path +
                          ".sender): this window only queues.");
     }
     for (const DestinationStatus& d : status.destinations) {
         parts.push_back(DestinationStateText(d));
         if (!d.settings_error.empty())
-            raise(ForwardLight::Trouble);
+            raise(StatusLight::Trouble);
         else if (d.counts.waiting > 0)
-            raise(ForwardLight::Busy);
+            raise(StatusLight::Waiting);
         blocks.push_back(DestinationTooltip(
             d, d.destination == Destination::Satnogs ? input.satnogs_url : input.influx_url));
     }
@@ -102,7 +104,7 @@ ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input
     if (!status.sender) text += " (queueing only)";
     if (!status.outbox_error.empty()) text += ", sending stopped: outbox not writable";
     if (input.unqueued > 0) {
-        raise(ForwardLight::Trouble);
+        raise(StatusLight::Trouble);
         text += ", " + std::to_string(input.unqueued) + " not queued";
         tail.insert(tail.begin(), Count(input.unqueued, "live beacon", "live beacons") +
                                       " could not be queued: " + input.queue_error);

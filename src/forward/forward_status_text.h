@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "forward/forward_pump.h"
+#include "model/status_light.h"
 
 namespace okris {
-
-enum class ForwardLight { Off, Ok, Busy, Trouble };  // grey, green, amber, red
 
 // What the window knows of its forwarding.
 struct ForwardIndicatorInput {
@@ -28,7 +27,7 @@ struct ForwardIndicatorInput {
 };
 
 struct ForwardIndicatorTexts {
-    ForwardLight light = ForwardLight::Off;
+    StatusLight light = StatusLight::Off;
     std::string text;
     std::string tooltip;
     bool operator==(const ForwardIndicatorTexts&) const = default;
@@ -38,8 +37,8 @@ struct ForwardIndicatorTexts {
 // "SatNOGS 3 waiting" while any wait, else "SatNOGS ok"; "(queueing only)" after them while
 // another process sends from the outbox; ", 2 not queued" when the outbox refused live beacons;
 // ", sending stopped: outbox not writable" while it cannot record answers; "outbox error" when it
-// cannot be opened. Red for settings and outbox errors, amber while
-// beacons wait or another process sends, green when all went out.
+// cannot be opened. Trouble for settings and outbox errors, waiting while
+// beacons wait or another process sends, ok when all went out.
 ForwardIndicatorTexts ForwardIndicatorTextsOf(const ForwardIndicatorInput& input);
 
 // One destination's part of the short line.

@@ -5,23 +5,10 @@
 #include <charconv>
 #include <cstddef>
 
+#include "text/ascii_text.h"
+
 namespace okris {
 namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-std::string_view Trim(std::string_view s) {
-    constexpr std::string_view kBlanks = " \t";
-    const auto first = s.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
 
 std::optional<int> Number(std::string_view text) {
     int value = 0;
@@ -35,7 +22,7 @@ std::optional<unsigned> MonthNumber(std::string_view name) {
     constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (std::size_t k = 0; k < kMonths.size(); ++k)
-        if (SameIgnoringCase(name, kMonths[k])) return static_cast<unsigned>(k + 1);
+        if (SameIgnoringAsciiCase(name, kMonths[k])) return static_cast<unsigned>(k + 1);
     return std::nullopt;
 }
 
@@ -91,7 +78,7 @@ std::optional<std::chrono::sys_seconds> HttpDate(std::string_view text) {
 
 std::string HttpReply::Header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (SameIgnoringCase(key, name)) return value;
+        if (SameIgnoringAsciiCase(key, name)) return value;
     return {};
 }
 
@@ -100,7 +87,7 @@ std::optional<std::chrono::seconds> RetryAfter(const HttpReply& reply,
     // A longer wait than this is no sensible one: a year says the same.
     constexpr std::chrono::seconds kLongest{366LL * 86400};
     const std::string header = reply.Header("Retry-After");
-    const std::string_view value = Trim(header);
+    const std::string_view value = TrimBlanks(header);
     if (value.empty()) return std::nullopt;
     if (std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
         long long seconds = 0;

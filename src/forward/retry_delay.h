@@ -8,10 +8,13 @@
 #include <optional>
 #include <random>
 
+#include "retry/backoff.h"
+
 namespace okris {
 
 inline constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 inline constexpr std::chrono::milliseconds kLongestRetryDelay{600000};
+inline constexpr Backoff kForwardBackoff{kFirstRetryDelay, 2, kLongestRetryDelay, 0.5};
 
 class RetryDelay {
   public:

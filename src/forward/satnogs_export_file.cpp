@@ -9,31 +9,16 @@
 #include "model/file_bytes.h"
 #include "model/utc_time_argument.h"
 #include "readers/satnogs_csv.h"
+#include "text/ascii_text.h"
 
 namespace okris {
 namespace {
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string UpperCase(std::string_view text) {
-    std::string upper(text);
-    std::ranges::transform(upper, upper.begin(), Upper);
-    return upper;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // "Z", "+hh:mm", "+hhmm" or "+hh" (or "-"): the offset from UTC; empty text is UTC too.
@@ -59,7 +44,7 @@ std::optional<std::chrono::minutes> ZoneOffset(std::string_view zone) {
 using FrameKey = std::pair<std::chrono::sys_seconds::rep, std::string>;
 
 FrameKey KeyOf(const DownloadedFrame& frame) {
-    return {frame.time.time_since_epoch().count(), UpperCase(frame.hex)};
+    return {frame.time.time_since_epoch().count(), AsciiUpperCase(frame.hex)};
 }
 
 }  // namespace
@@ -126,12 +111,12 @@ std::string NextLink(std::string_view header) {
                         value.push_back(header[at++]);
                 }
             }
-            if (!SameIgnoringCase(name, "rel")) continue;
+            if (!SameIgnoringAsciiCase(name, "rel")) continue;
             // rel may list several relations: rel="next last".
             std::string_view relations = value;
             while (!relations.empty()) {
                 const auto blank = relations.find(' ');
-                if (SameIgnoringCase(relations.substr(0, blank), "next")) next = true;
+                if (SameIgnoringAsciiCase(relations.substr(0, blank), "next")) next = true;
                 if (blank == std::string_view::npos) break;
                 relations.remove_prefix(blank + 1);
             }
@@ -165,7 +150,7 @@ bool ReadExportFrames(const std::filesystem::path& path, std::vector<DownloadedF
             frames.clear();
             return false;
         }
-        frames.push_back({*time, UpperCase(line.hex)});
+        frames.push_back({*time, AsciiUpperCase(line.hex)});
     }
     return true;
 }

@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include "export/atomic_file_writer.h"
+#include "model/utc_time_argument.h"
 #include "readers/kiss_framing.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
 namespace {
+
+constexpr int kCaptureFlags = O_WRONLY | O_APPEND;
+constexpr unsigned kCaptureMode = 0644;
 
 // Thread-safe, unlike strerror: the syncer reports failures too.
 std::string ErrnoText(int error) {
@@ -34,20 +38,15 @@ int DefaultDataSync(int fd) {
 }  // namespace
 
 std::string LiveCaptureFileName(std::uint64_t unix_seconds, int number) {
-    std::string stamp;  // "YYYY-MM-DD hh:mm:ss" -> "YYYYMMDD-HHMMSS"
-    for (char c : UtcTimeText(unix_seconds)) {
-        if (c == ' ')
-            stamp.push_back('-');
-        else if (c != '-' && c != ':')
-            stamp.push_back(c);
-    }
+    using Seconds = std::chrono::seconds;
+    const std::string stamp = UtcFileStampText(
+        std::chrono::sys_seconds{Seconds{static_cast<Seconds::rep>(unix_seconds)}});
     const std::string suffix = number > 1 ? "-" + std::to_string(number) : "";
     return "okris-live-" + stamp + suffix + ".kss";
 }
 
 std::string LiveCapturePath(const std::string& folder, std::uint64_t unix_seconds, int number) {
-    const std::string name = LiveCaptureFileName(unix_seconds, number);
-    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+    return PathInFolder(folder, LiveCaptureFileName(unix_seconds, number));
 }
 
 LiveCaptureWriter::LiveCaptureWriter(SteadyClock clock, DataSync data_sync)
@@ -67,36 +66,32 @@ LiveCaptureWriter::~LiveCaptureWriter() {
     CloseFile();
 }
 
-int LiveCaptureWriter::CreateExclusive(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        write_error_ = "cannot create the capture file " + path + ": " + ErrnoText(error);
+bool LiveCaptureWriter::Adopt(NewFile file) {
+    if (file.fd < 0) {
+        write_error_ = "cannot create the capture file " + file.path + ": " + ErrnoText(file.error);
         UpdateError();
-        return error;
+        return false;
     }
     CloseFile();
-    fd_ = fd;
-    path_ = path;
+    fd_ = file.fd;
+    path_ = std::move(file.path);
     good_size_ = frame_end_ = 0;
     time_tail_.clear();
     removed_ = false;
     write_error_.clear();
     UpdateError();
-    return 0;
+    return true;
 }
 
 bool LiveCaptureWriter::Create(const std::string& path) {
-    return CreateExclusive(path) == 0;
+    return Adopt(CreateNewFile(path, kCaptureFlags, kCaptureMode));
 }
 
 bool LiveCaptureWriter::CreateIn(const std::string& folder, std::uint64_t unix_seconds) {
     // Another run started in the same second has the plain name: take the next free one.
-    for (int number = 1; number <= 1000; ++number) {
-        const int error = CreateExclusive(LiveCapturePath(folder, unix_seconds, number));
-        if (error != EEXIST) return error == 0;
-    }
-    return false;
+    return Adopt(CreateNumberedFile(
+        folder, [&](int number) { return LiveCaptureFileName(unix_seconds, number); },
+        kCaptureFlags, kCaptureMode));
 }
 
 void LiveCaptureWriter::CloseFile() {
@@ -110,7 +105,7 @@ bool LiveCaptureWriter::Reopen() {
         return false;
     }
     // Our own file, or the same path made anew when it was removed with its folder.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path_.c_str(), kCaptureFlags | O_CREAT | O_CLOEXEC, kCaptureMode);
     if (fd < 0) {
         SetWriteError(ErrnoText(errno));
         return false;

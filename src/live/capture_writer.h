@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/new_file.h"
 #include "readers/load_progress.h"
 
 namespace okris {
@@ -106,7 +107,8 @@ class LiveCaptureWriter {
         std::vector<std::uint8_t> bytes;  // KISS framed
         bool time_frame = false;
     };
-    int CreateExclusive(const std::string& path);  // 0 or errno
+    // Takes a file just made as the capture; false, with Error(), when none was.
+    bool Adopt(NewFile file);
     bool Reopen();
     void CloseFile();
     bool WriteFramed(const Framed& frame);

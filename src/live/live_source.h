@@ -11,12 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "retry/backoff.h"
+
 namespace okris {
 
 inline constexpr std::int32_t kDefaultSerialBaud = 9600;
 // The usual KISS TCP ports of software modems.
 inline constexpr std::string_view kDireWolfKissSource = "127.0.0.1:8001";
 inline constexpr std::string_view kSoundmodemKissSource = "127.0.0.1:8100";
+
+// A refused or lost connection is tried again after one second, then two, four... up to thirty:
+// a modem started a little later is found quickly, one that stays away is not hammered.
+inline constexpr Backoff kReconnectBackoff{std::chrono::seconds{1}, 2, std::chrono::seconds{30}};
 
 struct LiveSource {
     enum class Kind { Tcp, Serial };

@@ -52,16 +52,16 @@ std::string LiveIndicatorText(const LiveStatus& status) {
     return best ? StateText(*best) : "off";
 }
 
-LiveLight LiveIndicatorLight(const LiveStatus& status) {
-    if (status.unwritten_frames > 0 || !status.capture_error.empty()) return LiveLight::Trouble;
+StatusLight LiveIndicatorLight(const LiveStatus& status) {
+    if (status.unwritten_frames > 0 || !status.capture_error.empty()) return StatusLight::Trouble;
     bool waiting = false;
     for (const LinkStatus& link : status.links) {
         // Connected to a peer whose last frames were all too long: nothing is coming through.
         if (link.state == LinkState::Connected)
-            return status.counts.oversize_since_beacon > 0 ? LiveLight::Waiting : LiveLight::On;
+            return status.counts.oversize_since_beacon > 0 ? StatusLight::Waiting : StatusLight::Ok;
         waiting = waiting || link.state != LinkState::Off;
     }
-    return waiting ? LiveLight::Waiting : LiveLight::Off;
+    return waiting ? StatusLight::Waiting : StatusLight::Off;
 }
 
 std::string LiveIndicatorLine(const LiveStatus& status) {

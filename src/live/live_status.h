@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/status_light.h"
 #include "readers/read_summary.h"
 
 namespace okris {
@@ -39,11 +40,10 @@ struct LiveStatus {
     bool capture_removed = false;        // nothing was received: the empty capture was removed
 };
 
-// The indicator's light: grey while off, amber while connecting or retrying or while a connected
-// peer sends only frames too long, green while beacons can come, red while frames wait to be
-// written or the capture fails.
-enum class LiveLight { Off, Waiting, On, Trouble };
-LiveLight LiveIndicatorLight(const LiveStatus& status);
+// The indicator's light: off while off, waiting while connecting or retrying or while a
+// connected peer sends only frames too long, ok while beacons can come, trouble while frames wait
+// to be written or the capture fails.
+StatusLight LiveIndicatorLight(const LiveStatus& status);
 
 // The indicator's line: LiveIndicatorText, the beacons, the frames dropped as too long and the
 // frames unwritten, each only while it says something: "connected, 28 beacons, 29 frames

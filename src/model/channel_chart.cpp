@@ -307,16 +307,21 @@ std::string ChartPointText(const Session& session, const ChartDescription& chart
     text += store.CaptureTime(row);
     for (int k = 0; k < chart.series_count; ++k) {
         const ChannelIndex channel = chart.series[static_cast<std::size_t>(k)].channel;
-        const ChannelControls& controls =
-            session.display.channels[static_cast<std::size_t>(channel)];
         text += "\n";
-        text += controls.caption;
-        text += ": ";
-        text += FormatValue(channel, store.Value(row, channel), session.decimal_separator);
-        if (!controls.unit.empty()) {
-            text += " ";
-            text += controls.unit;
-        }
+        text += SeriesLineText(
+            session.display.channels[static_cast<std::size_t>(channel)],
+            FormatValue(channel, store.Value(row, channel), session.decimal_separator));
+    }
+    return text;
+}
+
+std::string SeriesLineText(const ChannelControls& controls, std::string_view what) {
+    std::string text = controls.caption;
+    text += ": ";
+    text += what;
+    if (!controls.unit.empty()) {
+        text += " ";
+        text += controls.unit;
     }
     return text;
 }

@@ -78,8 +78,12 @@ std::string TimeSpanText(const RecordStore& store);
 // seconds takes 55.
 std::string TimeSpanText(const RecordStore& store, const TimeRange& range);
 
-// Hover text for a row: "Record n", the full CaptureTime, then one line per series with the
-// caption, the value as its box shows it and the unit. Empty outside the chart.
+// Hover text for a row: "Record n", the full CaptureTime, then one SeriesLineText per series
+// with the value as its box shows it. Empty outside the chart.
 std::string ChartPointText(const Session& session, const ChartDescription& chart, std::int64_t row);
+
+// A series' line in the chart's texts: "<caption>: <what>", then the channel's unit when it has
+// one.
+std::string SeriesLineText(const ChannelControls& controls, std::string_view what);
 
 }  // namespace okris

@@ -99,4 +99,15 @@ std::string UtcIsoText(sys_seconds time) {
     return text;
 }
 
+std::string UtcFileStampText(sys_seconds time) {
+    std::string stamp;
+    for (char c : ReceptionTimeText(time)) {
+        if (c == ' ')
+            stamp.push_back('-');
+        else if (c != '-' && c != ':')
+            stamp.push_back(c);
+    }
+    return stamp;
+}
+
 }  // namespace okris

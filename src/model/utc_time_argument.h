@@ -18,5 +18,7 @@ std::optional<std::chrono::sys_seconds> ParseReceptionTime(std::string_view text
 std::string ReceptionTimeText(std::chrono::sys_seconds time);
 // "YYYY-MM-DDThh:mm:ssZ": the ISO 8601 form servers are asked with.
 std::string UtcIsoText(std::chrono::sys_seconds time);
+// "YYYYMMDD-hhmmss": the time in a file name.
+std::string UtcFileStampText(std::chrono::sys_seconds time);
 
 }  // namespace okris

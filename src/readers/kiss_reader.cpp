@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "model/beacon_decoder.h"
+#include "model/utc_time_argument.h"
 #include "readers/beacon_intake.h"
 #include "readers/input_file.h"
 
@@ -15,12 +16,6 @@ namespace {
 // The last day the 19-character form "YYYY-MM-DD hh:mm:ss" can hold, in days since 1970-01-01.
 constexpr std::uint64_t kLastFourDigitDay = static_cast<std::uint64_t>(
     std::chrono::sys_days{std::chrono::year{9999} / 12 / 31}.time_since_epoch().count());
-
-void AppendDigits(std::string& out, std::uint64_t v, int width) {
-    char buf[4];
-    for (int k = width - 1; k >= 0; --k, v /= 10) buf[k] = static_cast<char>('0' + v % 10);
-    out.append(buf, static_cast<std::size_t>(width));
-}
 
 }  // namespace
 
@@ -34,23 +29,8 @@ std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint
 }
 
 std::string UtcTimeText(std::uint64_t seconds) {
-    const std::chrono::year_month_day date{
-        std::chrono::sys_days{std::chrono::days{static_cast<std::int64_t>(seconds / 86400)}}};
-    const std::uint64_t in_day = seconds % 86400;
-    std::string text;
-    text.reserve(kCaptureTimeLength);
-    AppendDigits(text, static_cast<std::uint64_t>(static_cast<int>(date.year())), 4);
-    text.push_back('-');
-    AppendDigits(text, static_cast<unsigned>(date.month()), 2);
-    text.push_back('-');
-    AppendDigits(text, static_cast<unsigned>(date.day()), 2);
-    text.push_back(' ');
-    AppendDigits(text, in_day / 3600, 2);
-    text.push_back(':');
-    AppendDigits(text, in_day / 60 % 60, 2);
-    text.push_back(':');
-    AppendDigits(text, in_day % 60, 2);
-    return text;
+    using Seconds = std::chrono::seconds;
+    return ReceptionTimeText(std::chrono::sys_seconds{Seconds{static_cast<Seconds::rep>(seconds)}});
 }
 
 std::optional<std::string> BinaryCaptureTime(std::span<const std::uint8_t> payload) {

@@ -39,7 +39,8 @@ inline constexpr std::size_t kKissReadBlockBytes = std::size_t{1} << 20;
 // Convenience for tests and tools: every frame as its own vector.
 std::vector<std::vector<std::uint8_t>> SplitKissFrames(std::span<const std::uint8_t> bytes);
 
-// Seconds since 1970 (UTC) as "YYYY-MM-DD hh:mm:ss", the form of a reception time.
+// Seconds since 1970 (UTC) as "YYYY-MM-DD hh:mm:ss", the form of a reception time: the
+// ReceptionTimeText of a clock counted unsigned.
 std::string UtcTimeText(std::uint64_t seconds);
 
 // The reception time written as "YYYY-MM-DD hh:mm:ss" when `payload` (the bytes after the type

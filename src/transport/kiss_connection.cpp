@@ -57,10 +57,6 @@ std::vector<std::string> LookUpHost(const std::string& host, std::string& error)
     return addresses;
 }
 
-std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds delay) {
-    return std::min(delay * 2, kLongestReconnectDelay);
-}
-
 // A lookup's owner is cleared under the mutex when the lookup is given up, so its thread never
 // posts to a connection that is gone.
 struct KissConnection::Lookup {
@@ -91,7 +87,7 @@ std::chrono::steady_clock::time_point KissConnection::Now() const {
 
 void KissConnection::Start() {
     stopped_ = false;
-    next_delay_ = kFirstReconnectDelay;
+    failures_ = 0;
     Attempt();
 }
 
@@ -249,7 +245,7 @@ void KissConnection::OnConnected() {
         OnLost(QStringLiteral("TCP keepalive could not be turned on"));
         return;
     }
-    next_delay_ = kFirstReconnectDelay;
+    failures_ = 0;
     reason_.clear();
     stream_open_ = true;
     SetState(LinkState::Connected);
@@ -270,9 +266,9 @@ void KissConnection::OnLost(const QString& reason) {
     if (stopped_ || state_ == LinkState::Retrying || state_ == LinkState::Off) return;
     CloseDevice();
     reason_ = reason.toStdString();
-    retry_at_ = Now() + next_delay_;
-    retry_timer_.start(next_delay_);
-    next_delay_ = NextRetryDelay(next_delay_);
+    const std::chrono::milliseconds delay = kReconnectBackoff.Full(++failures_);
+    retry_at_ = Now() + delay;
+    retry_timer_.start(delay);
     SetState(LinkState::Retrying);
 }
 

@@ -1,6 +1,6 @@
 // One live KISS source kept connected: a TCP client or a serial port. Whatever arrives goes to
-// the callback as it is read; a refused or lost connection is retried after a delay that starts
-// at one second and doubles up to thirty. Every connection and every opening of the port is a
+// the callback as it is read; a refused or lost connection is retried after kReconnectBackoff.
+// Every connection and every opening of the port is a
 // new stream: the one before it is ended first.
 #pragma once
 
@@ -22,9 +22,6 @@
 class QIODevice;
 
 namespace okris {
-
-inline constexpr std::chrono::milliseconds kFirstReconnectDelay{1000};
-inline constexpr std::chrono::milliseconds kLongestReconnectDelay{30000};
 
 // A peer that vanished without closing (power cut, cable pulled, NAT entry expired) sends
 // nothing, so only probes notice it: the first after a minute of silence, then every 10 s, and
@@ -49,9 +46,6 @@ using HostLookup =
 
 // getaddrinfo: the addresses a TCP connection to `host` may use.
 std::vector<std::string> LookUpHost(const std::string& host, std::string& error);
-
-// The delay after a retry that waited `delay`: twice as long, at most kLongestReconnectDelay.
-std::chrono::milliseconds NextRetryDelay(std::chrono::milliseconds delay);
 
 class KissConnection : public QObject {
   public:
@@ -114,7 +108,7 @@ class KissConnection : public QObject {
     std::size_t next_address_ = 0;
     QTimer retry_timer_;
     std::chrono::steady_clock::time_point retry_at_{};
-    std::chrono::milliseconds next_delay_ = kFirstReconnectDelay;
+    int failures_ = 0;  // attempts failed since the last connection came up
     bool stream_open_ = false;
     bool stopped_ = true;
 };

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "forward/download_retry.h"
 #include "forward/station_settings.h"
 #include "model/utc_time_argument.h"
+#include "text/ascii_text.h"
 
 namespace okris {
 namespace {
@@ -28,11 +30,6 @@ bool IsHexFrame(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
     });
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The token goes only to the server that gave it its first page: a "next" elsewhere is refused.
@@ -114,7 +111,7 @@ SatnogsPage ParseSatnogsPage(const HttpReply& reply, std::string_view request_ur
             ++page.skipped;
             continue;
         }
-        page.frames.push_back({*time, Upper(frame)});
+        page.frames.push_back({*time, AsciiUpperCase(frame)});
     }
     if (!next.empty()) {
         const QUrl resolved = QUrl(QString::fromStdString(std::string(request_url)))
@@ -251,8 +248,7 @@ void SatnogsDownloader::RetryAfterFailure(const std::string& why) {
         Finish();
         return;
     }
-    // The pace is the server's unit: retries wait one, two, four... request intervals.
-    WaitThenRequest(setup_.request_interval * (1LL << std::min(failures_ - 1, 20)), why);
+    WaitThenRequest(SatnogsDownloadBackoff(setup_.request_interval).Full(failures_), why);
 }
 
 void SatnogsDownloader::WaitThenRequest(std::chrono::milliseconds wanted, const std::string& why) {

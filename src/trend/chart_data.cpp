@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "model/channel_chart.h"
 #include "model/display_forms.h"
 #include "trend/time_gaps.h"
 
@@ -86,12 +87,6 @@ void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart)
     series_ = std::move(series);
     for (const std::size_t k : fresh) FillSeries(store, k, 0);
     ReadRows(store, row_count);
-}
-
-void ChartData::Extend(const RecordStore& store, const ChartDescription& chart) {
-    // Rebuild keeps whatever was read from the same records, so rows that only arrived are all
-    // it reads.
-    Rebuild(store, chart);
 }
 
 void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
@@ -282,21 +277,17 @@ std::string StatisticsText(const Session& session, const ChartDescription& chart
         const ChannelControls& controls =
             session.display.channels[static_cast<std::size_t>(channel)];
         if (!text.empty()) text += "\n";
-        text += controls.caption;
         const SpanStatistics statistics = data.Statistics(k, x0, x1);
         if (statistics.count == 0) {
-            text += ": no values in view";
+            text += controls.caption + ": no values in view";
             continue;
         }
         const char separator = session.decimal_separator;
-        text += ": n " + std::to_string(statistics.count);
-        text += ", min " + FormatValue(channel, statistics.min, separator);
-        text += ", max " + FormatValue(channel, statistics.max, separator);
-        text += ", mean " + FormatValue(channel, statistics.mean, separator);
-        if (!controls.unit.empty()) {
-            text += " ";
-            text += controls.unit;
-        }
+        std::string span = "n " + std::to_string(statistics.count);
+        span += ", min " + FormatValue(channel, statistics.min, separator);
+        span += ", max " + FormatValue(channel, statistics.max, separator);
+        span += ", mean " + FormatValue(channel, statistics.mean, separator);
+        text += SeriesLineText(controls, span);
     }
     return text;
 }

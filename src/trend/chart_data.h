@@ -30,12 +30,9 @@ class ChartData {
     // Reads rows 1 to chart.row_count of the store for the chart's series, axis and range.
     // What an earlier call read from the same records (store generation, axis and range) is
     // kept: the parsed times, the points' order and the series of channels still charted, so
-    // adding a channel reads that channel only.
+    // adding a channel reads that channel only, and rows that only arrived are all a grown chart
+    // reads (one going back in time on the time axis sorts them again).
     void Rebuild(const RecordStore& store, const ChartDescription& chart);
-    // Rows after those read so far arrived and the chart only grew (OnlyRowsAdded): they are
-    // appended, unless one goes back in time on the time axis, which rebuilds. Anything else
-    // (another store generation, axis, range or series) is read as Rebuild reads it.
-    void Extend(const RecordStore& store, const ChartDescription& chart);
 
     int SeriesCount() const { return static_cast<int>(series_.size()); }
     // Series k's points, x ascending (ties in record order), and the record each stands for.

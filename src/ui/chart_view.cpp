@@ -501,7 +501,7 @@ void ChartView::Impl::Extend(const okris::Session& next) {
     shown = next.display.chart;
     ticker->setChart(&next.store, shown.kind, shown.row_count);
     if (per_column)
-        data.Extend(next.store, shown);
+        data.Rebuild(next.store, shown);
     else
         AppendRows(next.store, first);
     ShowAllValuesAndRecords();

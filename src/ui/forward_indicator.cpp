@@ -3,26 +3,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/status_light_dot.h"
+
 namespace okris {
 namespace {
 
 // The status bar widens the fixed-size window to fit its widgets: a long line is cut instead,
 // and the tooltip has it whole.
 constexpr int kLongestTextPx = 300;
-
-QColor LightColour(ForwardLight light) {
-    switch (light) {
-        case ForwardLight::Busy:
-            return QColor(230, 160, 0);
-        case ForwardLight::Ok:
-            return QColor(0, 160, 0);
-        case ForwardLight::Trouble:
-            return QColor(210, 0, 0);
-        case ForwardLight::Off:
-            break;
-    }
-    return QColor(150, 150, 150);
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -32,7 +20,7 @@ QString FromUtf8(const std::string& text) {
 
 ForwardIndicator::ForwardIndicator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ForwardIndicator"));
-    light_ = new QLabel(QStringLiteral("\u25cf"), this);  // a filled circle
+    light_ = new StatusLightDot(this);
     light_->setObjectName(QStringLiteral("ForwardIndicatorLight"));
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("ForwardIndicatorText"));
@@ -47,12 +35,7 @@ ForwardIndicator::ForwardIndicator(QWidget* parent) : QWidget(parent) {
 
 void ForwardIndicator::Show(const ForwardIndicatorTexts& texts) {
     if (shown_once_ && texts == shown_) return;
-    if (!shown_once_ || texts.light != shown_.light) {
-        QPalette palette = light_->palette();
-        palette.setColor(QPalette::WindowText, LightColour(texts.light));
-        light_->setPalette(palette);
-        light_->setProperty("light", static_cast<int>(texts.light));
-    }
+    light_->Show(texts.light);
     shown_once_ = true;
     // The whole line stays the label's text (what screen readers read); only the painted part
     // is cut.

@@ -11,6 +11,8 @@ class QLabel;
 
 namespace okris {
 
+class StatusLightDot;
+
 class ForwardIndicator : public QWidget {
   public:
     explicit ForwardIndicator(QWidget* parent = nullptr);
@@ -20,7 +22,7 @@ class ForwardIndicator : public QWidget {
     const ForwardIndicatorTexts& Shown() const { return shown_; }
 
   private:
-    QLabel* light_ = nullptr;
+    StatusLightDot* light_ = nullptr;
     QLabel* text_ = nullptr;
     ForwardIndicatorTexts shown_;
     bool shown_once_ = false;

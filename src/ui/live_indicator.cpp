@@ -3,22 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/status_light_dot.h"
+
 namespace okris {
 namespace {
-
-QColor LightColour(LiveIndicator::Light light) {
-    switch (light) {
-        case LiveIndicator::Light::Waiting:
-            return QColor(230, 160, 0);
-        case LiveIndicator::Light::On:
-            return QColor(0, 160, 0);
-        case LiveIndicator::Light::Trouble:
-            return QColor(210, 0, 0);
-        case LiveIndicator::Light::Off:
-            break;
-    }
-    return QColor(150, 150, 150);
-}
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -34,7 +22,7 @@ LiveIndicator::View LiveIndicatorView(const LiveStatus* status, const std::strin
 
 LiveIndicator::LiveIndicator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LiveIndicator"));
-    light_ = new QLabel(QStringLiteral("\u25cf"), this);  // a filled circle
+    light_ = new StatusLightDot(this);
     light_->setObjectName(QStringLiteral("LiveIndicatorLight"));
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("LiveIndicatorText"));
@@ -49,12 +37,7 @@ LiveIndicator::LiveIndicator(QWidget* parent) : QWidget(parent) {
 void LiveIndicator::Show(const View& view) {
     if (shown_once_ && view == shown_) return;
     shown_once_ = true;
-    if (view.light != shown_.light || !light_->property("light").isValid()) {
-        QPalette palette = light_->palette();
-        palette.setColor(QPalette::WindowText, LightColour(view.light));
-        light_->setPalette(palette);
-        light_->setProperty("light", static_cast<int>(view.light));
-    }
+    light_->Show(view.light);
     text_->setText(view.text);
     setToolTip(view.tooltip);
     shown_ = view;

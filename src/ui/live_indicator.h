@@ -14,9 +14,11 @@ class QLabel;
 
 namespace okris {
 
+class StatusLightDot;
+
 class LiveIndicator : public QWidget {
   public:
-    using Light = LiveLight;  // grey, amber, green, red
+    using Light = StatusLight;
 
     struct View {
         Light light = Light::Off;
@@ -32,7 +34,7 @@ class LiveIndicator : public QWidget {
     const View& Shown() const { return shown_; }
 
   private:
-    QLabel* light_ = nullptr;
+    StatusLightDot* light_ = nullptr;
     QLabel* text_ = nullptr;
     View shown_;
     bool shown_once_ = false;

@@ -535,7 +535,7 @@ struct GrowthCase {
 
 class ChartDataGrowth : public testing::TestWithParam<GrowthCase> {};
 
-TEST_P(ChartDataGrowth, ExtendEqualsRebuild) {
+TEST_P(ChartDataGrowth, ReadingTheNewRowsEqualsReadingAllAnew) {
     const GrowthCase c = GetParam();
     RecordStore store;
     for (int k = 0; k < 50; ++k)
@@ -544,9 +544,9 @@ TEST_P(ChartDataGrowth, ExtendEqualsRebuild) {
     grown.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
     for (std::size_t k = 0; k < c.later.size(); ++k) {
         Add(store, c.later[k], {{kCurrent, static_cast<int>(k) * 3}, {kMagnet, 100}});
-        if (k % 2 == 0) grown.Extend(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
+        if (k % 2 == 0) grown.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
     }
-    grown.Extend(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
+    grown.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
     ChartData fresh;
     fresh.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
     for (int series = 0; series < 2; ++series) {

@@ -31,7 +31,7 @@ struct TextCase {
     std::vector<DestinationStatus> destinations;
     std::int64_t unqueued;
     std::string text;
-    ForwardLight light;
+    StatusLight light;
     std::string unwritable = {};  // the pump's: the outbox cannot record answers
 };
 
@@ -58,7 +58,7 @@ TEST_P(ForwardIndicatorTextTest, LineAndLight) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForwardIndicatorTextTest,
     testing::Values(
-        TextCase{"Off", false, "", true, {}, 0, "forwarding off", ForwardLight::Off},
+        TextCase{"Off", false, "", true, {}, 0, "forwarding off", StatusLight::Off},
         TextCase{"OffEvenWithAnOutboxError",
                  false,
                  "cannot create /s",
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  "forwarding off",
-                 ForwardLight::Off},
+                 StatusLight::Off},
         TextCase{"AllSent",
                  true,
                  "",
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Destination_(Destination::Satnogs, 0, 12)},
                  0,
                  "SatNOGS ok",
-                 ForwardLight::Ok},
+                 StatusLight::Ok},
         TextCase{"Waiting",
                  true,
                  "",
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Destination_(Destination::Satnogs, 3), Destination_(Destination::Influx, 0)},
                  0,
                  "SatNOGS 3 waiting, InfluxDB ok",
-                 ForwardLight::Busy},
+                 StatusLight::Waiting},
         TextCase{"SettingsErrorWinsOverWaiting",
                  true,
                  "",
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Destination_(Destination::Influx, 5, 0, "database \"okris\" not found")},
                  0,
                  "SatNOGS 2 waiting, InfluxDB settings error",
-                 ForwardLight::Trouble},
+                 StatusLight::Trouble},
         TextCase{"AnotherProcessSends",
                  true,
                  "",
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Destination_(Destination::Satnogs, 0)},
                  0,
                  "SatNOGS ok (queueing only)",
-                 ForwardLight::Busy},
+                 StatusLight::Waiting},
         TextCase{"OutboxRefusedBeacons",
                  true,
                  "",
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Destination_(Destination::Influx, 0)},
                  2,
                  "InfluxDB ok, 2 not queued",
-                 ForwardLight::Trouble},
+                 StatusLight::Trouble},
         TextCase{"OutboxCannotOpen",
                  true,
                  "cannot create /s/okris/outbox.sqlite: Permission denied",
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  0,
                  "outbox error",
-                 ForwardLight::Trouble},
+                 StatusLight::Trouble},
         TextCase{"OutboxCannotRecordAnswers",
                  true,
                  "",
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Destination_(Destination::Satnogs, 3), Destination_(Destination::Influx, 0)},
                  0,
                  "SatNOGS 3 waiting, InfluxDB ok, sending stopped: outbox not writable",
-                 ForwardLight::Trouble,
+                 StatusLight::Trouble,
                  "the outbox cannot be written (database or disk is full)"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -120,7 +120,7 @@ struct LineCase {
     std::int64_t oversize_since_beacon;
     std::int64_t unwritten;
     std::string capture_error;
-    LiveLight light;
+    StatusLight light;
     std::string expected;
 };
 
@@ -144,31 +144,31 @@ TEST_P(LiveIndicatorLineTest, TheLightAndTheLineTellWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveIndicatorLineTest,
     testing::Values(
-        LineCase{"NothingYet", LinkState::Connected, 0, 0, 0, 0, "", LiveLight::On,
+        LineCase{"NothingYet", LinkState::Connected, 0, 0, 0, 0, "", StatusLight::Ok,
                  "connected, 0 beacons"},
-        LineCase{"Receiving", LinkState::Connected, 12, 0, 0, 0, "", LiveLight::On,
+        LineCase{"Receiving", LinkState::Connected, 12, 0, 0, 0, "", StatusLight::Ok,
                  "connected, 12 beacons"},
-        LineCase{"Connecting", LinkState::Connecting, 0, 0, 0, 0, "", LiveLight::Waiting,
+        LineCase{"Connecting", LinkState::Connecting, 0, 0, 0, 0, "", StatusLight::Waiting,
                  "connecting, 0 beacons"},
-        LineCase{"Retrying", LinkState::Retrying, 4, 0, 0, 0, "", LiveLight::Waiting,
+        LineCase{"Retrying", LinkState::Retrying, 4, 0, 0, 0, "", StatusLight::Waiting,
                  "retrying in 5 s, 4 beacons"},
-        LineCase{"Off", LinkState::Off, 7, 0, 0, 0, "", LiveLight::Off, "off, 7 beacons"},
-        LineCase{"JunkOnly", LinkState::Connected, 0, 31, 31, 0, "", LiveLight::Waiting,
+        LineCase{"Off", LinkState::Off, 7, 0, 0, 0, "", StatusLight::Off, "off, 7 beacons"},
+        LineCase{"JunkOnly", LinkState::Connected, 0, 31, 31, 0, "", StatusLight::Waiting,
                  "connected, 31 frames dropped"},
-        LineCase{"OneJunkFrame", LinkState::Connected, 0, 1, 1, 0, "", LiveLight::Waiting,
+        LineCase{"OneJunkFrame", LinkState::Connected, 0, 1, 1, 0, "", StatusLight::Waiting,
                  "connected, 1 frame dropped"},
-        LineCase{"JunkSinceTheLastBeacon", LinkState::Connected, 3, 5, 2, 0, "", LiveLight::Waiting,
-                 "connected, 3 beacons, 5 frames dropped"},
-        LineCase{"BeaconsSinceTheLastJunk", LinkState::Connected, 3, 5, 0, 0, "", LiveLight::On,
+        LineCase{"JunkSinceTheLastBeacon", LinkState::Connected, 3, 5, 2, 0, "",
+                 StatusLight::Waiting, "connected, 3 beacons, 5 frames dropped"},
+        LineCase{"BeaconsSinceTheLastJunk", LinkState::Connected, 3, 5, 0, 0, "", StatusLight::Ok,
                  "connected, 3 beacons, 5 frames dropped"},
         LineCase{"Unwritten", LinkState::Connected, 28, 0, 0, 29, "No space left on device",
-                 LiveLight::Trouble, "connected, 28 beacons, 29 frames unwritten"},
+                 StatusLight::Trouble, "connected, 28 beacons, 29 frames unwritten"},
         LineCase{"OneUnwritten", LinkState::Connected, 1, 0, 0, 1, "File too large",
-                 LiveLight::Trouble, "connected, 1 beacon, 1 frame unwritten"},
+                 StatusLight::Trouble, "connected, 1 beacon, 1 frame unwritten"},
         LineCase{"UnwrittenBeatsJunk", LinkState::Connected, 0, 4, 4, 2, "File too large",
-                 LiveLight::Trouble, "connected, 4 frames dropped, 2 frames unwritten"},
+                 StatusLight::Trouble, "connected, 4 frames dropped, 2 frames unwritten"},
         LineCase{"SyncFailing", LinkState::Connected, 9, 0, 0, 0, "cannot sync: Input/output error",
-                 LiveLight::Trouble, "connected, 9 beacons"}),
+                 StatusLight::Trouble, "connected, 9 beacons"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -53,20 +53,6 @@ class TestKissConnection : public QObject {
         QCOMPARE(SocketOption(connection.SocketDescriptor(), level, option), expected);
     }
 
-    void retryDelaysDoubleUpToThirtySeconds_data() {
-        QTest::addColumn<int>("delay_ms");
-        QTest::addColumn<int>("next_ms");
-        QTest::newRow("first") << 1000 << 2000;
-        QTest::newRow("growing") << 8000 << 16000;
-        QTest::newRow("capped") << 16000 << 30000;
-        QTest::newRow("stays at the cap") << 30000 << 30000;
-    }
-    void retryDelaysDoubleUpToThirtySeconds() {
-        QFETCH(int, delay_ms);
-        QFETCH(int, next_ms);
-        QCOMPARE(NextRetryDelay(std::chrono::milliseconds(delay_ms)).count(), next_ms);
-    }
-
     void retryCountdownFollowsTheInjectedClock() {
         auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
         KissConnection connection(TcpSource("127.0.0.1", RefusedPort()), {}, [&] { return now; });

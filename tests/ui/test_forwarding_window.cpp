@@ -80,7 +80,7 @@ class ForwardingWindowTest : public QObject {
         QVERIFY(!window.ClientArea()->isAncestorOf(indicator));
         QCOMPARE(window.ClientArea()->size(), QSize(718, 695));
         QCOMPARE(Text(window), QStringLiteral("forwarding off"));
-        QCOMPARE(indicator->Shown().light, ForwardLight::Off);
+        QCOMPARE(indicator->Shown().light, StatusLight::Off);
         QVERIFY(!QFile::exists(outbox_));  // no outbox made while nothing is forwarded
     }
 
@@ -267,7 +267,7 @@ class ForwardingWindowTest : public QObject {
         MainWindow window(SetupIn(dir_->path()));
         QCOMPARE(Text(window), QStringLiteral("outbox error"));
         QCOMPARE(Find<ForwardIndicator>(&window, "ForwardIndicator")->Shown().light,
-                 ForwardLight::Trouble);
+                 StatusLight::Trouble);
         QVERIFY2(StatusLine(window).contains(QStringLiteral("nothing is forwarded: ")),
                  qPrintable(StatusLine(window)));
         QVERIFY(window.ConnectKiss(kiss.source()));

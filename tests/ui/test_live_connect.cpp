@@ -288,12 +288,12 @@ class LiveConnectTest : public QObject {
         using L = LiveIndicator::Light;
         QTest::newRow("connecting")
             << 1 << 0 << 0 << "" << 0 << L::Waiting << "connecting, 0 beacons";
-        QTest::newRow("connected") << 2 << 12 << 0 << "" << 0 << L::On << "connected, 12 beacons";
-        QTest::newRow("one beacon") << 2 << 1 << 0 << "" << 0 << L::On << "connected, 1 beacon";
+        QTest::newRow("connected") << 2 << 12 << 0 << "" << 0 << L::Ok << "connected, 12 beacons";
+        QTest::newRow("one beacon") << 2 << 1 << 0 << "" << 0 << L::Ok << "connected, 1 beacon";
         QTest::newRow("retrying") << 3 << 4 << 0 << "" << 0 << L::Waiting
                                   << "retrying in 5 s, 4 beacons";
         QTest::newRow("best link wins")
-            << 32 << 4 << 0 << "" << 0 << L::On << "connected, 4 beacons";
+            << 32 << 4 << 0 << "" << 0 << L::Ok << "connected, 4 beacons";
         QTest::newRow("off after a disconnect")
             << 0 << 7 << 0 << "" << 0 << L::Off << "off, 7 beacons";
         QTest::newRow("unwritten frames")
