@@ -43,10 +43,11 @@ inline constexpr std::size_t kInfluxBatch = 500;
 
 struct DestinationStatus {
     Destination destination = Destination::Satnogs;
-    bool enabled = false;        // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
-    DestinationCounts counts;    // the whole outbox's
-    std::string settings_error;  // non-empty: paused until the settings change
-    std::string last_error;      // most recent failure seen by this process
+    bool enabled = false;                    // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
+    DestinationCounts counts;                // the whole outbox's
+    std::string settings_error;              // non-empty: paused until the settings change
+    std::optional<SettingKey> settings_key;  // the setting to change, when one is known
+    std::string last_error;                  // most recent failure seen by this process
     std::optional<std::chrono::system_clock::time_point> next_retry;
     std::int64_t in_flight = 0;
 };
@@ -130,8 +131,12 @@ class ForwardPump {
         std::chrono::system_clock::time_point due{};  // Retry
     };
     bool Enabled(Destination destination) const;
+    struct SettingsPause {
+        std::string text;  // empty: not paused
+        std::optional<SettingKey> key;
+    };
     // Why the settings cannot reach `destination` (empty: they can), or the pause's reason.
-    std::string SettingsProblem(Destination destination) const;
+    SettingsPause SettingsProblem(Destination destination) const;
     bool Paused(Destination destination) const;
     std::int64_t InFlightTo(Destination destination) const;
     std::vector<std::int64_t> Busy() const;
@@ -158,7 +163,7 @@ class ForwardPump {
     std::map<std::uint64_t, Flight> flights_;
     std::uint64_t next_token_ = 1;
     std::uint64_t generation_ = 0;  // SetStation calls: a settings error of older settings is moot
-    std::array<std::string, 2> paused_;      // per destination: the settings error
+    std::array<SettingsPause, 2> paused_;    // per destination: the settings error
     std::array<std::string, 2> last_error_;  // per destination
     std::set<std::int64_t> alone_;           // InfluxDB rows of a rejected batch: one per request
     std::array<bool, 2> queued_without_norad_{};  // per satellite, while SatNOGS forwarding is on

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "forward/url_encoding.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {
@@ -12,6 +12,10 @@ struct UrlParts {
     std::string_view origin;  // scheme and authority
     std::string_view path;
 };
+
+std::string Named(SettingKey key) {
+    return std::string(SettingName(key));
+}
 
 UrlParts Split(std::string_view url) {
     url = url.substr(0, url.find('#'));
@@ -61,18 +65,19 @@ std::string V2Problem(const StationSettings& station, const std::string& version
     if (!Split(url).path.ends_with(kV2Write)) {
         const std::string database = PercentDecoded(QueryParameter(url, "db").value_or("NAME"));
         return server + " would take these points into a bucket \"" + database +
-               "/autogen\" it makes with 3 days' retention: set INFLUX_URL = " + form +
-               " (your organization and a bucket that keeps them) and INFLUX_TOKEN = a token "
-               "that may write to it";
+               "/autogen\" it makes with 3 days' retention: set " + Named(SettingKey::InfluxUrl) +
+               " = " + form + " (your organization and a bucket that keeps them) and " +
+               Named(SettingKey::InfluxToken) + " = a token that may write to it";
     }
     if (!HasParameter(url, "org") && !HasParameter(url, "orgID"))
-        return server + " needs the organization: add org=ORG to INFLUX_URL (" + form + ")";
+        return server + " needs the organization: add org=ORG to " + Named(SettingKey::InfluxUrl) +
+               " (" + form + ")";
     if (!HasParameter(url, "bucket"))
-        return server + " needs the bucket: add bucket=BUCKET to INFLUX_URL (" + form + ")";
+        return server + " needs the bucket: add bucket=BUCKET to " + Named(SettingKey::InfluxUrl) +
+               " (" + form + ")";
     if (station.influx_token.empty())
-        return server +
-               " takes writes with a token only: set INFLUX_TOKEN to one that may write "
-               "to the bucket";
+        return server + " takes writes with a token only: set " + Named(SettingKey::InfluxToken) +
+               " to one that may write to the bucket";
     return {};
 }
 
@@ -82,9 +87,9 @@ std::string V3Problem(const StationSettings& station, const std::string& version
     if (path.ends_with(kV1Write) && HasParameter(url, "db")) return {};
     if (path.ends_with(kV2Write) && HasParameter(url, "bucket")) return {};
     return "InfluxDB " + version +
-           " takes these points at /write?db=DATABASE or /api/v2/write?bucket=DATABASE: set "
-           "INFLUX_URL = " +
-           ShownServer(station) + std::string(kV1Write) + "?db=okris";
+           " takes these points at /write?db=DATABASE or /api/v2/write?bucket=DATABASE: set " +
+           Named(SettingKey::InfluxUrl) + " = " + ShownServer(station) + std::string(kV1Write) +
+           "?db=okris";
 }
 
 }  // namespace

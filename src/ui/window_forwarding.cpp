@@ -62,7 +62,7 @@ std::string WindowForwarding::Reload() {
     on_ = on;
     // Values the core refused count as not set; the user hears which once, here.
     std::string refused;
-    for (const std::string& error : next.errors)
+    for (const std::string& error : next.ErrorTexts())
         refused += (refused.empty() ? "station settings: " : "; ") + error;
     if (!on) {
         Retire();
@@ -122,7 +122,7 @@ ForwardIndicatorTexts WindowForwarding::Texts() {
     input.unqueued = unqueued_;
     input.queue_error = queue_error_;
     input.missing_time = missing_time_;
-    input.settings_errors = station_.errors;
+    input.settings_errors = station_.ErrorTexts();
     ForwardStatus status;
     if (outbox_ && pump_) {
         // The other process may have quit since: then this window sends.
