@@ -138,7 +138,7 @@ int RunOutboxCommand(const ForwardOptions& options) {
         PrintLine(error);
         return kExitFailed;
     }
-    // Only OUTBOX_PATH matters here; the other mistakes are told all the same.
+    // Only the outbox path matters here; the other mistakes are told all the same.
     for (const std::string& mistake : station.settings.ErrorTexts())
         PrintLine(station.file.string() + ": " + WithoutSecrets(mistake, station.settings));
     const std::string path = station.outbox_path.string();

@@ -74,7 +74,7 @@ ForwardPump::SettingsPause ForwardPump::SettingsProblem(Destination destination)
         if (const SettingError* error =
                 ErrorAbout(errors, {SettingKey::InfluxUrl, SettingKey::InfluxToken}))
             return {error->Text(), error->key};
-        return {influx_check_.Error(), std::nullopt};
+        return {influx_check_.Error(), influx_check_.ErrorKey()};
     }
     if (const SettingError* error = ErrorAbout(errors, {SettingKey::SatnogsUrl}))
         return {error->Text(), error->key};

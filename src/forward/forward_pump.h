@@ -43,9 +43,9 @@ inline constexpr std::size_t kInfluxBatch = 500;
 
 struct DestinationStatus {
     Destination destination = Destination::Satnogs;
-    bool enabled = false;                    // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
-    DestinationCounts counts;                // the whole outbox's
-    std::string settings_error;              // non-empty: paused until the settings change
+    bool enabled = false;        // configured (SatNOGS forwarding on / InfluxDB URL set)
+    DestinationCounts counts;    // the whole outbox's
+    std::string settings_error;  // non-empty: paused until the settings change
     std::optional<SettingKey> settings_key;  // the setting to change, when one is known
     std::string last_error;                  // most recent failure seen by this process
     std::optional<std::chrono::system_clock::time_point> next_retry;
@@ -55,8 +55,8 @@ struct DestinationStatus {
 struct ForwardStatus {
     bool sender = false;  // false: another process sends from this outbox, we only queue
     std::vector<DestinationStatus> destinations;  // enabled ones, SatNOGS first
-    // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set": one per
-    // satellite a beacon was queued for that SatNOGS forwarding could not take.
+    // Notes shown once, e.g. that OKRIS-B is not sent to SatNOGS as its NORAD ID is not set: one
+    // per satellite a beacon was queued for that SatNOGS forwarding could not take.
     std::vector<std::string> notes;
     // Non-empty while the outbox cannot record answers: nothing is sent to any destination until
     // it can, tried again at outbox_retry; `unrecorded` answers are kept until then.

@@ -40,7 +40,7 @@ struct StartupFolders {
     // documents), made when the first snapshot or connect needs them; empty: the program folder.
     std::filesystem::path pictures_folder;
     std::filesystem::path documents_folder;
-    // What "~" at the start of IMAGE_PATH and CAPTURE_PATH stands for; empty: kept as written.
+    // What "~" at the start of the image and capture paths stands for; empty: kept as written.
     std::filesystem::path home_folder;
 };
 
@@ -52,8 +52,8 @@ std::filesystem::path SettingsFileInForce(const StartupFolders& folders);
 // `value` with a leading "~" (alone or before "/") standing for `home`; empty `home` keeps it.
 std::string WithHomeFolder(std::string_view value, const std::filesystem::path& home);
 
-// The folder part of an IMAGE_PATH prefix, up to its last "/"; empty (the current folder) when it
-// has none.
+// The folder part of an image path prefix, up to its last "/"; empty (the current folder) when
+// it has none.
 std::string FolderOfPrefix(std::string_view prefix);
 
 }  // namespace okris
