@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@
 #include "settings/startup_settings.h"
 
 namespace okris {
+
+// A failing case names its key.
+void PrintTo(const SettingSpec& spec, std::ostream* out) {
+    *out << spec.name;
+}
+
 namespace {
 
 // A value each key takes, different from its default (the URLs carry credentials, so a URL key's
