@@ -39,10 +39,10 @@
 #include "live/live_status.h"
 #include "model/channel_chart.h"
 #include "model/record_browser.h"
-#include "model/settings_file.h"
 #include "platform/decimal_separator.h"
 #include "platform/startup_folders.h"
 #include "readers/open_commands.h"
+#include "settings/startup_settings.h"
 #include "transport/live_run.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
@@ -871,11 +871,13 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     }
     // Remembered for the next start only once it worked; conf.ini stays as it was otherwise.
     std::string error, note;
-    if (!RememberSetting(settings_file_.string(), "KISS_SOURCE", text, error))
-        note += "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
+    if (!RememberSetting(settings_file_.string(), SettingKey::KissSource, text, error))
+        note += "; " + std::string(SettingName(SettingKey::KissSource)) + " not remembered in " +
+                settings_file_.string() + ": " + error;
     if (capture_folder_chosen_ &&
-        !RememberSetting(settings_file_.string(), "CAPTURE_PATH", capture_folder_, error))
-        note += "; CAPTURE_PATH not remembered in " + settings_file_.string() + ": " + error;
+        !RememberSetting(settings_file_.string(), SettingKey::CapturePath, capture_folder_, error))
+        note += "; " + std::string(SettingName(SettingKey::CapturePath)) + " not remembered in " +
+                settings_file_.string() + ": " + error;
     // The name alone fits the status line; the indicator's tooltip has the folder.
     session_.display.status_line =
         "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;

@@ -16,9 +16,9 @@
 
 #include "model/record_origins.h"
 #include "model/session.h"
-#include "model/settings_file.h"
 #include "model/ui_host.h"
 #include "readers/load_progress.h"
+#include "settings/startup_settings.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
 #include "ui/message_boxes.h"
