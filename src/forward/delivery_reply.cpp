@@ -378,7 +378,8 @@ DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view influx
         return {Delivery::SettingsError, InfluxNotFound(reply, influx_url, answer),
                 SettingKey::InfluxUrl};
     if (reply.status == 400) {
-        const SettingsAdvice advice = InfluxSettingsAdvice(AsciiLowerCase(ServerReason(reply.body)));
+        const SettingsAdvice advice =
+            InfluxSettingsAdvice(AsciiLowerCase(ServerReason(reply.body)));
         if (!advice.text.empty())
             return {Delivery::SettingsError, answer + ": " + advice.text, advice.key};
     }
