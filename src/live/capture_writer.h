@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "readers/load_progress.h"
+#include "model/steady_clock.h"
 
 namespace okris {
 
