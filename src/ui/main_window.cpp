@@ -947,12 +947,7 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     LiveRun::Callbacks callbacks;
     callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
     callbacks.changed = [this] {
-        if (live_refresh_->isActive()) return;
-        // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
-        const auto now = clock_();
-        const auto due = last_live_refresh_ + kLiveRefreshInterval;
-        live_refresh_->start(now >= due ? std::chrono::milliseconds(0)
-                                        : std::chrono::ceil<std::chrono::milliseconds>(due - now));
+        if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
     };
     callbacks.write_failed = [this](const std::string& reason) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
@@ -1012,7 +1007,7 @@ bool MainWindow::LiveConnected() const {
 
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
-    last_live_refresh_ = clock_();
+    live_throttle_.Refreshed(clock_());
     // A load merges its records a slice at a time: those merged so far are no live records and
     // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
     if (busy_) return ShowLiveIndicator();
@@ -1054,16 +1049,11 @@ void MainWindow::ForwardLiveRecord(std::int64_t record_number) {
 }
 
 void MainWindow::ForwardingChanged() {
-    if (forward_refresh_->isActive()) return;
-    // As the live indicator: a lone change shows at once, a stream of answers every interval.
-    const auto now = clock_();
-    const auto due = last_forward_refresh_ + kForwardRefreshInterval;
-    forward_refresh_->start(now >= due ? std::chrono::milliseconds(0)
-                                       : std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    if (!forward_refresh_->isActive()) forward_refresh_->start(forward_throttle_.DelayAt(clock_()));
 }
 
 void MainWindow::ShowForwardIndicator() {
-    last_forward_refresh_ = clock_();
+    forward_throttle_.Refreshed(clock_());
     forward_indicator_->Show(forwarding_->Texts());
 }
 

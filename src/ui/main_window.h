@@ -23,6 +23,7 @@
 #include "model/settings_file.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
+#include "presenter/refresh_throttle.h"
 #include "readers/load_progress.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
@@ -222,7 +223,7 @@ class MainWindow : public QMainWindow, public UiHost {
     void ShowLiveProgress();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
-    // The forwarding indicator; at most every kForwardRefreshInterval while answers stream in.
+    // The forwarding indicator; at most every forward_throttle_ interval while answers stream in.
     void ShowForwardIndicator();
     void ForwardingChanged();
     // A live record made: queued for forwarding, a refusal in the status line.
@@ -278,8 +279,7 @@ class MainWindow : public QMainWindow, public UiHost {
     bool capture_folder_chosen_ = false;   // by the user: remembered as CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
-    static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
-    std::chrono::steady_clock::time_point last_live_refresh_{};
+    RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};
     std::int64_t live_shown_count_ = 0;
     QAction* disconnect_action_ = nullptr;
     QAction* connect_action_ = nullptr;
@@ -289,10 +289,10 @@ class MainWindow : public QMainWindow, public UiHost {
     QTimer* forward_refresh_ = nullptr;
     // Also now and then without news: the next retry moves, another sender may have quit.
     QTimer* forward_poll_ = nullptr;
-    static constexpr std::chrono::milliseconds kForwardRefreshInterval{250};
+
     static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
     static constexpr std::chrono::milliseconds kForwardCloseWait{3000};
-    std::chrono::steady_clock::time_point last_forward_refresh_{};
+    RefreshThrottle forward_throttle_{std::chrono::milliseconds(250)};
     RecordOrigins record_origins_;
     std::int64_t records_counted_ = 0;  // store records already in record_origins_
     std::string write_failure_;         // a failure to write the capture not shown yet
