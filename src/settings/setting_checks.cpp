@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "model/settings_file.h"
+#include "text/ascii_text.h"
 #include "url/url_credentials.h"
 
 namespace okris {
@@ -24,9 +25,6 @@ bool IsControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
 }
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::string Quoted(std::string_view value) {
     return "\"" + std::string(value) + "\"";
@@ -40,12 +38,12 @@ std::string Refused(std::string_view value, std::string_view invalid) {
 // Letters, digits, "/" (portable, "DL/G4ABC") and "-" (an SSID).
 bool IsCallsign(std::string_view text) {
     return std::ranges::all_of(
-        text, [](char c) { return IsUpper(Upper(c)) || IsDigit(c) || c == '/' || c == '-'; });
+        text, [](char c) { return IsUpper(AsciiUpper(c)) || IsDigit(c) || c == '/' || c == '-'; });
 }
 
 // Digits and letters of a locator as numbers; nothing when a character is out of its range.
 std::optional<int> LocatorIndex(char c, char first, char last) {
-    const char upper = Upper(c);
+    const char upper = AsciiUpper(c);
     if (upper < first || upper > last) return std::nullopt;
     return upper - first;
 }

@@ -35,6 +35,13 @@ inline bool WaitUntil(const std::function<bool()>& done, int limit_ms = 10000) {
     return true;
 }
 
+// One scripted answer of the fake server: `status`, with the fields of `more` (body, headers...).
+inline QJsonObject Reply(int status, const QJsonObject& more = {}) {
+    QJsonObject reply = more;
+    reply["status"] = status;
+    return reply;
+}
+
 class FakeHttpServer {
   public:
     // One request as the server logged it.

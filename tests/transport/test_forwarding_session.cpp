@@ -30,12 +30,6 @@ constexpr int kNoradB = 43804;
 constexpr int kWaitMs = 15000;
 const TimePoint kPass = TimePoint(1'780'000'000s);
 
-QJsonObject Reply(int status, const QJsonObject& more = {}) {
-    QJsonObject reply = more;
-    reply["status"] = status;
-    return reply;
-}
-
 StationSettings Station(const QString& satnogs_base) {
     StationSettings station;
     station.callsign = "DL1ABC";

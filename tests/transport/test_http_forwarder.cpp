@@ -30,12 +30,6 @@ namespace {
 constexpr int kNoradA = 43803;
 constexpr int kNoradB = 43804;
 
-QJsonObject Reply(int status, const QJsonObject& more = {}) {
-    QJsonObject reply = more;
-    reply["status"] = status;
-    return reply;
-}
-
 // The script: these POST replies in turn, then 201s.
 QJsonObject PostScript(const QJsonArray& replies) {
     return QJsonObject{{"POST", replies}};
