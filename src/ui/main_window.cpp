@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -61,18 +60,15 @@
 #include "ui/text_fit.h"
 #include "ui/window_forwarding.h"
 #include "ui/windows1252.h"
+#include "window_state/close_policy.h"
+#include "window_state/opened_files.h"
+#include "window_state/status_line.h"
 
 namespace okris {
 namespace {
 
 constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
 constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
-constexpr char kFilesRefusedText[] = "files not opened: another command is still running";
-constexpr char kExportRefusedText[] = "nothing written: another command is still running";
-constexpr char kConnectRefusedText[] = "not connected: another command is still running";
-constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
-constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
-constexpr char kRangeRefusedText[] = "range not changed: another command is still running";
 constexpr char kWriteFailureBox[] = "CaptureWriteFailure";
 constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
 const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
@@ -189,16 +185,13 @@ void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
 class MainWindow::CommandScope {
   public:
     CommandScope(MainWindow& window, bool loading)
-        : window_(window), runs_(!window.command_running_) {
-        if (!runs_) return;
-        window_.command_running_ = true;
-        window_.refusal_.clear();
-        window_.LockCommands(true, loading);
+        : window_(window), runs_(window.commands_.Begin()) {
+        if (runs_) window_.LockCommands(true, loading);
     }
     ~CommandScope() {
         if (!runs_) return;
         window_.LockCommands(false, true);
-        window_.command_running_ = false;
+        window_.commands_.End();
         // A capture that failed to write during the command is told once the command is over.
         if (!window_.write_failure_.empty())
             QTimer::singleShot(0, &window_, [w = &window_] { w->ShowWriteFailure(); });
@@ -259,6 +252,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
       message_boxes_(WithDefaultBoxes(std::move(setup.messages))),
       clock_(setup.clock ? std::move(setup.clock)
                          : [] { return std::chrono::steady_clock::now(); }),
+      live_throttle_(kLiveRefreshInterval, clock_),
+      forward_throttle_(kForwardRefreshInterval, clock_),
       satnogs_request_interval_(setup.satnogs_request_interval) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
@@ -554,7 +549,7 @@ void MainWindow::ShowChart() {
 void MainWindow::SaveSnapshot() {
     // The snapshot button stays as it is: it is hidden while the picture is taken anyway.
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     SnapshotServices services = snapshot_services_;
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
     SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr},
@@ -619,8 +614,10 @@ void MainWindow::ShowDisplayState() {
             NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
         ShowWithTooltipWhenCut(*record_counter_, text);
     });
-    UpdateIfChanged(shown_.status_line, StatusLineText(),
-                    [this](const std::string& t) { ShowStatusText(*status_line_, t); });
+    UpdateIfChanged(
+        shown_.status_line,
+        StatusLineText(session_.display.status_line, load_progress_, commands_.Refusal()),
+        [this](const std::string& t) { ShowStatusText(*status_line_, t); });
     {
         // Setting the range may move the bar; that is no user's move.
         const QSignalBlocker block(record_scroll_bar_);
@@ -668,20 +665,16 @@ void MainWindow::OnChartAxisClicked(bool checked) {
     SetChartAxis(session_, axis);
     std::string error;
     if (!RememberSetting(settings_file_.string(), kChartAxisKey, ChartAxisSettingText(axis), error))
-        SetStatusNote(before, std::string(kChartAxisKey) + " not remembered in " +
-                                  settings_file_.string() + ": " + error);
+        session_.display.status_line =
+            WithStatusNote(session_.display.status_line, before,
+                           std::string(kChartAxisKey) + " not remembered in " +
+                               settings_file_.string() + ": " + error);
     ShowDisplayState();
-}
-
-void MainWindow::SetStatusNote(const std::string& before, const std::string& note) {
-    std::string& line = session_.display.status_line;
-    // What the operation itself said stays; an older text gives way.
-    line = line == before || line.empty() ? note : line + "; " + note;
 }
 
 void MainWindow::ChartRangeCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kRangeRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Range);
     ChartRangeDialog dialog(session_.store, session_.display.chart_range, this);
     if (dialog.exec() != QDialog::Accepted) return;
     SetChartRange(session_, dialog.Range());
@@ -690,7 +683,7 @@ void MainWindow::ChartRangeCommand() {
 
 void MainWindow::SaveChartImageCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart image"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.png").string().c_str()),
@@ -707,7 +700,7 @@ void MainWindow::SaveChartImageCommand() {
 
 void MainWindow::SaveChartDataCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart data"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.csv").string().c_str()),
@@ -723,7 +716,7 @@ void MainWindow::SaveChartDataCommand() {
 
 void MainWindow::OpenKissFileCommand() {
     const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(kFilesRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kKissFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
     {
@@ -735,7 +728,7 @@ void MainWindow::OpenKissFileCommand() {
 
 void MainWindow::OpenSatnogsCsvCommand() {
     const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(kFilesRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
     const bool starts_over = chosen.kind == DialogResult::Kind::Confirmed;
@@ -751,14 +744,8 @@ void MainWindow::OpenSatnogsCsvCommand() {
 void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(kFilesRefusedText);
-    std::vector<std::string> exports, captures;
-    for (const std::string& path : paths) {
-        const bool is_csv = QFileInfo(QFile::decodeName(path.c_str()))
-                                .suffix()
-                                .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-        (is_csv ? exports : captures).push_back(path);
-    }
+    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
+    const auto [exports, captures] = SortOpenedFiles(paths);
     // Declined: none of the files, as the captures would have come after the import.
     if (!exports.empty() && !ConfirmImportWhileConnected()) return;
     // The dialog's limit on the length of the names is the dialog's own: drops and the command
@@ -785,25 +772,23 @@ bool MainWindow::ConfirmImportWhileConnected() {
 }
 
 void MainWindow::StartRecordsOver() {
-    record_origins_.Clear();
-    records_counted_ = 0;
+    records_.StartOver();
 }
 
 void MainWindow::CountFileRecords(const std::string& path) {
-    const std::int64_t count = session_.store.RecordCount();
-    if (count > records_counted_) record_origins_.AddFile(path, count - records_counted_);
-    records_counted_ = count;
+    records_.CountFile(path, session_.store.RecordCount());
 }
 
 void MainWindow::CountLiveRecords() {
     const std::int64_t count = session_.store.RecordCount();
-    if (live_ && count > records_counted_)
-        record_origins_.AddLive(live_->CapturePath(), count - records_counted_);
-    records_counted_ = count;
+    if (live_)
+        records_.CountLive(live_->CapturePath(), count);
+    else
+        records_.CountWithoutOrigin(count);
 }
 
 void MainWindow::ConnectKissCommand() {
-    if (command_running_) return Refuse(kConnectRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Connect);
     QStringList offered;
     for (const std::string& s : {live_settings_.kiss_source, std::string(kDireWolfKissSource),
                                  std::string(kSoundmodemKissSource)})
@@ -820,8 +805,8 @@ void MainWindow::ConnectKissCommand() {
 
 bool MainWindow::ConnectKiss(const std::string& text) {
     // A load holds the decoding of the run it started with; a new run would not be held.
-    if (command_running_) {
-        Refuse(kConnectRefusedText);
+    if (commands_.Held()) {
+        Refuse(WindowCommand::Connect);
         return false;
     }
     const ParsedLiveSource parsed = ParseLiveSource(text);
@@ -838,19 +823,13 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     setup.capture_folder = capture_folder_;
     LiveRun::Callbacks callbacks;
     callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
-    callbacks.changed = [this] {
-        if (live_refresh_->isActive()) return;
-        // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
-        const auto now = clock_();
-        const auto due = last_live_refresh_ + kLiveRefreshInterval;
-        live_refresh_->start(now >= due ? std::chrono::milliseconds(0)
-                                        : std::chrono::ceil<std::chrono::milliseconds>(due - now));
-    };
+    // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
+    callbacks.changed = [this] { ScheduleRefresh(*live_refresh_, live_throttle_); };
     callbacks.write_failed = [this](const std::string& reason) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
         // Told from the event loop rather than inside the run's own call, and after any load.
         QTimer::singleShot(0, this, [this] {
-            if (!command_running_) ShowWriteFailure();
+            if (!commands_.Held()) ShowWriteFailure();
         });
     };
     callbacks.caught_up = [this] {
@@ -879,8 +858,8 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     // The name alone fits the status line; the indicator's tooltip has the folder.
     session_.display.status_line =
         "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
-    live_shown_count_ = session_.store.RecordCount();
-    records_counted_ = live_shown_count_;
+    live_follow_.ShownUpTo(session_.store.RecordCount());
+    records_.CountWithoutOrigin(session_.store.RecordCount());
     disconnect_action_->setEnabled(true);
     ShowLiveProgress();
     return true;
@@ -904,34 +883,27 @@ bool MainWindow::LiveConnected() const {
 
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
-    last_live_refresh_ = clock_();
+    live_throttle_.Shown();
     // A load runs events while it reads: the records it has read so far are no live records and
     // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
     if (busy_) return ShowLiveIndicator();
     CountLiveRecords();
-    const std::int64_t count = session_.store.RecordCount();
-    if (count != live_shown_count_) {
-        ShowArrivedRecords(session_, live_shown_count_);
-        live_shown_count_ = count;
-    }
+    if (const auto shown = live_follow_.Arrived(session_.store.RecordCount()))
+        ShowArrivedRecords(session_, *shown);
     ShowDisplayState();
     ShowLiveIndicator();
 }
 
 void MainWindow::ShowLiveIndicator() {
-    const std::string records =
-        RecordOriginsText(session_.store.RecordCount(), record_origins_.All());
+    const std::string records = records_.Text(session_.store.RecordCount());
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
     const LiveStatus status = live_->Status();
     live_indicator_->Show(LiveIndicatorView(&status, records));
 }
 
 void MainWindow::ReloadForwarding() {
-    const std::string trouble = forwarding_->Reload();
-    if (!trouble.empty()) {
-        const std::string& line = session_.display.status_line;
-        session_.display.status_line = line.empty() ? trouble : line + "; " + trouble;
-    }
+    session_.display.status_line =
+        JoinedStatus(session_.display.status_line, forwarding_->Reload());
     if (forwarding_->On())
         forward_poll_->start();
     else
@@ -946,21 +918,21 @@ void MainWindow::ForwardLiveRecord(std::int64_t record_number) {
 }
 
 void MainWindow::ForwardingChanged() {
-    if (forward_refresh_->isActive()) return;
     // As the live indicator: a lone change shows at once, a stream of answers every interval.
-    const auto now = clock_();
-    const auto due = last_forward_refresh_ + kForwardRefreshInterval;
-    forward_refresh_->start(now >= due ? std::chrono::milliseconds(0)
-                                       : std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    ScheduleRefresh(*forward_refresh_, forward_throttle_);
+}
+
+void MainWindow::ScheduleRefresh(QTimer& timer, const RefreshThrottle& throttle) {
+    if (!timer.isActive()) timer.start(throttle.ChangeDelay());
 }
 
 void MainWindow::ShowForwardIndicator() {
-    last_forward_refresh_ = clock_();
+    forward_throttle_.Shown();
     forward_indicator_->Show(forwarding_->Texts());
 }
 
 void MainWindow::StationSettingsCommand() {
-    if (command_running_) return Refuse(kSettingsRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Settings);
     StationDialog dialog(settings_file_, this);
     if (dialog.exec() != QDialog::Accepted) return;
     session_.display.status_line =
@@ -970,7 +942,7 @@ void MainWindow::StationSettingsCommand() {
 }
 
 void MainWindow::DownloadSatnogsCommand() {
-    if (command_running_) return Refuse(kDownloadRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Download);
     SatnogsDownloadDialogSetup setup;
     // As saved now: the dialog may have changed the NORAD IDs since forwarding started.
     ApplyStationSettingsFile(settings_file_, setup.station);
@@ -988,8 +960,7 @@ void MainWindow::DownloadSatnogsCommand() {
     // As a dropped export: starts the records over, after the question while connected.
     OpenFiles({dialog.WrittenPath()});
     // The import's own summary follows what was downloaded.
-    const std::string imported = session_.display.status_line;
-    session_.display.status_line = imported.empty() ? line : line + "; " + imported;
+    session_.display.status_line = JoinedStatus(line, session_.display.status_line);
     ShowDisplayState();
 }
 
@@ -1011,7 +982,7 @@ void MainWindow::ShowCaptureCaughtUp() {
     // Failing again since it was announced: the box stays.
     if (status.unwritten_frames > 0 || !status.capture_error.empty()) return;
     CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
-    if (command_running_) return;  // the command's own outcome goes in the status line
+    if (commands_.Held()) return;  // the command's own outcome goes in the status line
     std::string line =
         "capture caught up: " + std::filesystem::path(status.capture_path).filename().string() +
         " holds every frame kept while it could not be written";
@@ -1070,14 +1041,14 @@ void MainWindow::SaveUnwrittenElsewhere() {
 
 void MainWindow::WriteChannelTableCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     WriteChannelTable(session_);
     ShowDisplayState();
 }
 
 void MainWindow::WriteTelemetryReportCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     WriteTelemetryReport(session_);
     ShowDisplayState();
 }
@@ -1087,15 +1058,9 @@ void MainWindow::LockCommands(bool locked, bool lock_snapshot_button) {
     if (lock_snapshot_button) snapshot_button_->setEnabled(!locked);
 }
 
-void MainWindow::Refuse(const char* text) {
-    refusal_ = text;
+void MainWindow::Refuse(WindowCommand command) {
+    commands_.Refuse(command);
     ShowDisplayState();
-}
-
-std::string MainWindow::StatusLineText() const {
-    std::string text = load_progress_.empty() ? session_.display.status_line : load_progress_;
-    if (!refusal_.empty()) text += (text.empty() ? "" : " - ") + refusal_;
-    return text;
 }
 
 void MainWindow::ShowAboutBox() {
@@ -1143,23 +1108,35 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (about_box_) about_box_->close();
-    if (live_) {
-        if (live_->Running()) {
-            live_->Stop();
-            disconnect_action_->setEnabled(false);
+    const bool had_live_run = live_ != nullptr;
+    CloseFacts facts;
+    for (;;) {
+        facts.live_running = live_ && live_->Running();
+        facts.unwritten_frames = live_ ? live_->Status().unwritten_frames : 0;
+        switch (NextCloseStep(facts)) {
+            case CloseStep::StopLiveRun:
+                live_->Stop();
+                disconnect_action_->setEnabled(false);
+                break;
+            case CloseStep::SettleUnwrittenFrames:
+                facts.unwritten_kept = !SettleUnwrittenFrames();
+                break;
+            case CloseStep::KeepUnwrittenFrames:
+                session_.display.status_line = kUnwrittenFramesKeptText;
+                ShowLiveProgress();
+                return event->ignore();
+            case CloseStep::AwaitForwardingAnswers:
+                if (had_live_run) CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
+                // The window closes again once they came.
+                facts.answers_on_their_way = forwarding_->AwaitAnswers([this] { close(); });
+                facts.forwarding_stopped = true;
+                break;
+            case CloseStep::WaitForAnswers:
+                return event->ignore();
+            case CloseStep::Close:
+                return QMainWindow::closeEvent(event);
         }
-        if (live_->Status().unwritten_frames > 0 && !SettleUnwrittenFrames()) {
-            session_.display.status_line =
-                "disconnected; the frames not written yet are kept and tried again";
-            ShowLiveProgress();
-            return event->ignore();
-        }
-        CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
     }
-    // Answers on their way are awaited for a moment, so a beacon a server took is not sent twice:
-    // the window closes once they came.
-    if (forwarding_->AwaitAnswers([this] { close(); })) return event->ignore();
-    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -1167,16 +1144,16 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!data->hasUrls()) return;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
-        if (!command_running_) return event->acceptProposedAction();
+        if (!commands_.Held()) return event->acceptProposedAction();
         event->ignore();
-        return Refuse(kFilesRefusedText);
+        return Refuse(WindowCommand::OpenFiles);
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (command_running_) {
+    if (commands_.Held()) {
         event->ignore();
-        return Refuse(kFilesRefusedText);
+        return Refuse(WindowCommand::OpenFiles);
     }
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())

@@ -14,9 +14,6 @@ struct OpenedFiles {
     std::vector<std::string> exports;
     // The rest, as KISS captures after the import.
     std::vector<std::string> captures;
-
-    // The records start over: while connected, the user is asked first.
-    bool StartsOver() const { return !exports.empty(); }
 };
 
 // Each in the order given within its kind.

@@ -46,16 +46,16 @@ TEST(OpenedFilesTest, PutsExportsFirstKeepingTheOrderWithinEachKind) {
     const OpenedFiles files = SortOpenedFiles(paths);
     EXPECT_EQ(files.exports, (std::vector<std::string>{"x.csv", "y.CSV"}));
     EXPECT_EQ(files.captures, (std::vector<std::string>{"b.kss", "a.kss"}));
-    EXPECT_TRUE(files.StartsOver());
 }
 
-TEST(OpenedFilesTest, CapturesAloneDoNotStartOver) {
-    const std::vector<std::string> paths = {"b.kss", "notes.txt"};
+TEST(OpenedFilesTest, WithoutExportsAllAreCaptures) {
+    const std::vector<std::string> paths = {"b.kss", "notes.txt", "csv"};
     const OpenedFiles files = SortOpenedFiles(paths);
     EXPECT_TRUE(files.exports.empty());
     EXPECT_EQ(files.captures, paths);
-    EXPECT_FALSE(files.StartsOver());
-    EXPECT_FALSE(SortOpenedFiles({}).StartsOver());
+    const OpenedFiles none = SortOpenedFiles({});
+    EXPECT_TRUE(none.exports.empty());
+    EXPECT_TRUE(none.captures.empty());
 }
 
 }  // namespace
