@@ -119,7 +119,7 @@ bool PumpUntil(Done done, Clock::duration wait = kWait) {
 
 std::unique_ptr<MainWindow> WindowWithCapture(const Bench& bench) {
     auto window = okris::bench::ShownWindow(bench.dir.path());
-    window->OpenFiles({bench.capture});
+    okris::bench::OpenAndWait(*window, {bench.capture});
     QApplication::processEvents();
     return window;
 }

@@ -66,7 +66,7 @@ void BM_StartupToFirstPaint(benchmark::State& state, const Bench& bench) {
 void BM_OpenCaptureUntilShown(benchmark::State& state, const Bench& bench) {
     for (auto _ : state) {
         auto window = ShownWindow(bench);
-        window->OpenFiles({bench.capture});
+        okris::bench::OpenAndWait(*window, {bench.capture});
         Settle();
         window->ClientArea()->repaint();
         state.PauseTiming();
@@ -87,7 +87,7 @@ void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_c
         Settle();
         if (window->ClientArea()->width() <= 718) state.SkipWithError("not grown");
     }
-    window->OpenFiles({bench.capture});
+    okris::bench::OpenAndWait(*window, {bench.capture});
     Settle();
     // Shift freshly pressed on a channel outside the magnetometer triples: the chart stays.
     const int a = redraw_chart ? 5 : 12, b = redraw_chart ? 6 : 13;
@@ -104,7 +104,7 @@ void BM_SelectChannel(benchmark::State& state, const Bench& bench, bool redraw_c
 
 void BM_ScrollStep(benchmark::State& state, const Bench& bench) {
     auto window = ShownWindow(bench);
-    window->OpenFiles({bench.capture});
+    okris::bench::OpenAndWait(*window, {bench.capture});
     Settle();
     auto* scroll = window->findChild<QScrollBar*>(QStringLiteral("HScroll1"));
     scroll->setValue(bench.beacons / 2);
@@ -120,7 +120,7 @@ void BM_ScrollStep(benchmark::State& state, const Bench& bench) {
 // Bringing a log tab to the front and jumping to its end, painted.
 void BM_LogTab(benchmark::State& state, const Bench& bench, int page) {
     auto window = ShownWindow(bench);
-    window->OpenFiles({bench.capture});
+    okris::bench::OpenAndWait(*window, {bench.capture});
     Settle();
     auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
     auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("List5"));
@@ -143,7 +143,7 @@ void BM_LogListFirstShown(benchmark::State& state, const Bench& bench) {
     for (auto _ : state) {
         state.PauseTiming();
         auto window = ShownWindow(bench);
-        window->OpenFiles({bench.capture});
+        okris::bench::OpenAndWait(*window, {bench.capture});
         Settle();
         auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("SSTab1"));
         auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("List5"));
@@ -160,12 +160,12 @@ void BM_LogListFirstShown(benchmark::State& state, const Bench& bench) {
 // One more beacon read while the log list is in front and at its end, as during a live pass.
 void BM_LogListGrowth(benchmark::State& state, const Bench& bench) {
     auto window = ShownWindow(bench);
-    window->OpenFiles({bench.capture});
+    okris::bench::OpenAndWait(*window, {bench.capture});
     window->findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(2);
     window->findChild<QAbstractItemView*>(QStringLiteral("List5"))->scrollToBottom();
     Settle();
     for (auto _ : state) {
-        window->OpenFiles({bench.one_beacon});
+        okris::bench::OpenAndWait(*window, {bench.one_beacon});
         Settle();
     }
 }

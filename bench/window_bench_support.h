@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 
@@ -43,6 +44,14 @@ inline std::unique_ptr<MainWindow> ShownWindow(const QString& folder) {
     window->show();
     QApplication::processEvents();
     return window;
+}
+
+// Opens the files and returns once the window has merged and shown them.
+inline void OpenAndWait(MainWindow& window, const std::vector<std::string>& paths) {
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::loadFinished, &loop, &QEventLoop::quit);
+    window.OpenFiles(paths);
+    if (window.LoadRunning()) loop.exec();
 }
 
 }  // namespace okris::bench

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "forward/url_encoding.h"
 #include "fuzz_check.h"
 #include "fuzz_support.h"
+#include "url/url_encoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "forward/station_settings.h"
-#include "forward/url_encoding.h"
 #include "fuzz_check.h"
 #include "fuzz_support.h"
+#include "url/url_encoding.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     okris::StationSettings settings;
     okris::ApplyStationSettingsText(key + "=" + value + "\n", settings);
     // A refused value is not used, so nothing can quote it.
-    for (const std::string& error : settings.errors)
+    for (const std::string& error : settings.ErrorTexts())
         if (error.starts_with(key + ":")) return 0;
     // The value as the settings keep it (trimmed, for a token).
     if (key.ends_with("TOKEN"))

@@ -5,6 +5,7 @@
 
 #include "fuzz_check.h"
 #include "model/settings_file.h"
+#include "settings/startup_settings.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     okris::ApplyStationSettingsText(text, twice);
     OKRIS_FUZZ_CHECK(Same(twice, once));
 
-    for (const std::string& error : once.errors) OKRIS_FUZZ_CHECK(NamesAKey(error));
+    for (const std::string& error : once.ErrorTexts()) OKRIS_FUZZ_CHECK(NamesAKey(error));
 
     // What is kept is usable: a station name the SatNOGS DB takes, a position in range.
     OKRIS_FUZZ_CHECK(once.callsign.size() <= 45);

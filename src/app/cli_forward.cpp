@@ -116,8 +116,8 @@ int RunOutboxCommand(const ForwardOptions& options) {
         PrintLine(error);
         return kExitFailed;
     }
-    // Only OUTBOX_PATH matters here; the other mistakes are told all the same.
-    for (const std::string& mistake : station.settings.errors)
+    // Only the outbox path matters here; the other mistakes are told all the same.
+    for (const std::string& mistake : station.settings.ErrorTexts())
         PrintLine(station.file.string() + ": " + WithoutSecrets(mistake, station.settings));
     const std::string path = station.outbox_path.string();
     std::unique_ptr<Outbox> outbox;
@@ -154,15 +154,17 @@ std::unique_ptr<CliForward> CliForward::Open(const ForwardOptions& options) {
     }
     const std::string where = station.file.string();
     if (!station.settings.errors.empty()) {
-        for (const std::string& mistake : station.settings.errors)
+        for (const std::string& mistake : station.settings.ErrorTexts())
             PrintLine(where + ": " + WithoutSecrets(mistake, station.settings));
         return nullptr;
     }
     if (!AnyEnabled(station.settings)) {
-        PrintLine(station.file_read ? "nothing to forward to: " + where +
-                                          " sets neither SATNOGS_FORWARD=YES nor INFLUX_URL"
-                                    : "nothing to forward to: no settings in " + where +
-                                          " (--config PATH names another file)");
+        PrintLine(station.file_read
+                      ? "nothing to forward to: " + where + " sets neither " +
+                            std::string(SettingName(SettingKey::SatnogsForward)) + "=YES nor " +
+                            std::string(SettingName(SettingKey::InfluxUrl))
+                      : "nothing to forward to: no settings in " + where +
+                            " (--config PATH names another file)");
         return nullptr;
     }
     std::unique_ptr<CliForward> forward(new CliForward(options, std::move(station)));

@@ -36,7 +36,8 @@ using cli::PrintError;
 using cli::UsageError;
 
 constexpr std::string_view kOption = "--satnogs-download";
-constexpr std::string_view kTokenVariable = "SATNOGS_DB_TOKEN";
+// The environment variable is named as the conf.ini key the window keeps the token in.
+constexpr std::string_view kTokenVariable = SettingName(SettingKey::SatnogsDbToken);
 // Test runs shorten the pace the DB asks for; not for users, who would only get 429s.
 constexpr const char* kIntervalVariable = "OKRIS_SATNOGS_REQUEST_INTERVAL_MS";
 
@@ -113,11 +114,12 @@ std::optional<int> FindToken(const DownloadOptions& options, std::string& token)
     if (token.empty())
         return UsageError(
             "--satnogs-download needs the SatNOGS DB API token in the environment "
-            "variable SATNOGS_DB_TOKEN or in a file given with --token-file");
+            "variable " +
+            std::string(kTokenVariable) + " or in a file given with --token-file");
     return std::nullopt;
 }
 
-// SATNOGS_URL of --config, else of the conf.ini the window reads.
+// The SatNOGS URL of --config, else of the conf.ini the window reads.
 std::optional<int> FindBaseUrl(const DownloadOptions& options, std::string& url) {
     CliStation station;
     std::string error;
@@ -126,9 +128,9 @@ std::optional<int> FindBaseUrl(const DownloadOptions& options, std::string& url)
         PrintError(error);
         return kExitFailed;
     }
-    for (const std::string& problem : station.settings.errors) {
-        if (!problem.starts_with("SATNOGS_URL")) continue;
-        PrintError(station.file.string() + ": " + problem);
+    if (const SettingError* problem =
+            ErrorAbout(station.settings.errors, {SettingKey::SatnogsUrl})) {
+        PrintError(station.file.string() + ": " + problem->Text());
         return kExitFailed;
     }
     url = station.settings.satnogs_url;
@@ -229,9 +231,8 @@ int RunSatnogsDownload(int argc, char** argv) {
 
     bool ok = result.complete;
     if (result.token_refused)
-        PrintError(result.error +
-                   ": give the API key of your SatNOGS DB profile in SATNOGS_DB_TOKEN or "
-                   "--token-file");
+        PrintError(result.error + ": give the API key of your SatNOGS DB profile in " +
+                   std::string(kTokenVariable) + " or --token-file");
     else if (!result.complete)
         PrintError(result.error);
     if (result.skipped > 0)

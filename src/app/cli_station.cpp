@@ -41,7 +41,8 @@ bool LoadCliStation(const std::optional<std::string>& config, CliStation& statio
     station.outbox_path =
         OutboxPathOf(station.settings, Environment("XDG_STATE_HOME"), folders.home_folder.string());
     if (station.outbox_path.empty()) {
-        error = "no folder for the outbox: neither HOME nor XDG_STATE_HOME is set; set OUTBOX_PATH";
+        error = "no folder for the outbox: neither HOME nor XDG_STATE_HOME is set; set " +
+                std::string(SettingName(SettingKey::OutboxPath));
         return false;
     }
     return true;

@@ -13,7 +13,7 @@ struct CliStation {
     StationSettings settings;
     std::filesystem::path file;  // the conf.ini read, or looked for
     bool file_read = false;
-    std::filesystem::path outbox_path;  // OUTBOX_PATH, else the default
+    std::filesystem::path outbox_path;  // SettingKey::OutboxPath, else the default
 };
 
 // The station keys (and only those) of --config PATH, else of the conf.ini the window reads: the

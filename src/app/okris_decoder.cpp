@@ -70,14 +70,21 @@ int WriteSnapshot(okris::MainWindow& window, const CommandLine& line) {
     // Laid out and painted like the real window, but never mapped on a screen.
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.show();
-    window.OpenFiles(line.files);
-    QCoreApplication::processEvents();
-    const QImage picture = window.RenderClientArea();
-    if (!picture.save(line.snapshot_path, "PNG")) {
-        std::fprintf(stderr, "okris-decoder: could not write %s\n", qPrintable(line.snapshot_path));
-        return 1;
-    }
-    return 0;
+    int status = 0;
+    // Taken once the files are read and shown; grab() draws the client area itself.
+    QTimer::singleShot(0, &window, [&] {
+        window.OpenFiles(line.files, [&] {
+            const QImage picture = window.RenderClientArea();
+            if (!picture.save(line.snapshot_path, "PNG")) {
+                std::fprintf(stderr, "okris-decoder: could not write %s\n",
+                             qPrintable(line.snapshot_path));
+                status = 1;
+            }
+            QCoreApplication::exit(status);
+        });
+    });
+    QApplication::exec();
+    return status;
 }
 
 // The options that only print something, answered without a window so that they work where
@@ -128,8 +135,9 @@ int main(int argc, char** argv) {
     window.show();
     // The files are read once the window is on the screen, with the status line naming each.
     QTimer::singleShot(0, &window, [&window, &line] {
-        if (!line.files.empty()) window.OpenFiles(line.files);
-        if (!line.kiss_source.empty()) window.ConnectKiss(line.kiss_source);
+        window.OpenFiles(line.files, [&window, &line] {
+            if (!line.kiss_source.empty()) window.ConnectKiss(line.kiss_source);
+        });
     });
     return QApplication::exec();
 }

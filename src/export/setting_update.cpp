@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "export/atomic_file_writer.h"
-#include "forward/station_settings.h"
 #include "model/file_bytes.h"
 #include "model/settings_file.h"
+#include "settings/setting_secrets.h"
 
 namespace okris {
 
@@ -36,6 +36,11 @@ bool RememberSetting(const std::string& path, std::string_view key, std::string_
                      std::string& error) {
     const SettingValueChange change{std::string(key), std::string(value)};
     return RememberSettings(path, std::span(&change, 1), error);
+}
+
+bool RememberSetting(const std::string& path, SettingKey key, std::string_view value,
+                     std::string& error) {
+    return RememberSetting(path, SettingName(key), value, error);
 }
 
 }  // namespace okris

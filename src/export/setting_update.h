@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/setting_table.h"
+
 namespace okris {
 
 struct SettingValueChange {
@@ -20,6 +22,8 @@ struct SettingValueChange {
 bool RememberSettings(const std::string& path, std::span<const SettingValueChange> changes,
                       std::string& error);
 bool RememberSetting(const std::string& path, std::string_view key, std::string_view value,
+                     std::string& error);
+bool RememberSetting(const std::string& path, SettingKey key, std::string_view value,
                      std::string& error);
 
 }  // namespace okris

@@ -44,7 +44,6 @@ void RunWindowSnapshot(Session& session, SnapshotHost& host) {
         return;
     }
     host.SetSnapshotControlsVisible(false);
-    host.ProcessPendingEvents();
     host.CaptureClientArea();
     if (session.workspace.CreateImageFolder) {
         // A folder that cannot be made shows up below as the bitmap not saved.

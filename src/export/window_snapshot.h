@@ -24,7 +24,6 @@ class SnapshotHost {
     virtual bool ConverterRunning() = 0;
     // The chart-style box and the snapshot button together: hidden while the picture is taken.
     virtual void SetSnapshotControlsVisible(bool visible) = 0;
-    virtual void ProcessPendingEvents() = 0;
     // The client area at full size into the hidden canvas.
     virtual void CaptureClientArea() = 0;
     // The canvas as a BMP file, replacing one of that name; false when it was not written.

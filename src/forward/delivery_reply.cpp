@@ -6,9 +6,9 @@
 
 #include "forward/influx_points.h"
 #include "forward/station_settings.h"
-#include "forward/url_encoding.h"
 #include "model/windows1252_utf8.h"
 #include "text/ascii_text.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {
@@ -261,14 +261,20 @@ std::string InfluxIdentifier(std::string_view name) {
 
 // A redirect the carrier did not follow (a POST is only taken on by a 307 or 308 to the same
 // server): the server says where `key` should point, for every beacon alike.
-DeliveryVerdict RedirectVerdict(const HttpReply& reply, std::string_view key) {
+DeliveryVerdict RedirectVerdict(const HttpReply& reply, SettingKey key) {
     const std::string location = OneShortLine(reply.Header("Location"));
     const std::string status = "HTTP " + std::to_string(reply.status);
+    const std::string name(SettingName(key));
     if (location.empty())
-        return {Delivery::SettingsError,
-                status + ", a redirect without an address: check " + std::string(key)};
-    return {Delivery::SettingsError, status + " to " + location + ": if that is the server, set " +
-                                         std::string(key) + " = " + location};
+        return {Delivery::SettingsError, status + ", a redirect without an address: check " + name,
+                key};
+    return {Delivery::SettingsError,
+            status + " to " + location + ": if that is the server, set " + name + " = " + location,
+            key};
+}
+
+std::string Named(SettingKey key) {
+    return std::string(SettingName(key));
 }
 
 bool IsRedirect(int status) {
@@ -279,19 +285,25 @@ bool Contains(std::string_view text, std::string_view piece) {
     return text.find(piece) != std::string_view::npos;
 }
 
+struct SettingsAdvice {
+    std::string text;  // empty: none
+    SettingKey key = SettingKey::InfluxUrl;
+};
+
 // What to change when InfluxDB refuses a write for what the settings say rather than for a
 // point (its reason lower-cased); empty: it is about the points.
-std::string InfluxSettingsAdvice(std::string_view reason) {
+SettingsAdvice InfluxSettingsAdvice(std::string_view reason) {
+    const std::string url = Named(SettingKey::InfluxUrl);
     // 1.x and 2.x words for a point they could not take; a line may name anything.
     if (reason.starts_with("partial write") || reason.starts_with("unable to parse '")) return {};
-    if (Contains(reason, "database is required")) return "add ?db=NAME to INFLUX_URL";
+    if (Contains(reason, "database is required")) return {"add ?db=NAME to " + url};
     if (Contains(reason, "organization") || Contains(reason, "orgid"))
-        return "set org=ORG in INFLUX_URL to your InfluxDB organization";
+        return {"set org=ORG in " + url + " to your InfluxDB organization"};
     if (Contains(reason, "bucket"))
-        return "set bucket=BUCKET in INFLUX_URL to a bucket of that organization";
+        return {"set bucket=BUCKET in " + url + " to a bucket of that organization"};
     if (Contains(reason, "authoriz") || Contains(reason, "authenticat") ||
         Contains(reason, "credentials") || Contains(reason, "token"))
-        return "check INFLUX_TOKEN";
+        return {"check " + Named(SettingKey::InfluxToken), SettingKey::InfluxToken};
     return {};
 }
 
@@ -304,13 +316,16 @@ std::string InfluxNotFound(const HttpReply& reply, std::string_view influx_url,
         const std::string bucket =
             PercentDecoded(QueryParameter(influx_url, "bucket").value_or("BUCKET"));
         if (Contains(said, "organization"))
-            return answer + ": set org= in INFLUX_URL to your InfluxDB organization";
+            return answer + ": set org= in " + Named(SettingKey::InfluxUrl) +
+                   " to your InfluxDB organization";
         return answer + ": create the bucket (influx bucket create --org " + org + " --name " +
-               bucket + ") or set bucket= in INFLUX_URL to one that exists";
+               bucket + ") or set bucket= in " + Named(SettingKey::InfluxUrl) +
+               " to one that exists";
     }
     const std::string database = InfluxDatabase(influx_url);
     if (database.empty())
-        return "INFLUX_URL names no database (" + answer + "): add ?db=NAME to it";
+        return Named(SettingKey::InfluxUrl) + " names no database (" + answer +
+               "): add ?db=NAME to it";
     std::string reason = "database \"" + database +
                          "\" not found: create it with CREATE DATABASE " +
                          InfluxIdentifier(database) + " (InfluxDB 3: influxdb3 create database " +
@@ -324,7 +339,7 @@ std::string InfluxNotFound(const HttpReply& reply, std::string_view influx_url,
 
 DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply) {
     if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
-    if (IsRedirect(reply.status)) return RedirectVerdict(reply, "SATNOGS_URL");
+    if (IsRedirect(reply.status)) return RedirectVerdict(reply, SettingKey::SatnogsUrl);
     const std::string answer = AnswerText(reply);
     if (reply.status == 400) {
         // A complaint about the station's fields would refuse every beacon alike.
@@ -335,30 +350,38 @@ DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply) {
         });
         if (about_station)
             return {Delivery::SettingsError,
-                    answer + " (check STATION_CALLSIGN and the station's position)"};
+                    answer + " (check " + Named(SettingKey::StationCallsign) +
+                        " and the station's position)",
+                    SettingKey::StationCallsign};
     }
     // The telemetry endpoint takes beacons from anyone: a login wanted, or no such page, means
     // the address is another one.
     if (reply.status == 401 || reply.status == 403 || reply.status == 404)
         return {Delivery::SettingsError,
-                answer + " (check SATNOGS_URL; the SatNOGS DB takes telemetry at " +
-                    std::string(kDefaultSatnogsUrl) + ")"};
+                answer + " (check " + Named(SettingKey::SatnogsUrl) +
+                    "; the SatNOGS DB takes telemetry at " + std::string(kDefaultSatnogsUrl) + ")",
+                SettingKey::SatnogsUrl};
     if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
     return {Delivery::Transient, answer};
 }
 
 DeliveryVerdict JudgeInfluxReply(const HttpReply& reply, std::string_view influx_url) {
     if (IsSuccess(reply.status)) return {Delivery::Delivered, {}};
-    if (IsRedirect(reply.status)) return RedirectVerdict(reply, "INFLUX_URL");
+    if (IsRedirect(reply.status)) return RedirectVerdict(reply, SettingKey::InfluxUrl);
     const std::string answer = AnswerText(reply);
     if (reply.status == 401 || reply.status == 403)
-        return {Delivery::SettingsError,
-                "InfluxDB refused the token (" + answer + "): check INFLUX_TOKEN"};
+        return {
+            Delivery::SettingsError,
+            "InfluxDB refused the token (" + answer + "): check " + Named(SettingKey::InfluxToken),
+            SettingKey::InfluxToken};
     if (reply.status == 404)
-        return {Delivery::SettingsError, InfluxNotFound(reply, influx_url, answer)};
+        return {Delivery::SettingsError, InfluxNotFound(reply, influx_url, answer),
+                SettingKey::InfluxUrl};
     if (reply.status == 400) {
-        const std::string advice = InfluxSettingsAdvice(AsciiLowerCase(ServerReason(reply.body)));
-        if (!advice.empty()) return {Delivery::SettingsError, answer + ": " + advice};
+        const SettingsAdvice advice =
+            InfluxSettingsAdvice(AsciiLowerCase(ServerReason(reply.body)));
+        if (!advice.text.empty())
+            return {Delivery::SettingsError, answer + ": " + advice.text, advice.key};
     }
     if (IsRefusal(reply.status)) return {Delivery::Rejected, answer};
     return {Delivery::Transient, answer};

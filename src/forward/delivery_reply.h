@@ -1,10 +1,12 @@
 // What a destination's answer means for the beacons it was about.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "forward/http_exchange.h"
+#include "settings/setting_table.h"
 
 namespace okris {
 
@@ -18,6 +20,7 @@ enum class Delivery {
 struct DeliveryVerdict {
     Delivery delivery = Delivery::Transient;
     std::string reason;  // for the user: server's reason, or what to change (no secrets)
+    std::optional<SettingKey> setting{};  // a settings error: the key to change
 };
 
 // Both: a redirect that comes back (the carrier follows only those that keep the request on the
@@ -25,10 +28,10 @@ struct DeliveryVerdict {
 //
 // SatNOGS: 201 (any 2xx) delivered; 400 rejected with the server's reason, except one about the
 // station's position or callsign (source, latitude, longitude, locator): a settings error;
-// 401/403/404 a settings error (SATNOGS_URL is not the telemetry endpoint); other 4xx except
+// 401/403/404 a settings error (the SatNOGS URL is not the telemetry endpoint); other 4xx except
 // 408/429 rejected; the rest transient.
 DeliveryVerdict JudgeSatnogsReply(const HttpReply& reply);
-// InfluxDB, for a write to `influx_url` (INFLUX_URL): 204 (any 2xx) delivered; 401/403 settings
+// InfluxDB, for a write to `influx_url`: 204 (any 2xx) delivered; 401/403 settings
 // error (token); 404 settings error naming what to create (the database of "db=", or the bucket
 // of a 2.x /api/v2/write); a 400 about the settings (no database, organization or bucket, an
 // authorization it cannot read) a settings error; other 400s and 4xx except 408/429 rejected with

@@ -25,19 +25,8 @@ std::size_t SatelliteSlot(Satellite satellite) {
     return satellite == Satellite::OkrisA ? 0 : 1;
 }
 
-std::string_view NoradKey(Satellite satellite) {
-    return satellite == Satellite::OkrisA ? "NORAD_QT7KVA" : "NORAD_QT7KVB";
-}
-
-// The first of the settings' own complaints about one of `keys`, or empty.
-std::string ErrorAbout(const StationSettings& station,
-                       std::initializer_list<std::string_view> keys) {
-    for (const std::string& error : station.errors)
-        for (std::string_view key : keys)
-            if (error.size() > key.size() && error.compare(0, key.size(), key) == 0 &&
-                error[key.size()] == ':')
-                return error;
-    return {};
+std::string Named(SettingKey key) {
+    return std::string(SettingName(key));
 }
 
 }  // namespace
@@ -82,30 +71,39 @@ void ForwardPump::SetStation(StationSettings station) {
     influx_check_.Renew(station_);
 }
 
-std::string ForwardPump::SettingsProblem(Destination destination) const {
-    if (!paused_[Slot(destination)].empty()) return paused_[Slot(destination)];
+ForwardPump::SettingsPause ForwardPump::SettingsProblem(Destination destination) const {
+    if (!paused_[Slot(destination)].text.empty()) return paused_[Slot(destination)];
+    const std::span<const SettingError> errors = station_.errors;
     if (destination == Destination::Influx) {
-        std::string error = ErrorAbout(station_, {"INFLUX_URL", "INFLUX_TOKEN"});
-        return error.empty() ? influx_check_.Error() : error;
+        if (const SettingError* error =
+                ErrorAbout(errors, {SettingKey::InfluxUrl, SettingKey::InfluxToken}))
+            return {error->Text(), error->key};
+        return {influx_check_.Error(), influx_check_.ErrorKey()};
     }
-    if (std::string error = ErrorAbout(station_, {"SATNOGS_URL"}); !error.empty()) return error;
-    if (station_.satnogs_url.empty()) return "SATNOGS_URL is empty";
+    if (const SettingError* error = ErrorAbout(errors, {SettingKey::SatnogsUrl}))
+        return {error->Text(), error->key};
+    if (station_.satnogs_url.empty())
+        return {Named(SettingKey::SatnogsUrl) + " is empty", SettingKey::SatnogsUrl};
     if (station_.callsign.empty()) {
-        std::string error = ErrorAbout(station_, {"STATION_CALLSIGN"});
-        return error.empty() ? "STATION_CALLSIGN is not set" : error;
+        if (const SettingError* error = ErrorAbout(errors, {SettingKey::StationCallsign}))
+            return {error->Text(), error->key};
+        return {Named(SettingKey::StationCallsign) + " is not set", SettingKey::StationCallsign};
     }
     if (!station_.Position()) {
-        std::string error =
-            ErrorAbout(station_, {"STATION_LOCATOR", "STATION_LATITUDE", "STATION_LONGITUDE"});
-        return error.empty() ? "the station's position is not set: set STATION_LOCATOR, or "
-                               "STATION_LATITUDE and STATION_LONGITUDE"
-                             : error;
+        if (const SettingError* error =
+                ErrorAbout(errors, {SettingKey::StationLocator, SettingKey::StationLatitude,
+                                    SettingKey::StationLongitude}))
+            return {error->Text(), error->key};
+        return {"the station's position is not set: set " + Named(SettingKey::StationLocator) +
+                    ", or " + Named(SettingKey::StationLatitude) + " and " +
+                    Named(SettingKey::StationLongitude),
+                SettingKey::StationLocator};
     }
     return {};
 }
 
 bool ForwardPump::Paused(Destination destination) const {
-    return !SettingsProblem(destination).empty();
+    return !SettingsProblem(destination).text.empty();
 }
 
 std::vector<QueueOutcome> ForwardPump::Queue(const ReceivedBeacon& beacon, std::string& error) {
@@ -270,8 +268,8 @@ void ForwardPump::Finish(std::uint64_t token, const HttpReply& reply) {
         case Delivery::SettingsError:
             // An answer to settings replaced meanwhile says nothing about the new ones.
             if (flight.generation != generation_) break;
-            paused_[slot] = WithoutSecrets(verdict.reason);
-            last_error_[slot] = paused_[slot];
+            paused_[slot] = {WithoutSecrets(verdict.reason), verdict.setting};
+            last_error_[slot] = paused_[slot].text;
             break;
     }
 }
@@ -414,7 +412,9 @@ ForwardStatus ForwardPump::Status() {
         d.destination = destination;
         d.enabled = true;
         d.counts = outbox_.Counts(destination);
-        d.settings_error = WithoutSecrets(SettingsProblem(destination));
+        const SettingsPause pause = SettingsProblem(destination);
+        d.settings_error = WithoutSecrets(pause.text);
+        d.settings_key = pause.key;
         d.last_error = last_error_[Slot(destination)];
         if (d.counts.next_due) {
             const TimePoint next =
@@ -431,9 +431,9 @@ ForwardStatus ForwardPump::Status() {
     if (station_.satnogs_forward)
         for (Satellite satellite : kSatellites)
             if (queued_without_norad_[SatelliteSlot(satellite)] && !station_.NoradOf(satellite))
-                status.notes.push_back(
-                    std::string(SatelliteName(satellite)) +
-                    " is not sent to SatNOGS: " + std::string(NoradKey(satellite)) + " is not set");
+                status.notes.push_back(std::string(SatelliteName(satellite)) +
+                                       " is not sent to SatNOGS: " + Named(NoradKeyOf(satellite)) +
+                                       " is not set");
     return status;
 }
 

@@ -43,10 +43,11 @@ inline constexpr std::size_t kInfluxBatch = 500;
 
 struct DestinationStatus {
     Destination destination = Destination::Satnogs;
-    bool enabled = false;        // configured (SATNOGS_FORWARD=YES / INFLUX_URL set)
+    bool enabled = false;        // configured (SatNOGS forwarding on / InfluxDB URL set)
     DestinationCounts counts;    // the whole outbox's
     std::string settings_error;  // non-empty: paused until the settings change
-    std::string last_error;      // most recent failure seen by this process
+    std::optional<SettingKey> settings_key;  // the setting to change, when one is known
+    std::string last_error;                  // most recent failure seen by this process
     std::optional<std::chrono::system_clock::time_point> next_retry;
     std::int64_t in_flight = 0;
 };
@@ -54,8 +55,8 @@ struct DestinationStatus {
 struct ForwardStatus {
     bool sender = false;  // false: another process sends from this outbox, we only queue
     std::vector<DestinationStatus> destinations;  // enabled ones, SatNOGS first
-    // Notes shown once, e.g. "OKRIS-B is not sent to SatNOGS: NORAD_QT7KVB is not set": one per
-    // satellite a beacon was queued for that SatNOGS forwarding could not take.
+    // Notes shown once, e.g. that OKRIS-B is not sent to SatNOGS as its NORAD ID is not set: one
+    // per satellite a beacon was queued for that SatNOGS forwarding could not take.
     std::vector<std::string> notes;
     // Non-empty while the outbox cannot record answers: nothing is sent to any destination until
     // it can, tried again at outbox_retry; `unrecorded` answers are kept until then.
@@ -134,8 +135,12 @@ class ForwardPump {
         std::string error;                            // Rejected, Retry
         std::chrono::system_clock::time_point due{};  // Retry
     };
+    struct SettingsPause {
+        std::string text;  // empty: not paused
+        std::optional<SettingKey> key;
+    };
     // Why the settings cannot reach `destination` (empty: they can), or the pause's reason.
-    std::string SettingsProblem(Destination destination) const;
+    SettingsPause SettingsProblem(Destination destination) const;
     bool Paused(Destination destination) const;
     std::int64_t InFlightTo(Destination destination) const;
     std::vector<std::int64_t> Busy() const;
@@ -162,7 +167,7 @@ class ForwardPump {
     std::map<std::uint64_t, Flight> flights_;
     std::uint64_t next_token_ = 1;
     std::uint64_t generation_ = 0;  // SetStation calls: a settings error of older settings is moot
-    std::array<std::string, 2> paused_;      // per destination: the settings error
+    std::array<SettingsPause, 2> paused_;    // per destination: the settings error
     std::array<std::string, 2> last_error_;  // per destination
     std::set<std::int64_t> alone_;           // InfluxDB rows of a rejected batch: one per request
     std::array<bool, 2> queued_without_norad_{};  // per satellite, while SatNOGS forwarding is on

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "forward/url_encoding.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {

@@ -31,7 +31,7 @@ struct InfluxPoint {
 // One line, without the line end.
 std::string InfluxLine(std::string_view station, const InfluxPoint& point);
 
-// The write request for these lines ("\n"-joined): INFLUX_URL with precision=ms added, and
+// The write request for these lines ("\n"-joined): the InfluxDB URL with precision=ms added, and
 // "Authorization: Token ..." when a token is set.
 HttpRequest InfluxRequest(const StationSettings& station, std::span<const std::string> lines);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "forward/url_encoding.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {
@@ -12,6 +12,10 @@ struct UrlParts {
     std::string_view origin;  // scheme and authority
     std::string_view path;
 };
+
+std::string Named(SettingKey key) {
+    return std::string(SettingName(key));
+}
 
 UrlParts Split(std::string_view url) {
     url = url.substr(0, url.find('#'));
@@ -27,7 +31,7 @@ constexpr std::string_view kV1Write = "/write";
 constexpr std::string_view kV2Write = "/api/v2/write";
 constexpr std::array<std::string_view, 3> kWritePaths = {kV2Write, "/api/v3/write_lp", kV1Write};
 
-// The path INFLUX_URL puts before its write endpoint (a proxy's prefix), or empty.
+// The path the InfluxDB URL puts before its write endpoint (a proxy's prefix), or empty.
 std::string_view Prefix(std::string_view path) {
     for (std::string_view write : kWritePaths)
         if (path.ends_with(write)) return path.substr(0, path.size() - write.size());
@@ -53,38 +57,46 @@ std::string Quoted(std::string_view version) {
     return text;
 }
 
-std::string V2Problem(const StationSettings& station, const std::string& version) {
+// What the settings lack for this server, and the key to change; an empty text: nothing.
+struct Problem {
+    std::string text;
+    SettingKey key = SettingKey::InfluxUrl;
+};
+
+Problem V2Problem(const StationSettings& station, const std::string& version) {
     const std::string& url = station.influx_url;
     const std::string server = "InfluxDB " + version;
     const std::string form =
         ShownServer(station) + std::string(kV2Write) + "?org=ORG&bucket=BUCKET";
     if (!Split(url).path.ends_with(kV2Write)) {
         const std::string database = PercentDecoded(QueryParameter(url, "db").value_or("NAME"));
-        return server + " would take these points into a bucket \"" + database +
-               "/autogen\" it makes with 3 days' retention: set INFLUX_URL = " + form +
-               " (your organization and a bucket that keeps them) and INFLUX_TOKEN = a token "
-               "that may write to it";
+        return {server + " would take these points into a bucket \"" + database +
+                "/autogen\" it makes with 3 days' retention: set " + Named(SettingKey::InfluxUrl) +
+                " = " + form + " (your organization and a bucket that keeps them) and " +
+                Named(SettingKey::InfluxToken) + " = a token that may write to it"};
     }
     if (!HasParameter(url, "org") && !HasParameter(url, "orgID"))
-        return server + " needs the organization: add org=ORG to INFLUX_URL (" + form + ")";
+        return {server + " needs the organization: add org=ORG to " + Named(SettingKey::InfluxUrl) +
+                " (" + form + ")"};
     if (!HasParameter(url, "bucket"))
-        return server + " needs the bucket: add bucket=BUCKET to INFLUX_URL (" + form + ")";
+        return {server + " needs the bucket: add bucket=BUCKET to " + Named(SettingKey::InfluxUrl) +
+                " (" + form + ")"};
     if (station.influx_token.empty())
-        return server +
-               " takes writes with a token only: set INFLUX_TOKEN to one that may write "
-               "to the bucket";
+        return {server + " takes writes with a token only: set " + Named(SettingKey::InfluxToken) +
+                    " to one that may write to the bucket",
+                SettingKey::InfluxToken};
     return {};
 }
 
-std::string V3Problem(const StationSettings& station, const std::string& version) {
+Problem V3Problem(const StationSettings& station, const std::string& version) {
     const std::string& url = station.influx_url;
     const std::string_view path = Split(url).path;
     if (path.ends_with(kV1Write) && HasParameter(url, "db")) return {};
     if (path.ends_with(kV2Write) && HasParameter(url, "bucket")) return {};
-    return "InfluxDB " + version +
-           " takes these points at /write?db=DATABASE or /api/v2/write?bucket=DATABASE: set "
-           "INFLUX_URL = " +
-           ShownServer(station) + std::string(kV1Write) + "?db=okris";
+    return {"InfluxDB " + version +
+            " takes these points at /write?db=DATABASE or /api/v2/write?bucket=DATABASE: set " +
+            Named(SettingKey::InfluxUrl) + " = " + ShownServer(station) + std::string(kV1Write) +
+            "?db=okris"};
 }
 
 }  // namespace
@@ -122,7 +134,7 @@ InfluxPingVerdict JudgeInfluxPing(const HttpReply& reply, const StationSettings&
     // A server that does not say (a proxy, an older or hosted one) is judged by its answers.
     if (reply.status < 200 || reply.status >= 300) return {Outcome::Writable, {}};
     const std::string version = Quoted(reply.Header("X-Influxdb-Version"));
-    std::string problem;
+    Problem problem;
     switch (InfluxGenerationOf(version)) {
         case InfluxGeneration::V2:
             problem = V2Problem(station, version);
@@ -134,8 +146,8 @@ InfluxPingVerdict JudgeInfluxPing(const HttpReply& reply, const StationSettings&
         case InfluxGeneration::Unknown:
             break;
     }
-    if (problem.empty()) return {Outcome::Writable, {}};
-    return {Outcome::SettingsError, std::move(problem)};
+    if (problem.text.empty()) return {Outcome::Writable, {}};
+    return {Outcome::SettingsError, std::move(problem.text), problem.key};
 }
 
 std::optional<HttpRequest> InfluxServerCheck::Ask(const StationSettings& station, TimePoint now,
@@ -161,6 +173,7 @@ std::string InfluxServerCheck::Answer(const HttpReply& reply, const StationSetti
             return {};
         case InfluxPingVerdict::Outcome::SettingsError:
             error_ = verdict.reason;
+            error_key_ = verdict.setting;
             return verdict.reason;
         case InfluxPingVerdict::Outcome::AskAgain:
             ++failures_;
@@ -182,6 +195,7 @@ void InfluxServerCheck::Renew(const StationSettings& station) {
     passed_ = false;
     asking_ = false;
     error_.clear();
+    error_key_.reset();
     failures_ = 0;
     ask_again_.reset();
 }

@@ -1,7 +1,7 @@
 // Before the first write InfluxDB is asked what it is (GET /ping, its X-Influxdb-Version): a 2.x
 // server takes the 1.x "/write?db=NAME" without complaint into a bucket "NAME/autogen" it creates
 // with three days' retention, so the station's history would be gone after three days. Each
-// version gets the INFLUX_URL forms that keep it; a server that does not say its version is
+// version gets the InfluxDB URL forms that keep it; a server that does not say its version is
 // written to as before, its answers judged as they come.
 #pragma once
 
@@ -22,17 +22,18 @@ enum class InfluxGeneration { Unknown, V1, V2, V3 };
 // The major version an X-Influxdb-Version value names: "1.6.7", "v2.7.4", "3.0.1".
 InfluxGeneration InfluxGenerationOf(std::string_view version);
 
-// GET /ping on the server INFLUX_URL writes to (a path before /write or /api/v2/write kept, for a
-// server behind a proxy's prefix), with the token.
+// GET /ping on the server the InfluxDB URL writes to (a path before /write or /api/v2/write kept,
+// for a server behind a proxy's prefix), with the token.
 HttpRequest InfluxPingRequest(const StationSettings& station);
 
 struct InfluxPingVerdict {
     enum class Outcome { Writable, SettingsError, AskAgain };
     Outcome outcome = Outcome::AskAgain;
     std::string reason;  // what to change, or why no answer came (no secrets of its own)
+    std::optional<SettingKey> setting{};  // a settings error: the key to change
 };
 
-// Whether INFLUX_URL (and INFLUX_TOKEN) suit the server that answered /ping.
+// Whether the InfluxDB URL (and token) suit the server that answered /ping.
 InfluxPingVerdict JudgeInfluxPing(const HttpReply& reply, const StationSettings& station);
 
 // The forwarding's memory of the check for the settings it runs with.
@@ -53,6 +54,7 @@ class InfluxServerCheck {
     bool Passed() const { return passed_; }
     // The settings error found (empty: none).
     const std::string& Error() const { return error_; }
+    std::optional<SettingKey> ErrorKey() const { return error_key_; }
     // When the pump should look again for the check's sake: now while unasked, the retry while
     // waiting after a failed ask, nothing while asking or decided.
     std::optional<TimePoint> NextLook(TimePoint now) const;
@@ -69,6 +71,7 @@ class InfluxServerCheck {
     bool asking_ = false;
     std::uint64_t token_ = 0;
     std::string error_;
+    std::optional<SettingKey> error_key_;
     int failures_ = 0;
     std::optional<TimePoint> ask_again_;
 };

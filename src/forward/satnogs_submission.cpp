@@ -1,9 +1,9 @@
 #include "forward/satnogs_submission.h"
 
 #include "build_info.h"
-#include "forward/url_encoding.h"
 #include "model/byte_fields.h"
 #include "model/utc_time_argument.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {

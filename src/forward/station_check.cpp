@@ -1,16 +1,20 @@
 #include "forward/station_check.h"
 
+#include <string>
+
 namespace okris {
 
-std::vector<std::string> StationSettingsRefusals(const StationSettings& station) {
-    std::vector<std::string> refusals = station.errors;
+std::vector<SettingError> StationSettingsRefusals(const StationSettings& station) {
+    std::vector<SettingError> refusals = station.errors;
     if (!refusals.empty() || !station.satnogs_forward) return refusals;
     if (station.callsign.empty())
-        refusals.push_back("STATION_CALLSIGN: the SatNOGS DB needs the station's callsign");
-    if (!station.Position())
         refusals.push_back(
-            "STATION_LOCATOR: the SatNOGS DB needs the station's position (a locator, or "
-            "STATION_LATITUDE and STATION_LONGITUDE)");
+            {SettingKey::StationCallsign, "the SatNOGS DB needs the station's callsign"});
+    if (!station.Position())
+        refusals.push_back({SettingKey::StationLocator,
+                            "the SatNOGS DB needs the station's position (a locator, or " +
+                                std::string(SettingName(SettingKey::StationLatitude)) + " and " +
+                                std::string(SettingName(SettingKey::StationLongitude)) + ")"});
     return refusals;
 }
 

@@ -2,14 +2,13 @@
 // that could not send (the DB needs the station's callsign and position with every frame).
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "forward/station_settings.h"
 
 namespace okris {
 
-// "KEY: reason" each, invalid values first in file order; none: the settings may be saved.
-std::vector<std::string> StationSettingsRefusals(const StationSettings& station);
+// Invalid values first in file order; none: the settings may be saved.
+std::vector<SettingError> StationSettingsRefusals(const StationSettings& station);
 
 }  // namespace okris

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "export/new_file.h"
-#include "readers/load_progress.h"
+#include "model/steady_clock.h"
 
 namespace okris {
 

@@ -36,7 +36,7 @@ void RedrawChart(Session& session);
 // nothing changes. True when the channel was added (a new revision).
 bool AddChartChannel(Session& session, ChannelIndex channel);
 // The x axis of the drawn chart (redrawn, channels added kept) and of every later one (the "T"
-// box, CHART_AXIS in conf.ini).
+// box, remembered in conf.ini).
 void SetChartAxis(Session& session, ChartAxis axis);
 // Limits the drawn chart (redrawn, channels added kept) and every later one, their statistics and
 // data export to `range`, and names it on the time-span caption. The unbounded range charts every

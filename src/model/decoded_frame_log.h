@@ -32,6 +32,7 @@ class DecodedFrameLog {
     void Append(const std::shared_ptr<FrameArchive>& archive, const Entry& entry);
 
     std::size_t FrameCount() const { return entries_.size(); }
+    const Entry& At(std::size_t k) const { return entries_[k]; }
 
     // Forgets every frame; views compare Generation() to tell a new log from a grown one.
     void Clear();

@@ -22,6 +22,10 @@ class FrameArchive {
     const std::uint8_t* At(Position at) const {
         return blocks_[static_cast<std::size_t>(at >> 32)].get() + (at & 0xFFFFFFFFu);
     }
+    // Takes over `other`'s blocks after its own (`other` is left empty) and appends into the last
+    // of them from now on. A position in `other` plus the returned shift is the same bytes here.
+    Position Adopt(FrameArchive&& other);
+
     // `at` moved by `delta` bytes inside the same piece.
     static Position Offset(Position at, std::uint32_t delta) { return at + delta; }
 

@@ -39,6 +39,8 @@ class RecordStore {
     // Record n (1-based) must be held.
     BeaconCells Cells(std::int64_t n) const { return BeaconCells(archive_->At(At(n).cells_at)); }
     std::string_view CaptureTime(std::int64_t n) const { return At(n).capture_time.view(); }
+    // Where record n's cells lie in the archive.
+    FrameArchive::Position CellsAt(std::int64_t n) const { return At(n).cells_at; }
     double Value(std::int64_t n, ChannelIndex channel) const {
         return DecodeChannel(Cells(n), channel);
     }

@@ -16,7 +16,8 @@ struct Session {
     RecordStore store;
     DisplayState display;
     char decimal_separator = '.';  // the user's locale decides
-    // conf.ini OKRIS_ONLY, okris-cli --okris-only: beacons of other callsigns make no record.
+    // conf.ini's SettingKey::OkrisOnly, okris-cli --okris-only: beacons of other callsigns make
+    // no record.
     bool okris_only = false;
     // Called right after a KISS data frame, from a capture file or a live source, made record
     // `record_number`; the workspace still holds that frame. okris-cli forwards through it;

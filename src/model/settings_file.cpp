@@ -17,10 +17,6 @@ std::string_view Trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return SameSettingKey(a, b);
-}
-
 // The key and value of a setting line; none for empty, comment and "="-less lines.
 std::optional<SettingLine> ParseSettingLine(std::string_view line) {
     // Only the raw first character marks a comment: " #x=1" is an unknown key instead.
@@ -30,43 +26,12 @@ std::optional<SettingLine> ParseSettingLine(std::string_view line) {
     return SettingLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
-    const auto [key, value] = setting;
-    if (EqualsIgnoringCase(key, "IMAGE_PATH")) {
-        settings.image_path.assign(value);
-        settings.image_path_set = true;
-    } else if (EqualsIgnoringCase(key, "SCREENSHOT")) {
-        settings.snapshot_button_visible = EqualsIgnoringCase(value, "YES");
-    } else if (EqualsIgnoringCase(key, "OKRIS_ONLY"))
-        settings.okris_only = EqualsIgnoringCase(value, "YES");
-    else if (EqualsIgnoringCase(key, "KISS_SOURCE"))
-        settings.kiss_source.assign(value);
-    else if (EqualsIgnoringCase(key, "CAPTURE_PATH"))
-        settings.capture_path.assign(value);
-    else if (EqualsIgnoringCase(key, kChartAxisKey))
-        settings.chart_axis = ChartAxisFromSetting(value);
-}
-
 bool IsSettingOf(std::string_view line, std::string_view key) {
     const std::optional<SettingLine> setting = ParseSettingLine(line);
-    return setting && EqualsIgnoringCase(setting->key, key);
-}
-
-std::string AsFolderPrefix(const std::filesystem::path& folder) {
-    std::string prefix = folder.string();
-    if (!prefix.ends_with('/')) prefix += '/';
-    return prefix;
+    return setting && SameSettingKey(setting->key, key);
 }
 
 }  // namespace
-
-std::string_view ChartAxisSettingText(ChartAxis axis) {
-    return axis == ChartAxis::Time ? "TIME" : "RECORDS";
-}
-
-ChartAxis ChartAxisFromSetting(std::string_view value) {
-    return EqualsIgnoringCase(value, "TIME") ? ChartAxis::Time : ChartAxis::Records;
-}
 
 std::vector<SettingLine> SettingLines(std::string_view text) {
     std::vector<SettingLine> settings;
@@ -88,10 +53,6 @@ bool SameSettingKey(std::string_view a, std::string_view b) {
         auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
         return upper(x) == upper(y);
     });
-}
-
-void ApplySettingsText(std::string_view text, StartupSettings& settings) {
-    for (const SettingLine& setting : SettingLines(text)) ApplySetting(setting, settings);
 }
 
 std::optional<std::string> SettingValue(std::string_view text, std::string_view key) {
@@ -125,15 +86,6 @@ std::string WithSetting(std::string_view text, std::string_view key, std::string
     return out;
 }
 
-bool ApplySettingsFile(const std::filesystem::path& path, StartupSettings& settings) {
-    const FileBytes file = ReadWholeFile(path.string());
-    if (!file.ok) return false;
-    ApplySettingsText(
-        std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()),
-        settings);
-    return true;
-}
-
 std::filesystem::path SettingsFileInForce(const StartupFolders& folders) {
     std::filesystem::path beside_program = folders.program_folder / "conf.ini";
     if (ReadWholeFile(beside_program.string()).ok || folders.user_config_file.empty())
@@ -153,45 +105,6 @@ std::string FolderOfPrefix(std::string_view prefix) {
     const auto slash = prefix.rfind('/');
     return slash == std::string_view::npos ? std::string()
                                            : std::string(prefix.substr(0, slash + 1));
-}
-
-LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folders) {
-    LoadedSettings loaded;
-    StartupSettings& settings = loaded.settings;
-    settings.snapshot_button_visible = session.display.snapshot_button_visible;
-    settings.okris_only = session.okris_only;
-    settings.chart_axis = session.display.chart_axis;
-    loaded.file = SettingsFileInForce(folders);
-    const bool read = ApplySettingsFile(loaded.file, settings);
-    loaded.portable = read && loaded.file == folders.program_folder / "conf.ini";
-    // An installed program must not write beside itself (run as root, that is /usr/bin).
-    const bool use_pictures = !loaded.portable && !folders.pictures_folder.empty();
-    const bool use_documents = !loaded.portable && !folders.documents_folder.empty();
-    if (settings.image_path_set) {
-        // A prefix: "~" alone names the home folder itself, not "~" before the file name.
-        const bool home_alone = settings.image_path == "~" && !folders.home_folder.empty();
-        settings.image_path = WithHomeFolder(settings.image_path, folders.home_folder);
-        if (home_alone) settings.image_path = AsFolderPrefix(settings.image_path);
-    } else {
-        settings.image_path =
-            AsFolderPrefix(use_pictures ? folders.pictures_folder : folders.program_folder);
-    }
-    settings.capture_path = WithHomeFolder(settings.capture_path, folders.home_folder);
-    if (!settings.capture_path.empty())
-        loaded.capture_folder = settings.capture_path;
-    else if (settings.image_path_set)
-        loaded.capture_folder = FolderOfPrefix(settings.image_path);
-    else
-        loaded.capture_folder =
-            (use_documents ? folders.documents_folder : folders.program_folder).string();
-
-    session.workspace.ImagePath = settings.image_path;
-    // A folder the user named is used as it is: a missing one shows as a snapshot not saved.
-    session.workspace.CreateImageFolder = use_pictures && !settings.image_path_set;
-    session.display.snapshot_button_visible = settings.snapshot_button_visible;
-    session.okris_only = settings.okris_only;
-    session.display.chart_axis = settings.chart_axis;
-    return loaded;
 }
 
 }  // namespace okris

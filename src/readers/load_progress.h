@@ -3,14 +3,12 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <string>
 
+#include "model/steady_clock.h"
 #include "readers/load_observer.h"
 
 namespace okris {
-
-using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
 
 class LoadPacer {
   public:

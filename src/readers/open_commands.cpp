@@ -65,23 +65,32 @@ std::int64_t CommandSummary::UnreadableFiles() const {
     return Sum(files, [](const ReadSummary& s) -> std::int64_t { return s.readable ? 0 : 1; });
 }
 
-CommandSummary OpenKissFiles(Session& session, const DialogResult& result, LoadObserver* observer) {
+bool StartOpenKissFiles(Session& session, const DialogResult& result) {
     // Re-reading the previous selection on cancel appended its records a second time.
-    if (result.kind == DialogResult::Kind::Cancelled) return {};
+    if (result.kind == DialogResult::Kind::Cancelled) return false;
     InitChannelCatalogue(session.display);
     for (ChannelControls& c : session.display.channels) c.value.clear();
-    if (ChooseInputFiles(session, result) == ChooseOutcome::Stop) return {};
-    return ReadChosenFiles(session, observer, &ReadKissFile);
+    return ChooseInputFiles(session, result) != ChooseOutcome::Stop;
 }
 
-CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result,
-                                LoadObserver* observer) {
-    if (ChooseInputFiles(session, result) == ChooseOutcome::Stop) return {};
+bool StartOpenSatnogsFiles(Session& session, const DialogResult& result) {
+    if (ChooseInputFiles(session, result) == ChooseOutcome::Stop) return false;
     // Cleared, not just counted back: a record slot reused by the import must not keep fields
     // that the new frame leaves undecoded. What describes the old frames goes with them.
     session.store.Clear();
     session.display.log.Clear();
     session.display.satellite_identification.clear();
+    return true;
+}
+
+CommandSummary OpenKissFiles(Session& session, const DialogResult& result, LoadObserver* observer) {
+    if (!StartOpenKissFiles(session, result)) return {};
+    return ReadChosenFiles(session, observer, &ReadKissFile);
+}
+
+CommandSummary OpenSatnogsFiles(Session& session, const DialogResult& result,
+                                LoadObserver* observer) {
+    if (!StartOpenSatnogsFiles(session, result)) return {};
     return ReadChosenFiles(session, observer, &ReadSatnogsCsv);
 }
 

@@ -22,6 +22,11 @@ struct CommandSummary {
     std::int64_t UnreadableFiles() const;
 };
 
+// What the two commands do before their first file is read, for a caller that reads the chosen
+// files (session.display.chosen_files) itself. False: there is nothing to read.
+bool StartOpenKissFiles(Session& session, const DialogResult& result);
+bool StartOpenSatnogsFiles(Session& session, const DialogResult& result);
+
 // "Open Kiss File" after the dialog: channel catalogue and emptied value boxes, the chosen files,
 // then every chosen file in their sorted order, each named in the status line before it is read. A
 // cancelled dialog changes nothing at all. The status line ends as AfterLoadStatusText says.

@@ -17,7 +17,7 @@
 
 #include "live/live_source.h"
 #include "live/live_status.h"
-#include "readers/load_progress.h"
+#include "model/steady_clock.h"
 
 class QIODevice;
 

@@ -24,7 +24,7 @@
 namespace okris {
 
 struct SatnogsDownloadSetup {
-    std::string base_url;  // e.g. https://db.satnogs.org/api/telemetry/ (SATNOGS_URL)
+    std::string base_url;  // e.g. https://db.satnogs.org/api/telemetry/ (SettingKey::SatnogsUrl)
     int norad = 0;
     std::string token;                              // secret: never in an error text
     std::optional<std::chrono::sys_seconds> since;  // start=; nothing: from the beginning

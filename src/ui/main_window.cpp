@@ -38,11 +38,13 @@
 #include "live/live_status.h"
 #include "model/channel_chart.h"
 #include "model/record_browser.h"
-#include "model/settings_file.h"
 #include "platform/decimal_separator.h"
 #include "platform/startup_folders.h"
+#include "readers/load_status.h"
 #include "readers/open_commands.h"
+#include "settings/startup_settings.h"
 #include "transport/live_run.h"
+#include "transport/queued_file_load.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
 #include "ui/chart_range_dialog.h"
@@ -69,6 +71,8 @@ namespace {
 
 constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
 constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
+// Records merged per turn of the event loop: a few milliseconds' work.
+constexpr std::int64_t kMergeSlice = 20000;
 constexpr char kWriteFailureBox[] = "CaptureWriteFailure";
 constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
 const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
@@ -206,43 +210,6 @@ class MainWindow::CommandScope {
     const bool runs_;
 };
 
-// A load as the window shows it: busy pointer throughout, events run at a steady pace, progress
-// once the load has taken a while, and after each file channel 5 and the record under the bar.
-class MainWindow::LoadFeedback final : public LoadObserver {
-  public:
-    explicit LoadFeedback(MainWindow& window) : window_(window), pacer_(window.clock_) {
-        window_.SetBusy(true);
-        window_.CountLiveRecords();
-        // Events run during the load: live frames arriving meanwhile are written to the capture
-        // at once but decoded after the load, in order, so none lands between a file's time
-        // frames and its beacons.
-        if (window_.live_) window_.live_->SetDecodingHeld(true);
-    }
-    ~LoadFeedback() override {
-        window_.load_progress_.clear();
-        if (window_.live_) window_.live_->SetDecodingHeld(false);
-        window_.CountLiveRecords();
-        window_.ShowLiveIndicator();
-        window_.SetBusy(false);
-    }
-    LoadFeedback(const LoadFeedback&) = delete;
-    LoadFeedback& operator=(const LoadFeedback&) = delete;
-
-    void Reading(const LoadStep& step) override {
-        if (!pacer_.PumpDue()) return;
-        if (pacer_.ShowsProgress()) window_.load_progress_ = LoadProgressText(step);
-        window_.ProcessPendingEvents();
-    }
-    void FileRead(const ReadSummary& file) override {
-        window_.CountFileRecords(file.path);
-        FinishFileLoad(window_.session_, window_);
-    }
-
-  private:
-    MainWindow& window_;
-    LoadPacer pacer_;
-};
-
 MainWindow::MainWindow(MainWindowSetup setup)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
@@ -252,8 +219,6 @@ MainWindow::MainWindow(MainWindowSetup setup)
       message_boxes_(WithDefaultBoxes(std::move(setup.messages))),
       clock_(setup.clock ? std::move(setup.clock)
                          : [] { return std::chrono::steady_clock::now(); }),
-      live_throttle_(kLiveRefreshInterval, clock_),
-      forward_throttle_(kForwardRefreshInterval, clock_),
       satnogs_request_interval_(setup.satnogs_request_interval) {
     if (!file_dialog_) file_dialog_ = std::make_unique<QtFileDialog>();
     qApp->installEventFilter(&key_state_);
@@ -300,6 +265,9 @@ MainWindow::MainWindow(MainWindowSetup setup)
     live_refresh_->setObjectName(QStringLiteral("LiveRefresh"));
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
+    merge_timer_ = new QTimer(this);
+    merge_timer_->setSingleShot(true);
+    connect(merge_timer_, &QTimer::timeout, this, &MainWindow::MergeLoadedFiles);
 
     // Forwarding starts with the window: what waited from the last run goes out now.
     forward_refresh_ = new QTimer(this);
@@ -322,6 +290,8 @@ MainWindow::MainWindow(MainWindowSetup setup)
 }
 
 MainWindow::~MainWindow() {
+    load_.reset();  // its thread reads into a session of its own: waited for, and then dropped
+    load_command_.reset();
     live_.reset();
     forwarding_.reset();
     qApp->removeEventFilter(&key_state_);
@@ -362,8 +332,13 @@ void MainWindow::BuildMenus() {
     disconnect_action_ =
         add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
     disconnect_action_->setEnabled(false);
-    lockable_actions_.push_back(add_action(file, "MnuStation", "Station and forwarding...",
-                                           &MainWindow::StationSettingsCommand));
+    station_action_ = add_action(file, "MnuStation", "Station and forwarding...",
+                                 &MainWindow::StationSettingsCommand);
+    lockable_actions_.push_back(station_action_);
+    cancel_load_action_ =
+        add_action(file, "MnuCancelLoad", "Cancel loading", &MainWindow::CancelLoad);
+    cancel_load_action_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel_load_action_->setEnabled(false);
     add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
@@ -372,8 +347,9 @@ void MainWindow::BuildMenus() {
         add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand));
     lockable_actions_.push_back(add_action(tlm, "WriteTLMFile", "Write TLM File",
                                            &MainWindow::WriteTelemetryReportCommand));
-    lockable_actions_.push_back(add_action(tlm, "MnuSatnogsDownload", "Download from SatNOGS DB...",
-                                           &MainWindow::DownloadSatnogsCommand));
+    download_action_ = add_action(tlm, "MnuSatnogsDownload", "Download from SatNOGS DB...",
+                                  &MainWindow::DownloadSatnogsCommand);
+    lockable_actions_.push_back(download_action_);
 
     add_action(bar, "MnuInfo", "Info", &MainWindow::ShowAboutBox);
 }
@@ -715,50 +691,180 @@ void MainWindow::SaveChartDataCommand() {
 }
 
 void MainWindow::OpenKissFileCommand() {
-    const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
+    auto command = std::make_unique<CommandScope>(*this, true);
+    if (!command->Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kKissFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
-    {
-        LoadFeedback feedback(*this);
-        OpenKissFiles(session_, chosen, &feedback);
-    }
-    ShowDisplayState();
+    if (!StartOpenKissFiles(session_, chosen)) return ShowDisplayState();
+    std::vector<FileToLoad> files;
+    for (const std::string& path : session_.display.chosen_files)
+        files.push_back({path, FileFormat::KissCapture});
+    StartLoad(std::move(files), std::move(command), {});
 }
 
 void MainWindow::OpenSatnogsCsvCommand() {
-    const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
+    auto command = std::make_unique<CommandScope>(*this, true);
+    if (!command->Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
     const bool starts_over = chosen.kind == DialogResult::Kind::Confirmed;
     if (starts_over && !ConfirmImportWhileConnected()) return;
-    {
-        LoadFeedback feedback(*this);
-        if (starts_over) StartRecordsOver();
-        OpenSatnogsFiles(session_, chosen, &feedback);
+    CountLiveRecords();
+    if (starts_over) StartRecordsOver();
+    if (!StartOpenSatnogsFiles(session_, chosen)) return ShowDisplayState();
+    std::vector<FileToLoad> files;
+    for (const std::string& path : session_.display.chosen_files)
+        files.push_back({path, FileFormat::SatnogsExport});
+    StartLoad(std::move(files), std::move(command), {});
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<void()> then) {
+    const auto run_then = [&then] {
+        if (then) then();
+    };
+    if (paths.empty()) return run_then();
+    auto command = std::make_unique<CommandScope>(*this, true);
+    if (!command->Runs()) {
+        Refuse(WindowCommand::OpenFiles);
+        return run_then();
     }
+    const auto [exports, captures] = SortOpenedFiles(paths);
+    // Declined: none of the files, as the captures would have come after the import.
+    if (!exports.empty() && !ConfirmImportWhileConnected()) return run_then();
+    // The dialog's limit on the length of the names is the dialog's own: drops and the command
+    // line have none, and a message box would block an unattended --snapshot run.
+    std::vector<FileToLoad> files;
+    CountLiveRecords();
+    if (!exports.empty()) {
+        StartRecordsOver();
+        StartOpenSatnogsFiles(session_, ConfirmedSelection(exports));
+        for (const std::string& path : session_.display.chosen_files)
+            files.push_back({path, FileFormat::SatnogsExport});
+    }
+    if (!captures.empty()) {
+        // After an import, the captures' command starts where its merge begins, as it would
+        // after reading the import; their order is the one that command gives them.
+        capture_selection_ = ConfirmedSelection(captures);
+        captures_from_ = files.size();
+        Session order;
+        ChooseInputFiles(order, capture_selection_);
+        if (exports.empty()) StartOpenKissFiles(session_, capture_selection_);
+        for (const std::string& path : order.display.chosen_files)
+            files.push_back({path, FileFormat::KissCapture});
+    }
+    StartLoad(std::move(files), std::move(command), std::move(then));
+}
+
+void MainWindow::StartLoad(std::vector<FileToLoad> files, std::unique_ptr<CommandScope> command,
+                           std::function<void()> then) {
+    load_command_ = std::move(command);
+    after_load_ = std::move(then);
+    load_files_ = files;
+    merged_files_.clear();
+    files_merged_ = 0;
+    load_read_.reset();
+    load_pacer_.emplace(clock_);
+    SetBusy(true);
+    CountLiveRecords();
+    // Live frames arriving meanwhile are written to the capture at once but decoded after the
+    // merge, in order, so none lands between a file's records.
+    if (live_) live_->SetDecodingHeld(true);
+    SetInputsEnabledForLoad(false);
+    FileLoad::Callbacks callbacks;
+    callbacks.reading = [this](const LoadStep& step) { OnLoadReading(step); };
+    callbacks.file_read = [this](LoadedFile file) {
+        loaded_files_.push_back(std::move(file));
+        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    };
+    callbacks.finished = [this](bool cancelled) {
+        load_read_ = cancelled;
+        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    };
+    load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks));
     ShowDisplayState();
 }
 
-void MainWindow::OpenFiles(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
-    const CommandScope command(*this, true);
-    if (!command.Runs()) return Refuse(WindowCommand::OpenFiles);
-    const auto [exports, captures] = SortOpenedFiles(paths);
-    // Declined: none of the files, as the captures would have come after the import.
-    if (!exports.empty() && !ConfirmImportWhileConnected()) return;
-    // The dialog's limit on the length of the names is the dialog's own: drops and the command
-    // line have none, and a message box would block an unattended --snapshot run.
-    {
-        LoadFeedback feedback(*this);
-        if (!exports.empty()) {
-            StartRecordsOver();
-            OpenSatnogsFiles(session_, ConfirmedSelection(exports), &feedback);
+void MainWindow::OnLoadReading(const LoadStep& step) {
+    if (!load_pacer_ || !load_pacer_->PumpDue()) return;
+    // The file being read, and how far, once the load has taken a while.
+    load_progress_ = load_pacer_->ShowsProgress() ? LoadProgressText(step) : std::string(step.path);
+    // An import names the line it is about to handle in the record counter: it goes from the
+    // last line to the first.
+    if (load_files_[step.file_index].format == FileFormat::SatnogsExport && step.total > 0)
+        session_.display.record_counter =
+            std::to_string(step.done < step.total ? step.total - 1 - step.done : 0);
+    ShowLoadProgress();
+}
+
+void MainWindow::MergeLoadedFiles() {
+    if (!load_) return;
+    if (!merge_ && !loaded_files_.empty()) {
+        if (captures_from_ > 0 && files_merged_ == captures_from_) {
+            StartOpenKissFiles(session_, capture_selection_);
+            merged_files_.clear();  // the captures' command reports on its own files
+            captures_from_ = 0;
         }
-        if (!captures.empty()) OpenKissFiles(session_, ConfirmedSelection(captures), &feedback);
+        merge_.emplace(session_, std::move(loaded_files_.front()));
+        loaded_files_.pop_front();
     }
+    if (merge_) {
+        if (merge_->Step(kMergeSlice)) {
+            merged_files_.push_back(merge_->Summary());
+            ++files_merged_;
+            merge_.reset();
+            CountFileRecords(merged_files_.back().path);
+            FinishFileLoad(session_, *this);
+            ShowDisplayState();
+        }
+        merge_timer_->start(0);
+        return;
+    }
+    if (load_read_) EndLoad();
+}
+
+void MainWindow::EndLoad() {
+    const bool cancelled = *load_read_;
+    load_.reset();
+    load_pacer_.reset();
+    load_progress_.clear();
+    captures_from_ = 0;
+    std::string line = AfterLoadStatusText(merged_files_, session_.display.status_line);
+    if (cancelled) {
+        // The files not merged are the cancelled one and those after it.
+        const std::size_t merged = files_merged_;
+        if (merged < load_files_.size()) {
+            const std::size_t after = load_files_.size() - merged - 1;
+            std::string note = "loading cancelled: " + load_files_[merged].path + " left out";
+            if (after == 1) note += " with the file after it";
+            if (after > 1) note += " with the " + std::to_string(after) + " files after it";
+            line = merged_files_.empty() ? note : line + "; " + note;
+        }
+    }
+    session_.display.status_line = line;
+    if (live_) live_->SetDecodingHeld(false);
+    CountLiveRecords();
+    ShowLiveIndicator();
+    SetBusy(false);
+    SetInputsEnabledForLoad(true);
+    load_command_.reset();
     ShowDisplayState();
+    emit loadFinished();
+    if (auto then = std::exchange(after_load_, nullptr)) then();
+    if (std::exchange(close_after_load_, false)) close();
+}
+
+void MainWindow::CancelLoad() {
+    if (load_) load_->Cancel();
+}
+
+void MainWindow::SetInputsEnabledForLoad(bool enabled) {
+    cancel_load_action_->setEnabled(!enabled);
+    disconnect_action_->setEnabled(enabled && LiveConnected());
+    // The menu commands and the snapshot button follow the command lock.
+    const std::vector<QWidget*> inputs = {record_scroll_bar_, chart_, chart_style_box_,
+                                          chart_axis_box_};
+    for (QWidget* input : inputs) input->setEnabled(enabled);
+    for (const ChannelWidgets& w : channels_) w.option->setEnabled(enabled);
 }
 
 bool MainWindow::ConfirmImportWhileConnected() {
@@ -823,8 +929,9 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     setup.capture_folder = capture_folder_;
     LiveRun::Callbacks callbacks;
     callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
-    // A lone frame shows at once; a burst redraws at most every kLiveRefreshInterval.
-    callbacks.changed = [this] { ScheduleRefresh(*live_refresh_, live_throttle_); };
+    callbacks.changed = [this] {
+        if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
+    };
     callbacks.write_failed = [this](const std::string& reason) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
         // Told from the event loop rather than inside the run's own call, and after any load.
@@ -850,11 +957,13 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     }
     // Remembered for the next start only once it worked; conf.ini stays as it was otherwise.
     std::string error, note;
-    if (!RememberSetting(settings_file_.string(), "KISS_SOURCE", text, error))
-        note += "; KISS_SOURCE not remembered in " + settings_file_.string() + ": " + error;
+    if (!RememberSetting(settings_file_.string(), SettingKey::KissSource, text, error))
+        note += "; " + std::string(SettingName(SettingKey::KissSource)) + " not remembered in " +
+                settings_file_.string() + ": " + error;
     if (capture_folder_chosen_ &&
-        !RememberSetting(settings_file_.string(), "CAPTURE_PATH", capture_folder_, error))
-        note += "; CAPTURE_PATH not remembered in " + settings_file_.string() + ": " + error;
+        !RememberSetting(settings_file_.string(), SettingKey::CapturePath, capture_folder_, error))
+        note += "; " + std::string(SettingName(SettingKey::CapturePath)) + " not remembered in " +
+                settings_file_.string() + ": " + error;
     // The name alone fits the status line; the indicator's tooltip has the folder.
     session_.display.status_line =
         "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
@@ -883,8 +992,8 @@ bool MainWindow::LiveConnected() const {
 
 void MainWindow::ShowLiveProgress() {
     if (!live_) return;
-    live_throttle_.Shown();
-    // A load runs events while it reads: the records it has read so far are no live records and
+    live_throttle_.Refreshed(clock_());
+    // A load merges its records a slice at a time: those merged so far are no live records and
     // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
     if (busy_) return ShowLiveIndicator();
     CountLiveRecords();
@@ -918,16 +1027,11 @@ void MainWindow::ForwardLiveRecord(std::int64_t record_number) {
 }
 
 void MainWindow::ForwardingChanged() {
-    // As the live indicator: a lone change shows at once, a stream of answers every interval.
-    ScheduleRefresh(*forward_refresh_, forward_throttle_);
-}
-
-void MainWindow::ScheduleRefresh(QTimer& timer, const RefreshThrottle& throttle) {
-    if (!timer.isActive()) timer.start(throttle.ChangeDelay());
+    if (!forward_refresh_->isActive()) forward_refresh_->start(forward_throttle_.DelayAt(clock_()));
 }
 
 void MainWindow::ShowForwardIndicator() {
-    forward_throttle_.Shown();
+    forward_throttle_.Refreshed(clock_());
     forward_indicator_->Show(forwarding_->Texts());
 }
 
@@ -958,10 +1062,11 @@ void MainWindow::DownloadSatnogsCommand() {
             " (" + std::to_string(dialog.Skipped()) + " results without a usable frame left out)";
     if (!dialog.TokenNote().empty()) line += "; " + dialog.TokenNote();
     // As a dropped export: starts the records over, after the question while connected.
-    OpenFiles({dialog.WrittenPath()});
-    // The import's own summary follows what was downloaded.
-    session_.display.status_line = JoinedStatus(line, session_.display.status_line);
-    ShowDisplayState();
+    OpenFiles({dialog.WrittenPath()}, [this, line] {
+        // The import's own summary follows what was downloaded.
+        session_.display.status_line = JoinedStatus(line, session_.display.status_line);
+        ShowDisplayState();
+    });
 }
 
 void MainWindow::ShowWriteFailure() {
@@ -1074,9 +1179,8 @@ QImage MainWindow::RenderClientArea() {
     return ClientArea()->grab().toImage();
 }
 
-void MainWindow::ProcessPendingEvents() {
+void MainWindow::ShowLoadProgress() {
     ShowDisplayState();
-    QCoreApplication::processEvents();
 }
 
 void MainWindow::SetBusy(bool busy) {
@@ -1107,6 +1211,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (load_) {
+        // The records must not change under the questions below: closed once the load is over.
+        close_after_load_ = true;
+        load_->Cancel();
+        return event->ignore();
+    }
     if (about_box_) about_box_->close();
     const bool had_live_run = live_ != nullptr;
     CloseFacts facts;

@@ -8,16 +8,22 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "loading/file_load.h"
+#include "loading/loaded_file.h"
 #include "model/session.h"
-#include "model/settings_file.h"
+#include "model/steady_clock.h"
 #include "model/ui_host.h"
+#include "presenter/refresh_throttle.h"
 #include "readers/load_progress.h"
+#include "settings/startup_settings.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
 #include "ui/message_boxes.h"
@@ -25,7 +31,6 @@
 #include "window_state/command_lock.h"
 #include "window_state/live_follow.h"
 #include "window_state/record_counter.h"
-#include "window_state/refresh_throttle.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -48,6 +53,7 @@ class LiveIndicator;
 class LiveRun;
 class LogListModel;
 class LogListView;
+class QueuedFileLoad;
 class TabPanel;
 class WindowForwarding;
 
@@ -64,7 +70,7 @@ struct MainWindowSetup {
     SnapshotServices snapshot;
     // Warnings and questions of connects, imports and quit; unset parts: the real boxes.
     MessageBoxes messages;
-    // Paces the event pump and the progress of loads; empty: std::chrono::steady_clock.
+    // Paces the progress shown of loads and the refreshes; empty: std::chrono::steady_clock.
     SteadyClock clock;
     // Downloads from the SatNOGS DB: at most one request per interval (the DB allows about 6 a
     // minute).
@@ -72,6 +78,8 @@ struct MainWindowSetup {
 };
 
 class MainWindow : public QMainWindow, public UiHost {
+    Q_OBJECT
+
   public:
     explicit MainWindow(MainWindowSetup setup = {});
     ~MainWindow() override;
@@ -85,7 +93,14 @@ class MainWindow : public QMainWindow, public UiHost {
     void OpenSatnogsCsvCommand();
     // Files named on the command line or dropped on the window: *.csv through the SatNOGS import
     // (which starts the records over, so it runs first), the rest as a confirmed KISS selection.
-    void OpenFiles(const std::vector<std::string>& paths);
+    // `then` runs once the load is over (at once when none starts).
+    void OpenFiles(const std::vector<std::string>& paths, std::function<void()> then = {});
+    // A load reads its files on a thread of its own and hands them over to be merged here; while
+    // it runs, loadFinished has yet to come.
+    bool LoadRunning() const { return load_ != nullptr; }
+    // File > Cancel loading (Esc): the file being read leaves nothing behind, files read before
+    // it in the same command stay.
+    void CancelLoad();
     // TLM File > Write CSV File / Write TLM File.
     void WriteChannelTableCommand();
     void WriteTelemetryReportCommand();
@@ -124,12 +139,16 @@ class MainWindow : public QMainWindow, public UiHost {
     // The client area as drawn now, at full size: no title, frame or menu bar.
     QImage RenderClientArea();
 
-    // Shows the state as it stands and runs the pending window events; a load calls it at most
-    // once per LoadPacer::kPumpInterval.
-    virtual void ProcessPendingEvents();
+    // Shows the state as it stands, the load's progress included; a load calls it at most once
+    // per LoadPacer::kPumpInterval.
+    virtual void ShowLoadProgress();
 
     // UiHost
     std::int16_t QueryKeyState(ChartKey key) override;
+
+  signals:
+    // A load has ended and everything it read is merged and shown.
+    void loadFinished();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -158,7 +177,6 @@ class MainWindow : public QMainWindow, public UiHost {
     };
 
     class CommandScope;
-    class LoadFeedback;
 
     void BuildMenus();
     void BuildTabs(QWidget* client);
@@ -171,6 +189,17 @@ class MainWindow : public QMainWindow, public UiHost {
     void SaveSnapshot();
 
     void SetBusy(bool busy);
+    // The load of `files` on its own thread; `command` is held until it ends, then `then` runs.
+    void StartLoad(std::vector<FileToLoad> files, std::unique_ptr<CommandScope> command,
+                   std::function<void()> then);
+    void OnLoadReading(const LoadStep& step);
+    // One slice of the merge per turn of the event loop; the load ends after the last.
+    void MergeLoadedFiles();
+    void EndLoad();
+    // The one rule for a load: every input that would change the records, the settings or the
+    // view under it is disabled (menus, buttons, the chart and the boxes); drops are refused and
+    // a close cancels the load and waits for its end.
+    void SetInputsEnabledForLoad(bool enabled);
     void ShowTooManyFilesMessage();
     void LockCommands(bool locked, bool lock_snapshot_button);
     // Notes in the status line that `command` was not run because another one is running.
@@ -191,10 +220,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void ShowLiveProgress();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
-    // The forwarding indicator; at most every kForwardRefreshInterval while answers stream in.
+    // The forwarding indicator; at most every forward_throttle_ interval while answers stream in.
     void ShowForwardIndicator();
-    // A change `timer` shows as `throttle` says, unless a refresh is on its way already.
-    static void ScheduleRefresh(QTimer& timer, const RefreshThrottle& throttle);
     void ForwardingChanged();
     // A live record made: queued for forwarding, a refusal in the status line.
     void ForwardLiveRecord(std::int64_t record_number);
@@ -249,7 +276,7 @@ class MainWindow : public QMainWindow, public UiHost {
     bool capture_folder_chosen_ = false;   // by the user: remembered as CAPTURE_PATH
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
-    static constexpr std::chrono::milliseconds kLiveRefreshInterval{250};
+    RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};
     LiveFollow live_follow_;
     QAction* disconnect_action_ = nullptr;
     QAction* connect_action_ = nullptr;
@@ -259,22 +286,39 @@ class MainWindow : public QMainWindow, public UiHost {
     QTimer* forward_refresh_ = nullptr;
     // Also now and then without news: the next retry moves, another sender may have quit.
     QTimer* forward_poll_ = nullptr;
-    static constexpr std::chrono::milliseconds kForwardRefreshInterval{250};
+
     static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
     static constexpr std::chrono::milliseconds kForwardCloseWait{3000};
+    RefreshThrottle forward_throttle_{std::chrono::milliseconds(250)};
     RecordCounter records_;
     std::string write_failure_;  // a failure to write the capture not shown yet
 
     QPointer<AboutBox> about_box_;
     ShownState shown_;
     SteadyClock clock_;
-    RefreshThrottle live_throttle_;     // of LiveRefresh
-    RefreshThrottle forward_throttle_;  // of forward_refresh_
     std::chrono::milliseconds satnogs_request_interval_;
     std::vector<QAction*> lockable_actions_;  // menu commands locked while a command runs
     CommandLock commands_;
     std::string load_progress_;  // shown instead of the session's status while set
     bool busy_ = false;
+    std::unique_ptr<QueuedFileLoad> load_;
+    std::unique_ptr<CommandScope> load_command_;
+    std::vector<FileToLoad> load_files_;
+    std::optional<LoadPacer> load_pacer_;
+    std::deque<LoadedFile> loaded_files_;  // handed over, waiting for the merge
+    std::optional<LoadedFileMerge> merge_;
+    std::vector<ReadSummary> merged_files_;  // of the command the status line reports on
+    std::size_t files_merged_ = 0;
+    std::optional<bool> load_read_;  // set once the load has read all it will: cancelled or not
+    std::function<void()> after_load_;
+    // In a load of imports and captures: where the captures start, and their selection.
+    std::size_t captures_from_ = 0;
+    DialogResult capture_selection_;
+    bool close_after_load_ = false;
+    QTimer* merge_timer_ = nullptr;
+    QAction* cancel_load_action_ = nullptr;
+    QAction* station_action_ = nullptr;
+    QAction* download_action_ = nullptr;
     bool shown_once_ = false;
 };
 

@@ -62,8 +62,9 @@ SatnogsDownloadDialog::SatnogsDownloadDialog(SatnogsDownloadDialogSetup setup, Q
     remember_ = new QCheckBox(QStringLiteral("Remember token"), this);
     remember_->setObjectName(QStringLiteral("SatnogsRememberToken"));
     remember_->setChecked(!setup_.station.satnogs_db_token.empty());
-    remember_->setToolTip(QStringLiteral("Kept as SATNOGS_DB_TOKEN in %1, readable by you only")
-                              .arg(QFile::decodeName(setup_.settings_file.c_str())));
+    remember_->setToolTip(QStringLiteral("Kept as %1 in %2, readable by you only")
+                              .arg(QString::fromLatin1(SettingName(SettingKey::SatnogsDbToken)),
+                                   QFile::decodeName(setup_.settings_file.c_str())));
 
     start_ = new QDateEdit(this);
     start_->setObjectName(QStringLiteral("SatnogsStartDate"));
@@ -159,7 +160,8 @@ void SatnogsDownloadDialog::RememberToken(const std::string& token) {
     token_note_.clear();
     if (wanted == held) return;
     std::string error;
-    if (!RememberSetting(setup_.settings_file.string(), "SATNOGS_DB_TOKEN", wanted, error)) {
+    if (!RememberSetting(setup_.settings_file.string(), SettingKey::SatnogsDbToken, wanted,
+                         error)) {
         token_note_ =
             "the token was not remembered in " + setup_.settings_file.string() + ": " + error;
         return;

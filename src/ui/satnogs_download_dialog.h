@@ -1,8 +1,8 @@
 // TLM File > Download from SatNOGS DB...: the NORAD ID (the configured ones offered), the user's
-// DB token (remembered as SATNOGS_DB_TOKEN only when asked) and a start date (UTC); downloads with
-// a progress line and Cancel into a new SatNOGS export file beside the captures. A complete
-// download closes the dialog for the window to import the file; a cancelled or failed one keeps
-// what came in the file and says so.
+// DB token (remembered as SettingKey::SatnogsDbToken only when asked) and a start date (UTC);
+// downloads with a progress line and Cancel into a new SatNOGS export file beside the captures. A
+// complete download closes the dialog for the window to import the file; a cancelled or failed one
+// keeps what came in the file and says so.
 #pragma once
 
 #include <QDialog>
@@ -27,7 +27,7 @@ class QPushButton;
 namespace okris {
 
 struct SatnogsDownloadDialogSetup {
-    StationSettings station;                            // NORAD IDs, SATNOGS_URL, SATNOGS_DB_TOKEN
+    StationSettings station;                            // NORAD IDs, DB URL and token
     std::filesystem::path settings_file;                // where a remembered token goes
     std::string folder;                                 // the capture folder: the file lands there
     std::chrono::milliseconds request_interval{10000};  // the DB allows about 6 GETs a minute

@@ -67,8 +67,6 @@ class SnapshotRun final : public QObject, public SnapshotHost {
         if (visible) RestoreFocus();
     }
 
-    void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
-
     // The widget renders itself, so windows in front of it cannot spoil the picture.
     void CaptureClientArea() override {
         if (widgets_.client_area == nullptr) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -55,14 +56,18 @@ std::string Utf8(const QString& text) {
     return text.trimmed().toStdString();
 }
 
-std::size_t IndexOf(std::string_view key) {
-    for (std::size_t i = 0; i < StationDialog::kKeys.size(); ++i)
-        if (key == StationDialog::kKeys[i]) return i;
-    return StationDialog::kKeys.size();
+std::size_t IndexOf(SettingKey key) {
+    return static_cast<std::size_t>(std::ranges::find(StationDialog::kKeys, key) -
+                                    StationDialog::kKeys.begin());
 }
 
 constexpr std::size_t kSatnogsForward = 6;
-static_assert(std::string_view(StationDialog::kKeys[kSatnogsForward]) == "SATNOGS_FORWARD");
+static_assert(StationDialog::kKeys[kSatnogsForward] == SettingKey::SatnogsForward);
+
+QString NameOf(SettingKey key) {
+    const std::string_view name = SettingName(key);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 }  // namespace
 
@@ -75,11 +80,11 @@ StationDialog::StationDialog(std::filesystem::path settings_file, QWidget* paren
 
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        const std::optional<std::string> value = SettingValue(file_text_, kKeys[i]);
+        const std::optional<std::string> value = SettingValue(file_text_, SettingName(kKeys[i]));
         initial_[i] = FromUtf8(value.value_or(""));
         const QString tooltip =
             QStringLiteral("%1 in %2")
-                .arg(QLatin1String(kKeys[i]), QFile::decodeName(settings_file_.c_str()));
+                .arg(NameOf(kKeys[i]), QFile::decodeName(settings_file_.c_str()));
         if (i == kSatnogsForward) {
             satnogs_forward_ = new QCheckBox(QString::fromLatin1(kLooks[i].label), this);
             satnogs_forward_->setObjectName(QString::fromLatin1(kLooks[i].object_name));
@@ -97,9 +102,12 @@ StationDialog::StationDialog(std::filesystem::path settings_file, QWidget* paren
         fields_[i] = field;
         form->addRow(QString::fromLatin1(kLooks[i].label), field);
     }
-    Field("INFLUX_TOKEN")->setEchoMode(QLineEdit::Password);
-    Field("SATNOGS_URL")->setPlaceholderText(FromUtf8(std::string(kDefaultSatnogsUrl)));
-    Field("OUTBOX_PATH")->setPlaceholderText(QStringLiteral("$XDG_STATE_HOME/okris/outbox.sqlite"));
+    for (std::size_t i = 0; i < kKeys.size(); ++i)
+        if (fields_[i] && SettingSpecOf(kKeys[i]).secret == SettingSecret::Whole)
+            fields_[i]->setEchoMode(QLineEdit::Password);
+    Field(SettingKey::SatnogsUrl)->setPlaceholderText(FromUtf8(std::string(kDefaultSatnogsUrl)));
+    Field(SettingKey::OutboxPath)
+        ->setPlaceholderText(QStringLiteral("$XDG_STATE_HOME/okris/outbox.sqlite"));
 
     test_button_ = new QPushButton(QStringLiteral("Send test"), this);
     test_button_->setObjectName(QStringLiteral("InfluxSendTest"));
@@ -140,7 +148,7 @@ StationDialog::~StationDialog() {
     if (carrier_) carrier_->AbortAll();
 }
 
-QLineEdit* StationDialog::Field(const char* key) const {
+QLineEdit* StationDialog::Field(SettingKey key) const {
     return fields_[IndexOf(key)];
 }
 
@@ -149,11 +157,12 @@ std::vector<SettingValueChange> StationDialog::Changes() const {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (i == kSatnogsForward) {
             if (satnogs_forward_->isChecked() != satnogs_forward_initially_)
-                changes.push_back({kKeys[i], satnogs_forward_->isChecked() ? "YES" : "NO"});
+                changes.push_back({std::string(SettingName(kKeys[i])),
+                                   satnogs_forward_->isChecked() ? "YES" : "NO"});
             continue;
         }
         const QString now = fields_[i]->text().trimmed();
-        if (now != initial_[i]) changes.push_back({kKeys[i], Utf8(now)});
+        if (now != initial_[i]) changes.push_back({std::string(SettingName(kKeys[i])), Utf8(now)});
     }
     return changes;
 }
@@ -171,15 +180,14 @@ StationSettings StationDialog::ResultingSettings() const {
     return station;
 }
 
-void StationDialog::ShowRefusals(const std::vector<std::string>& refusals) {
+void StationDialog::ShowRefusals(const std::vector<std::string>& refusals,
+                                 std::optional<SettingKey> at_fault) {
     QStringList lines;
     for (const std::string& refusal : refusals) lines << FromUtf8(refusal);
     refusals_->setText(lines.join(QLatin1Char('\n')));
     refusals_->setVisible(!refusals.empty());
-    if (refusals.empty()) return;
-    // The first key named gets the focus, so the user lands where the fault is.
-    const std::string& first = refusals.front();
-    const std::size_t index = IndexOf(std::string_view(first).substr(0, first.find(':')));
+    if (!at_fault) return;
+    const std::size_t index = IndexOf(*at_fault);
     if (index == kSatnogsForward)
         satnogs_forward_->setFocus();
     else if (index < kKeys.size())
@@ -187,8 +195,11 @@ void StationDialog::ShowRefusals(const std::vector<std::string>& refusals) {
 }
 
 void StationDialog::accept() {
-    const std::vector<std::string> refusals = StationSettingsRefusals(ResultingSettings());
-    ShowRefusals(refusals);
+    const std::vector<SettingError> refusals = StationSettingsRefusals(ResultingSettings());
+    // The first key named alone gets the focus, so the user lands where the fault is.
+    std::optional<SettingKey> at_fault;
+    if (!refusals.empty() && !refusals.front().with) at_fault = refusals.front().key;
+    ShowRefusals(ErrorTexts(refusals), at_fault);
     if (!refusals.empty()) return;
     const std::vector<SettingValueChange> changes = Changes();
     std::string error;
@@ -203,9 +214,13 @@ void StationDialog::SendInfluxTest() {
     if (test_running_) return;
     const StationSettings station = ResultingSettings();
     std::vector<std::string> refusals;
-    for (const std::string& error : station.errors)
-        if (error.starts_with("INFLUX_")) refusals.push_back(error);
-    if (!station.InfluxOn()) refusals.push_back("INFLUX_URL: no InfluxDB write URL to test");
+    for (const SettingError& error : station.errors)
+        if (!error.with &&
+            (error.key == SettingKey::InfluxUrl || error.key == SettingKey::InfluxToken))
+            refusals.push_back(error.Text());
+    if (!station.InfluxOn())
+        refusals.push_back(
+            SettingError{SettingKey::InfluxUrl, "no InfluxDB write URL to test"}.Text());
     if (!refusals.empty()) {
         test_result_->setText(FromUtf8(refusals.front()));
         return;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,11 @@ class HttpCarrier;
 class StationDialog : public QDialog {
   public:
     // The keys the dialog edits, in its order.
-    static constexpr std::array<const char*, 11> kKeys{
-        "STATION_CALLSIGN", "STATION_LOCATOR", "STATION_LATITUDE", "STATION_LONGITUDE",
-        "NORAD_QT7KVA",     "NORAD_QT7KVB",    "SATNOGS_FORWARD",  "SATNOGS_URL",
-        "INFLUX_URL",       "INFLUX_TOKEN",    "OUTBOX_PATH"};
+    static constexpr std::array<SettingKey, 11> kKeys{
+        SettingKey::StationCallsign,  SettingKey::StationLocator, SettingKey::StationLatitude,
+        SettingKey::StationLongitude, SettingKey::NoradQt7kva,    SettingKey::NoradQt7kvb,
+        SettingKey::SatnogsForward,   SettingKey::SatnogsUrl,     SettingKey::InfluxUrl,
+        SettingKey::InfluxToken,      SettingKey::OutboxPath};
 
     // Shows the values `settings_file` holds now; saves there.
     explicit StationDialog(std::filesystem::path settings_file, QWidget* parent = nullptr);
@@ -48,13 +50,15 @@ class StationDialog : public QDialog {
     bool TestRunning() const { return test_running_; }
 
   private:
-    QLineEdit* Field(const char* key) const;
-    void ShowRefusals(const std::vector<std::string>& refusals);
+    QLineEdit* Field(SettingKey key) const;
+    // The lines shown; `at_fault` gets the focus.
+    void ShowRefusals(const std::vector<std::string>& refusals,
+                      std::optional<SettingKey> at_fault = std::nullopt);
 
     std::filesystem::path settings_file_;
     std::string file_text_;  // as read when the dialog opened
     std::array<QString, kKeys.size()> initial_;
-    std::array<QLineEdit*, kKeys.size()> fields_{};  // null for SATNOGS_FORWARD
+    std::array<QLineEdit*, kKeys.size()> fields_{};  // null for the SatNOGS check box
     QCheckBox* satnogs_forward_ = nullptr;
     bool satnogs_forward_initially_ = false;
     QLabel* refusals_ = nullptr;

@@ -42,7 +42,7 @@ std::string WindowForwarding::Reload() {
     on_ = on;
     // Values the core refused count as not set; the user hears which once, here.
     std::string refused;
-    for (const std::string& error : next.errors)
+    for (const std::string& error : next.ErrorTexts())
         refused += (refused.empty() ? "station settings: " : "; ") + error;
     if (!on) {
         Retire();
@@ -96,7 +96,7 @@ ForwardIndicatorTexts WindowForwarding::Texts() {
     input.unqueued = unqueued_;
     input.queue_error = queue_error_;
     input.missing_time = missing_time_;
-    input.settings_errors = station_.errors;
+    input.settings_errors = station_.ErrorTexts();
     return session_ ? session_->IndicatorTexts(std::move(input)) : ForwardIndicatorTextsOf(input);
 }
 

@@ -61,6 +61,13 @@ void ExpectVerdict(const DeliveryVerdict& verdict, const ReplyCase& c) {
     if (c.delivery != Delivery::Delivered) {
         EXPECT_FALSE(verdict.reason.empty());
     }
+    // A pause names the setting to change; a key the reason names is that one.
+    EXPECT_EQ(verdict.setting.has_value(), c.delivery == Delivery::SettingsError) << verdict.reason;
+    if (!verdict.setting) return;
+    for (const SettingSpec& spec : kSettingTable)
+        if (verdict.reason.find(spec.name) != std::string::npos &&
+            verdict.reason.find(SettingName(*verdict.setting)) == std::string::npos)
+            ADD_FAILURE() << spec.name << " named, not the key of the verdict: " << verdict.reason;
 }
 
 class SatnogsReplyTest : public testing::TestWithParam<ReplyCase> {};
@@ -426,6 +433,51 @@ INSTANTIATE_TEST_SUITE_P(
         RetryAfterCase{"DateNotGmt", "Mon, 15 Mar 2021 13:16:04 CET", std::nullopt},
         RetryAfterCase{"NoSuchDay", "Mon, 30 Feb 2021 13:16:04 GMT", std::nullopt},
         RetryAfterCase{"BadClock", "Mon, 15 Mar 2021 25:16:04 GMT", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Which setting each kind of settings error asks to change.
+struct KeyCase {
+    const char* name;
+    bool influx;
+    int status;
+    std::string body;
+    SettingKey key;
+    std::string location = {};
+};
+
+class SettingsErrorKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(SettingsErrorKeyTest, NamesTheKey) {
+    const KeyCase& c = GetParam();
+    HttpReply reply;
+    reply.status = c.status;
+    reply.body = c.body;
+    if (!c.location.empty()) reply.headers = {{"Location", c.location}};
+    const DeliveryVerdict verdict =
+        c.influx ? JudgeInfluxReply(reply, "http://127.0.0.1:8086/write?db=x")
+                 : JudgeSatnogsReply(reply);
+    ASSERT_EQ(Name(verdict.delivery), Name(Delivery::SettingsError)) << verdict.reason;
+    ASSERT_TRUE(verdict.setting.has_value()) << verdict.reason;
+    EXPECT_EQ(SettingName(*verdict.setting), SettingName(c.key)) << verdict.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SettingsErrorKeyTest,
+    testing::Values(
+        KeyCase{"SatnogsRedirect", false, 301, "", SettingKey::SatnogsUrl, "https://e.org/t/"},
+        KeyCase{"SatnogsRedirectWithoutAddress", false, 302, "", SettingKey::SatnogsUrl},
+        KeyCase{"SatnogsNotFound", false, 404, "", SettingKey::SatnogsUrl},
+        KeyCase{"SatnogsStationRefused", false, 400, R"({"source": ["too long"]})",
+                SettingKey::StationCallsign},
+        KeyCase{"InfluxRedirect", true, 308, "", SettingKey::InfluxUrl, "https://e.org/write"},
+        KeyCase{"InfluxToken", true, 401, "", SettingKey::InfluxToken},
+        KeyCase{"InfluxNoDatabase", true, 404, R"({"error":"database not found: x"})",
+                SettingKey::InfluxUrl},
+        KeyCase{"InfluxOrganization", true, 400, R"({"message":"organization name is required"})",
+                SettingKey::InfluxUrl},
+        KeyCase{"InfluxAuthorization", true, 400,
+                R"({"message":"unable to read the authorization header"})",
+                SettingKey::InfluxToken}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,10 +15,10 @@
 #include "forward/influx_points.h"
 #include "forward/received_beacon.h"
 #include "forward/satnogs_submission.h"
-#include "forward/url_encoding.h"
 #include "model/utc_time_argument.h"
 #include "readers/kiss_reader.h"
 #include "readers/satnogs_csv.h"
+#include "url/url_encoding.h"
 
 namespace okris {
 namespace {

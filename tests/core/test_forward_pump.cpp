@@ -376,6 +376,7 @@ TEST_F(PumpTest, InfluxTokenRefusedPausesUntilNewSettings) {
     pump->Finish(out[0].token, Status(401, R"({"error":"authorization failed"})"));
     EXPECT_EQ(outbox->States(ids), std::vector<OutboxState>(3, OutboxState::Waiting));
     EXPECT_NE(StatusOf(Destination::Influx).settings_error, "");
+    EXPECT_EQ(StatusOf(Destination::Influx).settings_key, SettingKey::InfluxToken);
     EXPECT_EQ(outbox->Counts(Destination::Influx).waiting, 3);
     now += 1h;
     EXPECT_TRUE(pump->Start().empty()) << "a paused destination was sent to";
@@ -383,6 +384,7 @@ TEST_F(PumpTest, InfluxTokenRefusedPausesUntilNewSettings) {
 
     pump->SetStation(InfluxOnly());
     EXPECT_EQ(StatusOf(Destination::Influx).settings_error, "");
+    EXPECT_EQ(StatusOf(Destination::Influx).settings_key, std::nullopt);
     const std::vector<ForwardPump::Pending> resumed = pump->Start();
     ASSERT_EQ(resumed.size(), 1u);
     EXPECT_EQ(Lines(resumed[0].request.body), 3u);
@@ -453,6 +455,9 @@ TEST_P(IncompleteStationTest, HoldsSatnogsWithASettingsError) {
     EXPECT_TRUE(pump->Start().empty());
     const std::string error = StatusOf(Destination::Satnogs).settings_error;
     EXPECT_NE(error.find(GetParam().named), std::string::npos) << error;
+    const std::optional<SettingKey> key = StatusOf(Destination::Satnogs).settings_key;
+    ASSERT_TRUE(key.has_value()) << error;
+    EXPECT_NE(error.find(SettingName(*key)), std::string::npos) << error;
     EXPECT_EQ(outbox->States(std::vector<std::int64_t>{id}),
               std::vector<OutboxState>{OutboxState::Waiting});
     pump->SetStation(SatnogsOnly());

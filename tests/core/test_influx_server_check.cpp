@@ -122,6 +122,12 @@ TEST_P(JudgeInfluxPingTest, Judged) {
             << "\"" << piece << "\" not in: " << verdict.reason;
     EXPECT_EQ(verdict.reason.find("s3cret"), std::string::npos) << verdict.reason;
     EXPECT_EQ(verdict.outcome == Outcome::Writable, verdict.reason.empty()) << verdict.reason;
+    // A settings error names the key to change in its reason.
+    EXPECT_EQ(verdict.setting.has_value(), c.outcome == Outcome::SettingsError);
+    if (verdict.setting) {
+        EXPECT_NE(verdict.reason.find(SettingName(*verdict.setting)), std::string::npos)
+            << verdict.reason;
+    }
 }
 
 const std::string kV1Url = "http://127.0.0.1:8086/write?db=okris";

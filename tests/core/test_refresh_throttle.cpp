@@ -1,11 +1,7 @@
-// The one refresh throttle of the window's views, on a clock the test moves: a lone change shows
-// at once, a burst at most once per interval.
+// The redraw pace of views that follow a stream of news.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <string>
-
-#include "window_state/refresh_throttle.h"
+#include "presenter/refresh_throttle.h"
 
 namespace okris {
 namespace {
@@ -13,59 +9,51 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-struct DelayCase {
+struct ThrottleCase {
     const char* name;
-    microseconds since_shown;  // from the last refresh to the change
+    RefreshThrottle::TimePoint::duration since_refresh;  // news this long after the last refresh
     milliseconds delay;
 };
 
-class RefreshThrottleTest : public testing::TestWithParam<DelayCase> {
-  protected:
-    std::chrono::steady_clock::time_point now =
-        std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    RefreshThrottle throttle{milliseconds(250), [this] { return now; }};
-};
+class RefreshThrottleTest : public testing::TestWithParam<ThrottleCase> {};
 
-TEST_P(RefreshThrottleTest, WaitsOutTheIntervalSinceTheLastRefresh) {
-    const DelayCase& c = GetParam();
-    throttle.Shown();
-    now += c.since_shown;
-    EXPECT_EQ(throttle.ChangeDelay(), c.delay);
+TEST_P(RefreshThrottleTest, WaitsOutTheRestOfTheInterval) {
+    RefreshThrottle throttle(milliseconds(250));
+    const RefreshThrottle::TimePoint refreshed{std::chrono::seconds(100)};
+    throttle.Refreshed(refreshed);
+    EXPECT_EQ(throttle.DelayAt(refreshed + GetParam().since_refresh), GetParam().delay);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, RefreshThrottleTest,
-    testing::Values(DelayCase{"RightAfter", microseconds(0), milliseconds(250)},
-                    DelayCase{"Midway", milliseconds(100), milliseconds(150)},
-                    DelayCase{"PartMillisecondRoundsUp", microseconds(249'500), milliseconds(1)},
-                    DelayCase{"JustDue", milliseconds(250), milliseconds(0)},
-                    DelayCase{"LongAfter", std::chrono::seconds(30), milliseconds(0)}),
+    Cases, RefreshThrottleTest,
+    testing::Values(ThrottleCase{"RightAfter", milliseconds(0), milliseconds(250)},
+                    ThrottleCase{"Midway", milliseconds(100), milliseconds(150)},
+                    // A part of a millisecond left still waits a whole one, never none.
+                    ThrottleCase{"PartOfAMillisecondLeft", microseconds(249'500), milliseconds(1)},
+                    ThrottleCase{"JustDue", milliseconds(250), milliseconds(0)},
+                    ThrottleCase{"LongAfter", std::chrono::seconds(5), milliseconds(0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RefreshThrottleTest, ShowsTheFirstChangeAtOnce) {
-    EXPECT_EQ(throttle.ChangeDelay(), milliseconds(0));
+TEST(RefreshThrottle, FirstNewsShowsAtOnce) {
+    const RefreshThrottle throttle(milliseconds(250));
+    EXPECT_EQ(throttle.DelayAt(RefreshThrottle::TimePoint{std::chrono::seconds(1)}),
+              milliseconds(0));
 }
 
-TEST_F(RefreshThrottleTest, ABurstRefreshesOncePerInterval) {
-    // Changes every 10 ms over a second, each refresh made when it falls due.
-    std::chrono::steady_clock::time_point due = now;
+TEST(RefreshThrottle, ABurstRefreshesOncePerInterval) {
+    // News every 10 ms for a second, each refresh made when it falls due.
+    RefreshThrottle throttle(milliseconds(250));
+    RefreshThrottle::TimePoint now{std::chrono::seconds(100)};
+    RefreshThrottle::TimePoint due = now;
     int refreshes = 0;
-    for (int change = 0; change < 100; ++change, now += milliseconds(10)) {
+    for (int news = 0; news < 100; ++news, now += milliseconds(10)) {
         if (now >= due) {
-            throttle.Shown();
+            throttle.Refreshed(now);
             ++refreshes;
         }
-        due = now + throttle.ChangeDelay();
-        EXPECT_LE(throttle.ChangeDelay(), throttle.Interval());
+        due = now + throttle.DelayAt(now);
     }
     EXPECT_EQ(refreshes, 4);  // at 0, 250, 500 and 750 ms
-}
-
-TEST(RefreshThrottleClockTest, WithoutAClockReadsTheSteadyClock) {
-    RefreshThrottle throttle(std::chrono::hours(1));
-    EXPECT_EQ(throttle.ChangeDelay(), milliseconds(0));
-    throttle.Shown();
-    EXPECT_GT(throttle.ChangeDelay(), std::chrono::minutes(59));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "model/session.h"
 #include "model/settings_file.h"
+#include "settings/startup_settings.h"
 
 namespace okris {
 namespace {

@@ -20,7 +20,7 @@ TEST_P(StationRefusalTest, NamesTheKeys) {
     StationSettings station;
     ApplyStationSettingsText(GetParam().conf_ini, station);
     std::vector<std::string> keys;
-    for (const std::string& refusal : StationSettingsRefusals(station))
+    for (const std::string& refusal : ErrorTexts(StationSettingsRefusals(station)))
         keys.push_back(refusal.substr(0, refusal.find(':')));
     EXPECT_EQ(keys, GetParam().keys);
 }

@@ -35,7 +35,7 @@ std::string Describe(const StationSettings& s) {
     out << "\nsatnogs_forward=" << s.satnogs_forward << "\nsatnogs_url=" << s.satnogs_url
         << "\ninflux_url=" << s.influx_url << "\ninflux_token=" << s.influx_token
         << "\noutbox_path=" << s.outbox_path << "\nsatnogs_db_token=" << s.satnogs_db_token;
-    for (const std::string& e : s.errors) out << "\nerror: " << e;
+    for (const std::string& e : s.ErrorTexts()) out << "\nerror: " << e;
     return out.str();
 }
 
@@ -151,16 +151,15 @@ class StationErrorsTest : public testing::TestWithParam<ErrorCase> {};
 TEST_P(StationErrorsTest, NamesTheKeyAndTheReason) {
     StationSettings settings;
     ApplyStationSettingsText(GetParam().text, settings);
-    ASSERT_EQ(settings.errors.size(), GetParam().errors.size()) << Describe(settings);
-    for (std::size_t k = 0; k < settings.errors.size(); ++k) {
-        EXPECT_TRUE(settings.errors[k].starts_with(GetParam().errors[k] + ": "))
-            << settings.errors[k];
-        EXPECT_GT(settings.errors[k].size(), GetParam().errors[k].size() + 4)
-            << "no reason: " << settings.errors[k];
+    const std::vector<std::string> errors = settings.ErrorTexts();
+    ASSERT_EQ(errors.size(), GetParam().errors.size()) << Describe(settings);
+    for (std::size_t k = 0; k < errors.size(); ++k) {
+        EXPECT_TRUE(errors[k].starts_with(GetParam().errors[k] + ": ")) << errors[k];
+        EXPECT_GT(errors[k].size(), GetParam().errors[k].size() + 4) << "no reason: " << errors[k];
     }
     for (const std::string& word : GetParam().reason_words) {
         bool found = false;
-        for (const std::string& e : settings.errors) found = found || e.find(word) != e.npos;
+        for (const std::string& e : errors) found = found || e.find(word) != e.npos;
         EXPECT_TRUE(found) << word << " missing in " << Describe(settings);
     }
 }
@@ -170,7 +169,7 @@ TEST_P(StationErrorsTest, RefusedValuesAreNotUsed) {
     StationSettings settings;
     ApplyStationSettingsText(GetParam().text, settings);
     const StationSettings defaults;
-    for (const std::string& e : settings.errors) {
+    for (const std::string& e : settings.ErrorTexts()) {
         if (e.starts_with("STATION_CALLSIGN:")) {
             EXPECT_EQ(settings.callsign, "");
         }
@@ -311,8 +310,9 @@ class SecretErrorsTest : public testing::TestWithParam<SecretCase> {};
 TEST_P(SecretErrorsTest, ErrorNeverQuotesTheSecret) {
     StationSettings settings;
     ApplyStationSettingsText(GetParam().text, settings);
-    ASSERT_EQ(settings.errors.size(), 1u) << Describe(settings);
-    EXPECT_EQ(settings.errors[0].find(GetParam().secret), std::string::npos) << settings.errors[0];
+    const std::vector<std::string> errors = settings.ErrorTexts();
+    ASSERT_EQ(errors.size(), 1u) << Describe(settings);
+    EXPECT_EQ(errors[0].find(GetParam().secret), std::string::npos) << errors[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,6 @@ class RecordingHost : public SnapshotHost {
     void SetSnapshotControlsVisible(bool visible) override {
         calls.push_back(visible ? "show controls" : "hide controls");
     }
-    void ProcessPendingEvents() override { calls.push_back("pump"); }
     void CaptureClientArea() override { calls.push_back("capture"); }
     bool SaveCanvasAsBitmap(const std::string& path) override {
         calls.push_back("save " + path);
@@ -70,7 +69,7 @@ class WindowSnapshotTest : public testing::Test {
 TEST_F(WindowSnapshotTest, HidesTakesSavesShowsThenStartsConverterWithoutWaiting) {
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls,
-                ElementsAre("hide controls", "pump", "capture", "save /shots/pass 1.bmp",
+                ElementsAre("hide controls", "capture", "save /shots/pass 1.bmp",
                             "status /shots/pass 1.bmp saved", "show controls", "start"));
     ASSERT_FALSE(host.converter_arguments.empty());
     EXPECT_EQ(host.converter_arguments.back(), "/shots/pass 1.bmp");
@@ -136,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowSnapshotTest, ConverterMissingKeepsSavedStatusAndControlsVisible) {
     host.converter_found = false;
     RunWindowSnapshot(session, host);
-    EXPECT_THAT(host.calls, ElementsAre("hide controls", "pump", "capture",
-                                        "save /shots/pass 1.bmp", "status /shots/pass 1.bmp saved",
-                                        "show controls", "start", "not found"));
+    EXPECT_THAT(host.calls, ElementsAre("hide controls", "capture", "save /shots/pass 1.bmp",
+                                        "status /shots/pass 1.bmp saved", "show controls", "start",
+                                        "not found"));
     EXPECT_EQ(session.display.status_line, "/shots/pass 1.bmp saved");
 }
 
@@ -146,7 +145,7 @@ TEST_F(WindowSnapshotTest, BitmapNotSavedIsReportedAndNothingStarted) {
     host.save_succeeds = false;
     RunWindowSnapshot(session, host);
     EXPECT_THAT(host.calls,
-                ElementsAre("hide controls", "pump", "capture", "save /shots/pass 1.bmp",
+                ElementsAre("hide controls", "capture", "save /shots/pass 1.bmp",
                             "status /shots/pass 1.bmp could not be saved", "show controls"));
 }
 

@@ -128,7 +128,7 @@ class BrowsingTest : public QObject {
     void textEncodings() {
         const QString path = dir_.filePath(QStringLiteral("\u00dcberflug 3.kss"));
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(1))).isEmpty());
-        window_->OpenFiles({QFile::encodeName(path).toStdString()});
+        QVERIFY(OpenAndWait(*window_, {QFile::encodeName(path).toStdString()}));
         QCOMPARE(StatusText(window_.get()), path);
         QCOMPARE(Find<QLabel>(window_.get(), Indexed("Label2", 12))->text(),
                  QStringLiteral("\u00b0C"));
@@ -139,7 +139,7 @@ class BrowsingTest : public QObject {
     void Load(int beacons) {
         const QString path = dir_.filePath(QStringLiteral("pass%1.kss").arg(++files_));
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(beacons))).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
     }
     QRadioButton* Option(int i) { return Find<QRadioButton>(window_.get(), Indexed("Option1", i)); }
     QLineEdit* Box(int i) { return Find<QLineEdit>(window_.get(), Indexed("Text1", i)); }

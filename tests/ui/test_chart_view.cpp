@@ -1247,7 +1247,7 @@ class TestChartView : public QObject {
         QVERIFY(!okris::testing::WriteFile(
                      path, okris::testing::CaptureBytes(okris::testing::NumberedBeacons(10)))
                      .isEmpty());
-        window.OpenFiles({path.toStdString()});
+        QVERIFY(okris::testing::OpenAndWait(window, {path.toStdString()}));
 
         auto* view = okris::testing::Find<okris::ChartView>(&window, QStringLiteral("MSChart1"));
         QVERIFY(view != nullptr);

@@ -1,16 +1,24 @@
-// What arrives while a load runs: menu commands, the snapshot button, drops and direct calls are
-// refused, so the load's records stay its own; and how a long load shows its progress.
+// What arrives while a load runs: every input that would change the records, the settings or the
+// view is disabled or refused, so the load's records stay its own; a close waits for the load it
+// cancels; Esc cancels; and how a long load shows its progress.
 #include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QUrl>
 
 #include <functional>
 
+#include "qcustomplot.h"
+#include "ui/chart_view.h"
 #include "ui_test_support.h"
 
 using namespace okris;
@@ -20,22 +28,16 @@ namespace {
 
 constexpr char kRefused[] = "another command is still running";
 
-// Runs a test's action inside the load's first event pump, as a user's click would arrive, and
-// notes what the controls showed at every pump.
-class PumpHookWindow : public MainWindow {
+// Notes what the controls showed each time the load's progress was shown.
+class ProgressHookWindow : public MainWindow {
   public:
     using MainWindow::MainWindow;
-    std::function<void()> at_first_pump;
     QStringList status_at_pump;
     int pumps_with_commands_locked = 0;
     int pumps_with_hourglass = 0;
 
-    void ProcessPendingEvents() override {
-        if (at_first_pump) {
-            QMetaObject::invokeMethod(this, std::exchange(at_first_pump, nullptr),
-                                      Qt::QueuedConnection);
-        }
-        MainWindow::ProcessPendingEvents();
+    void ShowLoadProgress() override {
+        MainWindow::ShowLoadProgress();
         status_at_pump << StatusText(this);
         bool locked = !findChild<QPushButton*>("Command1")->isEnabled();
         for (const char* name :
@@ -50,11 +52,31 @@ class PumpHookWindow : public MainWindow {
 enum class Intruder {
     OpenMenu,
     ConnectMenu,
+    StationMenu,
+    DownloadMenu,
     WriteCsvMenu,
     WriteTlmMenu,
     SnapshotButton,
     Drop,
-    DirectOpen
+    DirectOpen,
+    ScrollBar,
+    OptionButton,
+    StyleBox,
+    AxisBox,
+    ChartClick,
+    ChartContextMenu,
+};
+
+// What the inputs could change: records, view and settings.
+struct Fingerprint {
+    std::int64_t records = 0;
+    int position = 0;
+    bool bars = false;
+    int axis = 0;
+    int selected = 0;
+    std::string channels_on;
+    QByteArray conf;
+    bool operator==(const Fingerprint&) const = default;
 };
 
 }  // namespace
@@ -76,14 +98,14 @@ class CommandsDuringLoadTest : public QObject {
         setup.snapshot.show_status = [this] { ++snapshot_steps_; };
         setup.snapshot.locate_converter = [] { return QString(); };
         setup.snapshot.show_converter_not_found = [this](QWidget*) { ++snapshot_steps_; };
-        window_ = std::make_unique<PumpHookWindow>(std::move(setup));
+        window_ = std::make_unique<ProgressHookWindow>(std::move(setup));
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         a_ = Capture("a.kss", 2);
         b_ = Capture("b.kss", 3);
         other_ = Capture("other.kss", 7);
         snapshot_steps_ = 0;
-        connect_dialogs_ = 0;
+        dialogs_ = 0;
     }
     void cleanup() {
         window_.reset();
@@ -95,79 +117,147 @@ class CommandsDuringLoadTest : public QObject {
         QTest::addColumn<bool>("says_refused");
         QTest::newRow("File > Open Kiss File") << Intruder::OpenMenu << false;
         QTest::newRow("File > Connect to KISS TNC...") << Intruder::ConnectMenu << false;
+        QTest::newRow("File > Station and forwarding...") << Intruder::StationMenu << false;
+        QTest::newRow("TLM File > Download from SatNOGS DB...") << Intruder::DownloadMenu << false;
         QTest::newRow("TLM File > Write CSV File") << Intruder::WriteCsvMenu << false;
         QTest::newRow("TLM File > Write TLM File") << Intruder::WriteTlmMenu << false;
         QTest::newRow("snapshot button") << Intruder::SnapshotButton << false;
         QTest::newRow("dropped files") << Intruder::Drop << true;
         QTest::newRow("files handed over directly") << Intruder::DirectOpen << true;
+        QTest::newRow("record scroll bar") << Intruder::ScrollBar << false;
+        QTest::newRow("option button") << Intruder::OptionButton << false;
+        QTest::newRow("B box") << Intruder::StyleBox << false;
+        QTest::newRow("T box") << Intruder::AxisBox << false;
+        QTest::newRow("chart click") << Intruder::ChartClick << false;
+        QTest::newRow("chart context menu") << Intruder::ChartContextMenu << false;
     }
     void intruderDoesNotRunInsideALoad() {
         QFETCH(Intruder, intruder);
         QFETCH(bool, says_refused);
-        clock_->step = std::chrono::milliseconds(50);  // a pump at every step of the load
+        // Records to browse and a chart to click before the load.
+        QVERIFY(OpenAndWait(*window_, {Utf8(other_)}));
+        // Away from both ends and from the record a click in the chart's middle stands for.
+        Find<QScrollBar>(window_.get(), "HScroll1")->setValue(2);
+        QCOMPARE(window_->session().display.record_position, 2);
+        HeldCapture held(dir_->filePath("0held.kss"));
+        QVERIFY(held.Held());
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(other_)}));
-        bool intruder_ran = false;
-        window_->at_first_pump = [&] {
-            Intrude(intruder);
-            intruder_ran = true;
-        };
+        QSignalSpy finished(window_.get(), &MainWindow::loadFinished);
 
-        window_->OpenFiles({Utf8(b_), Utf8(a_)});
+        window_->OpenFiles({Utf8(b_), Utf8(a_), Utf8(held.path())});
+        QVERIFY(window_->LoadRunning());
+        const Fingerprint before = Print();
+        Intrude(intruder);
+        QVERIFY(window_->LoadRunning());
+        QCOMPARE(Print(), before);
+        QVERIFY(!window_->findChild<QAction*>("MnuOpenKissFile")->isEnabled());
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
 
-        QVERIFY(intruder_ran);
-        QVERIFY(window_->pumps_with_commands_locked > 0);
-        QCOMPARE(window_->pumps_with_commands_locked, window_->status_at_pump.size());
-        // The records are the load's alone: 2 of a and 3 of b, none of the 7 in "other".
-        QCOMPARE(window_->session().store.RecordCount(), 5);
-        QCOMPARE(window_->session().display.log.FrameCount(), std::size_t{5});
+        // The records are the load's alone: 2 of a and 3 of b, none of the 7 in "other" again.
+        QCOMPARE(window_->session().store.RecordCount(), 7 + 5);
+        QCOMPARE(window_->session().display.log.FrameCount(), std::size_t{7 + 5});
         QVERIFY(dialog_->asked_filters.empty());
         QCOMPARE(snapshot_steps_, 0);
-        QCOMPARE(connect_dialogs_, 0);
+        QCOMPARE(dialogs_, 0);
         const QStringList written = QDir(dir_->path()).entryList({"*.csv", "*.tlm", "*.bmp"});
         QVERIFY2(written.isEmpty(), qPrintable(written.join(", ")));
         QCOMPARE(Status().contains(kRefused), says_refused);
         QCOMPARE(Status().startsWith(b_), true);
         // Afterwards every command runs again.
         QVERIFY(Find<QPushButton>(window_.get(), "Command1")->isEnabled());
-        for (const char* name :
-             {"MnuOpenKissFile", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
+        for (const char* name : {"MnuOpenKissFile", "MnuConnectKiss", "MnuStation",
+                                 "MnuSatnogsDownload", "WriteCSVFile", "WriteTLMFile"})
             QVERIFY(window_->findChild<QAction*>(name)->isEnabled());
+        for (const char* name : {"HScroll1", "MSChart1", "Check1", "Check2", "Option1(0)"})
+            QVERIFY2(Find<QWidget>(window_.get(), name)->isEnabled(), name);
         QVERIFY(!window_->findChild<QAction*>("MnuOpenCSV")->isEnabled());
+        QVERIFY(!window_->findChild<QAction*>("MnuCancelLoad")->isEnabled());
         window_->findChild<QAction*>("WriteCSVFile")->trigger();
         QCOMPARE(Status(), dir_->filePath("b_beacon.csv") + " has been written");
     }
 
-    // The snapshot runs the window's events once; a drop arriving then waits for no one.
-    void dropDuringTheSnapshotIsRefused() {
-        window_->OpenFiles({Utf8(a_)});
-        QMetaObject::invokeMethod(
-            window_.get(), [this] { Intrude(Intruder::Drop); }, Qt::QueuedConnection);
-        QTest::mouseClick(Find<QPushButton>(window_.get(), "Command1"), Qt::LeftButton);
-        QVERIFY(snapshot_steps_ > 0);
-        QCOMPARE(window_->session().store.RecordCount(), 2);
-        QVERIFY2(Status().contains(kRefused), qPrintable(Status()));
+    // The close is put off until the load it cancels has ended; then the window closes.
+    void closeDuringALoadCancelsItAndClosesAfterwards_data() {
+        QTest::addColumn<bool>("by_menu");
+        QTest::newRow("window close") << false;
+        QTest::newRow("File > Exit") << true;
+    }
+    void closeDuringALoadCancelsItAndClosesAfterwards() {
+        QFETCH(bool, by_menu);
+        HeldCapture held(dir_->filePath("0held.kss"));
+        QVERIFY(held.Held());
+        QSignalSpy finished(window_.get(), &MainWindow::loadFinished);
+        window_->OpenFiles({Utf8(a_), Utf8(held.path())});
+        QVERIFY(held.WaitOpened());  // the cancel comes while the held capture is read
+        if (by_menu)
+            window_->findChild<QAction*>("MenuFileExit")->trigger();
+        else
+            QVERIFY(!window_->close());
+        QVERIFY(window_->isVisible());
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), kLoadTimeoutMs);
+        // The held capture came first and was cancelled: nothing of the load is left.
+        QCOMPARE(window_->session().store.RecordCount(), 0);
     }
 
-    // Nothing is pumped before the pacing interval has passed, however many files and lines.
+    // Esc cancels: the file being read leaves nothing, the one read before it stays, the one
+    // after it is not read.
+    void escapeCancelsTheFileBeingRead() {
+        HeldCapture held(dir_->filePath("m-held.kss"));
+        QVERIFY(held.Held());
+        const QString z = Capture("z.kss", 3);
+        QSignalSpy finished(window_.get(), &MainWindow::loadFinished);
+        window_->OpenFiles({Utf8(z), Utf8(held.path()), Utf8(a_)});
+        QVERIFY(window_->findChild<QAction*>("MnuCancelLoad")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(window_->session().store.RecordCount(), 2, kLoadTimeoutMs);
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
+        QCOMPARE(window_->session().store.RecordCount(), 2);
+        QCOMPARE(window_->session().display.log.FrameCount(), std::size_t{2});
+        QVERIFY2(Status().startsWith(a_ + "; loading cancelled: " + held.path() +
+                                     " left out with the file after it"),
+                 qPrintable(Status()));
+        QVERIFY(!window_->LoadRunning());
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // The snapshot runs no events of the window: a drop queued before it is read after it.
+    void snapshotRunsNoEventsOfTheWindow() {
+        QVERIFY(OpenAndWait(*window_, {Utf8(a_)}));
+        bool dropped = false;
+        QMetaObject::invokeMethod(
+            window_.get(), [&] { dropped = true; }, Qt::QueuedConnection);
+        QTest::mouseClick(Find<QPushButton>(window_.get(), "Command1"), Qt::LeftButton);
+        QVERIFY(snapshot_steps_ > 0);
+        QVERIFY(!dropped);
+        QTRY_VERIFY(dropped);
+    }
+
+    // Nothing is shown before the pacing interval has passed, however many files and lines.
     void stoppedClockNeverPumps() {
-        window_->OpenFiles({Utf8(a_), Utf8(b_), Utf8(Write("lines.csv", ManyLines(300)))});
+        QVERIFY(
+            OpenAndWait(*window_, {Utf8(a_), Utf8(b_), Utf8(Write("lines.csv", ManyLines(300)))}));
         QCOMPARE(window_->session().store.RecordCount(), 3 + 2);
         QVERIFY(window_->status_at_pump.isEmpty());
     }
 
     void quickLoadShowsOnlyThePath() {
         clock_->step = std::chrono::milliseconds(25);
-        window_->OpenFiles({Utf8(a_), Utf8(b_)});
+        QVERIFY(OpenAndWait(*window_, {Utf8(a_), Utf8(b_)}));
         QVERIFY(!window_->status_at_pump.isEmpty());
         for (const QString& status : window_->status_at_pump)
             QVERIFY2(status == a_ || status == b_, qPrintable(status));
+        QCOMPARE(window_->pumps_with_commands_locked, window_->status_at_pump.size());
     }
 
     // Past half a second: file k of n and the share of it read, the hourglass throughout, and
     // only the path once the load is over.
     void longLoadShowsFileAndShareRead() {
         clock_->step = std::chrono::milliseconds(600);
-        window_->OpenFiles({Utf8(a_), Utf8(b_)});
+        QVERIFY(OpenAndWait(*window_, {Utf8(a_), Utf8(b_)}));
         const QRegularExpression progress(
             QStringLiteral(R"(^(.*) \(file ([12]) of 2, (\d+) %\)$)"));
         QStringList seen;
@@ -188,7 +278,7 @@ class CommandsDuringLoadTest : public QObject {
     void longImportCountsItsShareInLines() {
         clock_->step = std::chrono::milliseconds(600);
         const QString csv = Write("lines.csv", ManyLines(256));
-        window_->OpenFiles({Utf8(csv)});
+        QVERIFY(OpenAndWait(*window_, {Utf8(csv)}));
         QCOMPARE(window_->status_at_pump,
                  (QStringList{csv + " (file 1 of 1, 0 %)", csv + " (file 1 of 1, 0 %)",
                               csv + " (file 1 of 1, 25 %)", csv + " (file 1 of 1, 50 %)",
@@ -196,24 +286,45 @@ class CommandsDuringLoadTest : public QObject {
     }
 
   private:
+    Fingerprint Print() const {
+        const Session& s = window_->session();
+        Fingerprint p;
+        p.records = s.store.RecordCount();
+        p.position = s.display.record_position;
+        p.bars = s.display.chart_as_bars;
+        p.axis = static_cast<int>(s.display.chart_axis);
+        p.selected = s.workspace.SelectedChannel;
+        for (const ChannelControls& c : s.display.channels) p.channels_on += c.selected ? '1' : '0';
+        QFile conf(dir_->filePath("conf.ini"));
+        if (conf.open(QIODevice::ReadOnly)) p.conf = conf.readAll();
+        return p;
+    }
+
     void Intrude(Intruder intruder) {
+        // A dialog that opened is counted and closed, so the test goes on to fail.
+        QTimer::singleShot(0, window_.get(), [this] {
+            for (QDialog* dialog : window_->findChildren<QDialog*>()) {
+                if (!dialog->isVisible()) continue;
+                ++dialogs_;
+                dialog->reject();
+            }
+        });
+        auto menu = [this](const char* name) { window_->findChild<QAction*>(name)->trigger(); };
+        auto* chart = Find<ChartView>(window_.get(), "MSChart1");
+        QSignalSpy clicked(chart, &ChartView::recordClicked);
         switch (intruder) {
             case Intruder::OpenMenu:
-                return window_->findChild<QAction*>("MnuOpenKissFile")->trigger();
+                return menu("MnuOpenKissFile");
             case Intruder::ConnectMenu:
-                // A dialog that opened is counted and closed, so the test goes on to fail.
-                QTimer::singleShot(0, window_.get(), [this] {
-                    if (auto* dialog = window_->findChild<QDialog*>("ConnectDialog")) {
-                        ++connect_dialogs_;
-                        dialog->reject();
-                    }
-                });
-                window_->findChild<QAction*>("MnuConnectKiss")->trigger();
-                return;
+                return menu("MnuConnectKiss");
+            case Intruder::StationMenu:
+                return menu("MnuStation");
+            case Intruder::DownloadMenu:
+                return menu("MnuSatnogsDownload");
             case Intruder::WriteCsvMenu:
-                return window_->findChild<QAction*>("WriteCSVFile")->trigger();
+                return menu("WriteCSVFile");
             case Intruder::WriteTlmMenu:
-                return window_->findChild<QAction*>("WriteTLMFile")->trigger();
+                return menu("WriteTLMFile");
             case Intruder::SnapshotButton:
                 return QTest::mouseClick(Find<QPushButton>(window_.get(), "Command1"),
                                          Qt::LeftButton);
@@ -227,11 +338,41 @@ class CommandsDuringLoadTest : public QObject {
                                 Qt::NoModifier);
                 QApplication::sendEvent(window_.get(), &drop);
                 QVERIFY(!drop.isAccepted());
-                QCoreApplication::processEvents();  // where an accepted drop would be read
+                QTest::qWait(0);  // where an accepted drop would be read
                 return;
             }
             case Intruder::DirectOpen:
                 return window_->OpenFiles({Utf8(other_)});
+            case Intruder::ScrollBar: {
+                auto* bar = Find<QScrollBar>(window_.get(), "HScroll1");
+                // The left arrow: one record back from the last.
+                return QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(3, bar->height() / 2));
+            }
+            case Intruder::OptionButton:
+                return QTest::mouseClick(Find<QRadioButton>(window_.get(), "Option1(7)"),
+                                         Qt::LeftButton);
+            case Intruder::StyleBox:
+                return QTest::mouseClick(Find<QCheckBox>(window_.get(), "Check1"), Qt::LeftButton);
+            case Intruder::AxisBox:
+                return QTest::mouseClick(Find<QCheckBox>(window_.get(), "Check2"), Qt::LeftButton);
+            case Intruder::ChartClick: {
+                const QPoint at = chart->plotArea().center();
+                QWidget* plot = chart->childAt(at);
+                QVERIFY(plot != nullptr);
+                QTest::mouseClick(plot, Qt::LeftButton, {}, plot->mapFrom(chart, at));
+                QCOMPARE(clicked.count(), 0);
+                return;
+            }
+            case Intruder::ChartContextMenu: {
+                auto* plot = chart->findChild<QCustomPlot*>();
+                const QPoint at = plot->axisRect()->rect().center();
+                QContextMenuEvent open(QContextMenuEvent::Mouse, at, plot->mapToGlobal(at));
+                QApplication::sendEvent(plot, &open);
+                QTest::qWait(0);
+                const auto* popup = chart->findChild<QMenu*>();
+                QVERIFY(popup == nullptr || !popup->isVisible());
+                return;
+            }
         }
     }
 
@@ -251,10 +392,10 @@ class CommandsDuringLoadTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::shared_ptr<TestClock> clock_;
-    std::unique_ptr<PumpHookWindow> window_;
+    std::unique_ptr<ProgressHookWindow> window_;
     ScriptedFileDialog* dialog_ = nullptr;
     int snapshot_steps_ = 0;
-    int connect_dialogs_ = 0;
+    int dialogs_ = 0;
     QString a_, b_, other_;
 };
 

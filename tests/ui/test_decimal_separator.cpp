@@ -19,7 +19,7 @@ constexpr char kWindowExportVariable[] = "OKRIS_TEST_WINDOW_EXPORT";
 int RunWindowExport(const QString& capture) {
     QTemporaryDir program_folder;
     MainWindow window(SetupIn(program_folder.path()));
-    window.OpenFiles({QFile::encodeName(capture).toStdString()});
+    if (!OpenAndWait(window, {QFile::encodeName(capture).toStdString()})) return 2;
     window.WriteChannelTableCommand();
     return QString::fromStdString(window.session().display.status_line).endsWith("has been written")
                ? 0

@@ -96,7 +96,7 @@ class ForwardingWindowTest : public QObject {
         BeaconServer kiss({42});
         MainWindow window(SetupIn(dir_->path()));
         QCOMPARE(Text(window), QStringLiteral("SatNOGS ok"));
-        window.OpenFiles({Utf8(file)});
+        QVERIFY(OpenAndWait(window, {Utf8(file)}));
         QCOMPARE(window.session().store.RecordCount(), 3);
 
         QVERIFY(window.ConnectKiss(kiss.source()));

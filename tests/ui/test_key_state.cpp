@@ -156,7 +156,7 @@ class KeyStateTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString path = dir.filePath("a.kss");
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(3))).isEmpty());
-        window.OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(window, {path.toStdString()}));
 
         auto* option = Find<QRadioButton>(&window, Indexed("Option1", channel));
         auto* tabs = Find<QTabWidget>(&window, "SSTab1");

@@ -414,7 +414,7 @@ class LiveConnectTest : public QObject {
         BatchServer server({BeaconStream(1, 3)});
         server.SendNext();
         MainWindow window(Setup());
-        window.OpenFiles({Utf8(a)});
+        QVERIFY(OpenAndWait(window, {Utf8(a)}));
         QVERIFY(Tooltip(window).contains(a + " (2 records)"));
         QVERIFY(window.ConnectKiss(server.source()));
         QTRY_COMPARE_WITH_TIMEOUT(IndicatorText(window), QStringLiteral("connected, 3 beacons"),
@@ -425,7 +425,8 @@ class LiveConnectTest : public QObject {
         QVERIFY2(tooltip.contains(a + " (2 records)\n  " + capture + " (3 received)"),
                  qPrintable(tooltip));
 
-        window.OpenFiles({Utf8(WriteFile(dir_->filePath("pass.csv"), SatnogsLines(4)))});
+        QVERIFY(
+            OpenAndWait(window, {Utf8(WriteFile(dir_->filePath("pass.csv"), SatnogsLines(4)))}));
         QCOMPARE(boxes_.questions.size(), 1);
         QCOMPARE(window.session().store.RecordCount(), 4);
         QTRY_VERIFY_WITH_TIMEOUT(Tooltip(window).contains("4 records in view"), kWaitMs);
@@ -459,7 +460,7 @@ class LiveConnectTest : public QObject {
         if (!connected) window.DisconnectKiss();
 
         // A declined import leaves out the captures dropped with it, which would come after it.
-        window.OpenFiles({Utf8(csv), Utf8(kss)});
+        QVERIFY(OpenAndWait(window, {Utf8(csv), Utf8(kss)}));
 
         QCOMPARE(boxes_.questions.size(), questions);
         if (questions > 0) QVERIFY(boxes_.questions[0].contains(capture));

@@ -24,19 +24,11 @@ namespace {
 constexpr int kBeacons = 20000;
 constexpr int kBeaconsPerTimeFrame = 1000;  // a live time frame inside a run would show
 
-// Runs the test's hook at every event pump of a load.
-class PumpingWindow : public MainWindow {
-  public:
-    using MainWindow::MainWindow;
-    std::function<void()> at_pump;
-    int pumps = 0;
-
-    void ProcessPendingEvents() override {
-        ++pumps;
-        if (at_pump) at_pump();
-        MainWindow::ProcessPendingEvents();
-    }
-};
+// Waits until `count` more live frames have reached the capture.
+bool FramesWritten(const MainWindow& window, int count) {
+    const std::int64_t target = window.Live()->Status().frames_written + count;
+    return QTest::qWaitFor([&] { return window.Live()->Status().frames_written >= target; }, 30000);
+}
 
 // One time frame, then kBeaconsPerTimeFrame beacons after it, and so on: the beacons between time
 // frames take the last time read.
@@ -82,34 +74,24 @@ class LiveDuringLoadTest : public QObject {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
-        auto clock = std::make_shared<TestClock>();
-        PumpingWindow window(SetupIn(dir.path(), {}, clock));
+        MainWindow window(SetupIn(dir.path()));
         QVERIFY(window.ConnectKiss(server.source()));
         QTRY_VERIFY_WITH_TIMEOUT(window.session().store.RecordCount() >= 2, 30000);
 
-        // At every pump of the load, events run until a live frame has reached the capture, so
-        // frames arrive all through the file whatever the machine's speed.
-        clock->step = LoadPacer::kPumpInterval;
-        int pumps_with_a_frame = 0;
-        bool connect_locked = true;
-        window.at_pump = [&] {
-            connect_locked =
-                connect_locked && !window.findChild<QAction*>("MnuConnectKiss")->isEnabled();
-            const std::int64_t written = window.Live()->Status().frames_written;
-            // A beacon comes every 20 ms; the limit only guards against a hang.
-            if (QTest::qWaitFor([&] { return window.Live()->Status().frames_written > written; },
-                                30000))
-                ++pumps_with_a_frame;
-        };
+        // Frames reach the capture while the load is held, and go on arriving while it reads.
+        HeldCapture held(dir.filePath("0held.kss"));
+        QVERIFY(held.Held());
+        QSignalSpy finished(&window, &MainWindow::loadFinished);
         const std::int64_t before = window.session().store.RecordCount();
-        window.pumps = 0;
+        window.OpenFiles({Utf8(held.path()), Utf8(path)});
+        const bool connect_locked = !window.findChild<QAction*>("MnuConnectKiss")->isEnabled();
+        // Each beacon goes to the capture after a time frame of its own: three beacons.
+        QVERIFY(FramesWritten(window, 2 * 3));
+        QCOMPARE(window.session().store.RecordCount(), before);  // written, not decoded yet
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
+        const int pumps_with_a_frame = 3;
 
-        window.OpenFiles({Utf8(path)});
-
-        window.at_pump = nullptr;
-        clock->step = {};
-        QVERIFY2(window.pumps >= 3, qPrintable(QString::number(window.pumps)));
-        QCOMPARE(pumps_with_a_frame, window.pumps);
         QVERIFY(connect_locked);
         QVERIFY(window.findChild<QAction*>("MnuConnectKiss")->isEnabled());
         const RecordStore& store = window.session().store;
@@ -152,37 +134,32 @@ class LiveDuringLoadTest : public QObject {
                     return;
             }
         });
-        auto clock = std::make_shared<TestClock>();
-        PumpingWindow window(SetupIn(dir.path(), {}, clock));
+        MainWindow window(SetupIn(dir.path()));
         QVERIFY(window.ConnectKiss(server.source()));
         auto* scroll = Find<QScrollBar>(&window, QStringLiteral("HScroll1"));
         QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 2, 30000);  // on the last record
         auto* refresh = window.findChild<QTimer*>(QStringLiteral("LiveRefresh"));
         QVERIFY(refresh);
 
-        // At every pump a frame arrives and the refresh it asks for comes due and runs.
-        clock->step = LoadPacer::kPumpInterval;
+        // While the load is held, frames arrive and the refresh each asks for comes due and runs.
+        HeldCapture held(dir.filePath("0held.kss"));
+        QVERIFY(held.Held());
+        QSignalSpy finished(&window, &MainWindow::loadFinished);
+        window.OpenFiles({Utf8(held.path()), Utf8(path)});
         QList<int> positions;
-        int pumps_refreshed = 0;
-        window.at_pump = [&] {
-            const std::int64_t written = window.Live()->Status().frames_written;
+        int refreshed = 0;
+        for (int k = 0; k < 3; ++k) {
             ++wanted;
             // Limits only against a hang: the frame comes at once, the refresh within 250 ms.
-            if (QTest::qWaitFor([&] { return window.Live()->Status().frames_written > written; },
-                                30000) &&
+            if (FramesWritten(window, 1) &&
                 QTest::qWaitFor([&] { return !refresh->isActive(); }, 30000))
-                ++pumps_refreshed;
+                ++refreshed;
             positions << window.session().display.record_position;
-        };
-        window.pumps = 0;
-
-        window.OpenFiles({Utf8(path)});
-
-        window.at_pump = nullptr;
-        clock->step = {};
-        QVERIFY2(window.pumps >= 3, qPrintable(QString::number(window.pumps)));
-        QCOMPARE(pumps_refreshed, window.pumps);
-        QCOMPARE(positions, QList<int>(window.pumps, 2));
+        }
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
+        QCOMPARE(refreshed, 3);
+        QCOMPARE(positions, QList<int>(3, 2));
         const QString origins =
             Find<QLabel>(&window, QStringLiteral("LiveIndicatorText"))->parentWidget()->toolTip();
         QVERIFY2(origins.contains(path + QStringLiteral(" (%1 records)").arg(kBeacons)),

@@ -247,6 +247,8 @@ class LogViewsTest : public QObject {
         QFETCH(int, line_in_view);
         Load(30);
         Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(2);
+        // The tab's layout settles first, as it does while the next load is awaited.
+        QCoreApplication::processEvents();
         QScrollBar* bar = list_->verticalScrollBar();
         bar->setValue(scroll < 0 ? bar->maximum() : scroll);
         const int first = bar->value();
@@ -266,6 +268,8 @@ class LogViewsTest : public QObject {
     void logListKeepsItsPlaceWhileLinesAreAdded() {
         Load(30);
         Find<QTabWidget>(window_.get(), "SSTab1")->setCurrentIndex(2);
+        // The tab's layout settles first, as it does while the next load is awaited.
+        QCoreApplication::processEvents();
         QScrollBar* bar = list_->verticalScrollBar();
         list_->setCurrentIndex(list_->model()->index(52, 0));
         bar->setValue(50);
@@ -298,7 +302,7 @@ class LogViewsTest : public QObject {
     void Load(int beacons) {
         const QString path = dir_.filePath(QStringLiteral("f%1.kss").arg(++files_));
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(beacons))).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
     }
 
     QTemporaryDir dir_;

@@ -83,20 +83,6 @@ QString IsoText(std::optional<sys_seconds> t) {
         .arg(time.seconds().count(), 2, 10, QLatin1Char('0'));
 }
 
-// Runs a test's action inside a load's first event pump, as a user's click would arrive.
-class PumpHookWindow : public MainWindow {
-  public:
-    using MainWindow::MainWindow;
-    std::function<void()> at_first_pump;
-
-    void ProcessPendingEvents() override {
-        if (at_first_pump)
-            QMetaObject::invokeMethod(this, std::exchange(at_first_pump, nullptr),
-                                      Qt::QueuedConnection);
-        MainWindow::ProcessPendingEvents();
-    }
-};
-
 }  // namespace
 
 class MainWindowChartTest : public QObject {
@@ -426,28 +412,27 @@ class MainWindowChartTest : public QObject {
         auto dialog = std::make_unique<ScriptedFileDialog>();
         ScriptedFileDialog* files = dialog.get();
         files->save_answers.push_back(dir_->filePath("chart.png"));
-        auto clock = std::make_shared<TestClock>();
-        clock->step = std::chrono::milliseconds(50);  // a pump at every step of the load
-        auto window =
-            std::make_unique<PumpHookWindow>(SetupIn(dir_->path(), std::move(dialog), clock));
+        auto window = std::make_unique<MainWindow>(SetupIn(dir_->path(), std::move(dialog)));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QString path = dir_->filePath("a.kss");
         QVERIFY(!WriteFile(path, CaptureBytes(SpreadBeacons(20, 1))).isEmpty());
-        bool ran = false, range_dialog_shown = false;
-        window->at_first_pump = [&] {
-            auto* chart = Find<ChartView>(window.get(), "MSChart1");
-            if (command == 0) {
-                AnswerRangeDialog(
-                    window.get(), [](ChartRangeDialog& d) { d.accept(); }, &range_dialog_shown);
-                chart->rangeRequested();
-            }
-            if (command == 1) chart->saveImageRequested();
-            if (command == 2) chart->saveDataRequested();
-            ran = true;
-        };
-        window->OpenFiles({path.toStdString()});
-        QVERIFY(ran);
+        bool range_dialog_shown = false;
+        HeldCapture held(dir_->filePath("0held.kss"));
+        QVERIFY(held.Held());
+        QSignalSpy finished(window.get(), &MainWindow::loadFinished);
+        window->OpenFiles({Utf8(held.path()), path.toStdString()});
+        QVERIFY(window->LoadRunning());
+        auto* chart = Find<ChartView>(window.get(), "MSChart1");
+        if (command == 0) {
+            AnswerRangeDialog(
+                window.get(), [](ChartRangeDialog& d) { d.accept(); }, &range_dialog_shown);
+            emit chart->rangeRequested();
+        }
+        if (command == 1) emit chart->saveImageRequested();
+        if (command == 2) emit chart->saveDataRequested();
+        held.Release();
+        QVERIFY(finished.count() > 0 || finished.wait(kLoadTimeoutMs));
         QCOMPARE(window->session().store.RecordCount(), std::int64_t{20});
         QVERIFY(!range_dialog_shown);
         QVERIFY(files->asked_save_filters.empty());
@@ -465,7 +450,7 @@ class MainWindowChartTest : public QObject {
     void Load(const std::vector<TestBeacon>& beacons) {
         const QString path = dir_->filePath("a.kss");
         QVERIFY(!WriteFile(path, CaptureBytes(beacons)).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
         QCOMPARE(window_->session().store.RecordCount(), std::int64_t(beacons.size()));
     }
     void ClickOption(int channel) {

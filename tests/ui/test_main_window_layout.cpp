@@ -261,7 +261,13 @@ class MainWindowLayoutTest : public QObject {
         QStringList top;
         for (QAction* a : window_->menuBar()->actions()) top << a->text();
         QCOMPARE(top, (QStringList{"File", "TLM File", "Info"}));
-        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 6);
+        // Enabled only while a load runs, and then also by Esc.
+        auto* cancel = window_->findChild<QAction*>("MnuCancelLoad");
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel loading"));
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
+        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 7);
         QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 3);
     }
 

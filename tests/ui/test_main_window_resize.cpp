@@ -54,7 +54,7 @@ class MainWindowResizeTest : public QObject {
         drawn_size_ = window_->size();
         const QString path = dir_.filePath("a.kss");
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(30))).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
         QTest::mouseClick(Find<QRadioButton>(window_.get(), Indexed("Option1", 5)), Qt::LeftButton);
         QCOMPARE(window_->session().display.chart.kind, ChartKind::SingleChannel);
     }

@@ -24,6 +24,9 @@
 #include "ui_test_support.h"
 
 using namespace okris;
+using okris::testing::kLoadTimeoutMs;
+using okris::testing::LoadsAndWaits;
+using okris::testing::OpenAndWait;
 using okris::testing::ScriptedFileDialog;
 
 namespace {
@@ -86,7 +89,7 @@ class MainWindowSatnogsTest : public QObject {
         record_counter_ = window_->findChild<QLineEdit*>("Text2");
         QVERIFY(record_counter_);
         // Two KISS records first: the import starts the records over.
-        window_->OpenFiles({Write("earlier.kss", KissCapture(50, 2))});
+        QVERIFY(OpenAndWait(*window_, {Write("earlier.kss", KissCapture(50, 2))}));
         QCOMPARE(window_->session().store.RecordCount(), 2);
     }
     void cleanup() { window_.reset(); }
@@ -110,7 +113,7 @@ class MainWindowSatnogsTest : public QObject {
             if (!text.startsWith('#')) line_positions.push_back(text);
         });
 
-        window_->OpenSatnogsCsvCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenSatnogsCsvCommand(); }));
 
         QCOMPARE(dialog_->asked_filters,
                  (std::vector<QStringList>{{"CSV Files (*.csv)", "All Files (*)"}}));
@@ -125,7 +128,7 @@ class MainWindowSatnogsTest : public QObject {
     }
 
     void cancelledDialogChangesNothing() {
-        window_->OpenSatnogsCsvCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenSatnogsCsvCommand(); }));
         QCOMPARE(dialog_->asked_filters.size(), std::size_t{1});
         QCOMPARE(window_->session().store.RecordCount(), 2);
     }
@@ -158,7 +161,9 @@ class MainWindowSatnogsTest : public QObject {
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window_.get(), &drop);
         QVERIFY(drop.isAccepted());
-        QCoreApplication::processEvents();  // the files are read once the drop has returned
+        // The files are read once the drop has returned.
+        QSignalSpy finished(window_.get(), &MainWindow::loadFinished);
+        QVERIFY(finished.wait(kLoadTimeoutMs));
 
         QCOMPARE(window_->session().store.RecordCount(), records);
         QVERIFY(dialog_->asked_filters.empty());
@@ -174,7 +179,7 @@ class MainWindowSatnogsTest : public QObject {
         QVERIFY(!text5->SelectedText().isEmpty());
 
         // As many frames as before, so only a new log, not a count, tells the views apart.
-        window_->OpenFiles({Write("same count.csv", SatnogsExport(7, 2))});
+        QVERIFY(OpenAndWait(*window_, {Write("same count.csv", SatnogsExport(7, 2))}));
 
         QCOMPARE(window_->session().store.RecordCount(), 2);
         QCOMPARE(list5->model()->rowCount(), 22);
@@ -184,7 +189,7 @@ class MainWindowSatnogsTest : public QObject {
                     .startsWith("269 | 00 00 "));
         QVERIFY(text5->SelectedText().isEmpty());  // what was selected is gone with its frames
 
-        window_->OpenFiles({Write("three.csv", SatnogsExport(0, 3))});
+        QVERIFY(OpenAndWait(*window_, {Write("three.csv", SatnogsExport(0, 3))}));
         QCOMPARE(list5->model()->rowCount(), 33);
         QCOMPARE(text5->LineCount(), std::int64_t{3});
     }

@@ -15,18 +15,17 @@ using namespace okris::testing;
 
 namespace {
 
-// Notes what the user sees at each event pump and whether the hourglass shows meanwhile.
+// Notes what the user sees each time a load's progress is shown, and whether the hourglass shows
+// meanwhile.
 class ObservedWindow : public MainWindow {
   public:
     using MainWindow::MainWindow;
     QStringList status_at_pump;
-    QStringList indicator_at_pump;
     int pumps_with_hourglass = 0;
 
-    void ProcessPendingEvents() override {
-        MainWindow::ProcessPendingEvents();
+    void ShowLoadProgress() override {
+        MainWindow::ShowLoadProgress();
         status_at_pump << StatusText(this);
-        indicator_at_pump << findChild<QLineEdit*>("Text2")->text();
         const QCursor* cursor = QGuiApplication::overrideCursor();
         if (cursor && cursor->shape() == Qt::WaitCursor) ++pumps_with_hourglass;
     }
@@ -41,8 +40,8 @@ class OpenCommandTest : public QObject {
     void init() {
         auto dialog = std::make_unique<ScriptedFileDialog>();
         dialog_ = dialog.get();
-        // Every reading of the clock is a pump's worth later: the window pumps at each step
-        // of a load, and these short loads stay below the time that shows their progress.
+        // Every reading of the clock is a pacing interval later: the window shows each step of a
+        // load, and these short loads stay below the time that shows their progress.
         clock_ = std::make_shared<TestClock>(TestClock{std::chrono::milliseconds(50)});
         window_ = std::make_unique<ObservedWindow>(SetupIn(dir_.path(), std::move(dialog), clock_));
         window_->show();
@@ -54,7 +53,8 @@ class OpenCommandTest : public QObject {
 
     void readsChosenFilesInSortedOrder() {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(b_), Utf8(a_)}));
-        window_->findChild<QAction*>("MnuOpenKissFile")->trigger();
+        QVERIFY(LoadsAndWaits(*window_,
+                              [&] { window_->findChild<QAction*>("MnuOpenKissFile")->trigger(); }));
 
         QCOMPARE(dialog_->asked_filters.size(), size_t{1});
         QCOMPARE(dialog_->asked_filters[0].first(), QStringLiteral("KISS Files (*.kss)"));
@@ -64,9 +64,6 @@ class OpenCommandTest : public QObject {
         QCOMPARE(shown_paths, (QStringList{a_, b_}));
         QCOMPARE(window_->pumps_with_hourglass, window_->status_at_pump.size());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-        // The first file ended on channel 5 and its first record before the second was read.
-        QCOMPARE(window_->indicator_at_pump.at(window_->status_at_pump.indexOf(b_)),
-                 QStringLiteral("#1 / 2"));
         QCOMPARE(Records(), 5);
         QCOMPARE(QString::fromStdString(window_->session().workspace.InputPath), b_);
         // Channel 5 selected and the record under the scroll bar shown.
@@ -80,8 +77,8 @@ class OpenCommandTest : public QObject {
     void recordsAccumulateOverCommands() {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_), Utf8(b_)}));
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(b_)}));
-        window_->OpenKissFileCommand();
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         QCOMPARE(Records(), 8);
         QCOMPARE(Text("Text2"), QStringLiteral("#1 / 8"));
     }
@@ -91,10 +88,10 @@ class OpenCommandTest : public QObject {
     void cancelChangesNothing() {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_), Utf8(b_)}));
         dialog_->answers.push_back(DialogResult{DialogResult::Kind::Cancelled, {}});
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         const QString value = Find<QLineEdit>(window_.get(), Indexed("Text1", 5))->text();
         window_->status_at_pump.clear();
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         QCOMPARE(Records(), 5);
         QVERIFY(window_->status_at_pump.isEmpty());
         QCOMPARE(Find<QLineEdit>(window_.get(), Indexed("Text1", 5))->text(), value);
@@ -102,7 +99,7 @@ class OpenCommandTest : public QObject {
 
     void tooManyNamesShowsTheMessageAndReadsNothing() {
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_)}));
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         const auto list3 = window_->session().display.chosen_files;
 
         dialog_->answers.push_back(DialogResult{DialogResult::Kind::TooManyNames, {}});
@@ -115,7 +112,7 @@ class OpenCommandTest : public QObject {
             buttons = box->standardButtons();
             box->accept();
         });
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         QCOMPARE(shown_text, QStringLiteral("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(Records(), 2);
@@ -124,7 +121,7 @@ class OpenCommandTest : public QObject {
 
     void failedDialogReadsNothing() {
         dialog_->answers.push_back(DialogResult{DialogResult::Kind::Failed, {}});
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         QCOMPARE(Records(), 0);
         QVERIFY(window_->status_at_pump.isEmpty());
     }
@@ -132,7 +129,7 @@ class OpenCommandTest : public QObject {
     void unreadableFileNamedInTheStatusLine() {
         const QString missing = dir_.filePath("gone.kss");
         dialog_->answers.push_back(DialogResultFromPaths({Utf8(a_), Utf8(missing)}));
-        window_->OpenKissFileCommand();
+        QVERIFY(LoadsAndWaits(*window_, [&] { window_->OpenKissFileCommand(); }));
         QCOMPARE(Records(), 2);
         QVERIFY2(StatusText(window_.get()).contains(missing),
                  qPrintable(StatusText(window_.get())));
@@ -148,7 +145,7 @@ class OpenCommandTest : public QObject {
             paths.push_back(Utf8(Capture(name, 1)));
         }
         QVERIFY(DialogResultFromPaths(paths).kind == DialogResult::Kind::TooManyNames);
-        window_->OpenFiles(paths);
+        QVERIFY(OpenAndWait(*window_, paths));
         QCOMPARE(Records(), 60);
         QVERIFY(window_->status_at_pump.first().contains("pass-00-"));
         QVERIFY(window_->status_at_pump.last().contains("pass-59-"));
@@ -193,7 +190,7 @@ class OpenCommandTest : public QObject {
         window_->findChild<QAction*>(action)->trigger();
         QCOMPARE(StatusText(window_.get()), QStringLiteral("no input file"));
 
-        window_->OpenFiles({Utf8(b_)});
+        QVERIFY(OpenAndWait(*window_, {Utf8(b_)}));
         window_->findChild<QAction*>(action)->trigger();
         const QString written = dir_.filePath(suffix);
         QVERIFY(QFile::exists(written));

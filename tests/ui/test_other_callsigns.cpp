@@ -39,7 +39,7 @@ class OtherCallsignsTest : public QObject {
         MainWindow window(SetupIn(folder.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.OpenFiles({QFile::encodeName(capture).toStdString()});
+        QVERIFY(OpenAndWait(window, {QFile::encodeName(capture).toStdString()}));
         QCOMPARE(window.session().store.RecordCount(), records);
         QCOMPARE(StatusText(&window), capture + status_tail);
     }

@@ -80,8 +80,8 @@ class SatnogsDownloadWindowTest : public QObject {
         WriteConf(http, {"NORAD_QT7KVA=99991", "NORAD_QT7KVB=99992"});
         auto window = Window();
         // Records before: the import starts them over.
-        window->OpenFiles(
-            {Utf8(WriteFile(dir_->filePath("a.kss"), CaptureBytes(NumberedBeacons(5))))});
+        QVERIFY(OpenAndWait(
+            *window, {Utf8(WriteFile(dir_->filePath("a.kss"), CaptureBytes(NumberedBeacons(5))))}));
         QCOMPARE(window->session().store.RecordCount(), 5);
 
         QStringList offered;
@@ -98,7 +98,9 @@ class SatnogsDownloadWindowTest : public QObject {
             QTest::mouseClick(dialog->findChild<QPushButton*>("SatnogsDownloadButton"),
                               Qt::LeftButton);
         });
-        window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        QVERIFY(LoadsAndWaits(*window, [&] {
+            window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        }));
 
         QCOMPARE(offered, (QStringList{"99991 (OKRIS-A)", "99992 (OKRIS-B)"}));
         QCOMPARE(window->session().store.RecordCount(), 3);
@@ -145,7 +147,9 @@ class SatnogsDownloadWindowTest : public QObject {
             said = status->text();
             dialog->reject();
         });
-        window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        QVERIFY(LoadsAndWaits(*window, [&] {
+            window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        }));
         QVERIFY2(said.contains(QStringLiteral("refused the token")), qPrintable(said));
         QVERIFY(!said.contains(QStringLiteral("s3cret")));
         QVERIFY(!ReadAll(dir_->filePath("conf.ini")).contains("SATNOGS_DB_TOKEN"));
@@ -192,7 +196,9 @@ class SatnogsDownloadWindowTest : public QObject {
                               Qt::LeftButton);
             said = dialog->findChild<QLabel*>(QStringLiteral("SatnogsDownloadStatus"))->text();
         });
-        window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        QVERIFY(LoadsAndWaits(*window, [&] {
+            window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        }));
         QVERIFY(was_downloading);
         QVERIFY2(said.startsWith(QStringLiteral("cancelled")), qPrintable(said));
         const QStringList files = QDir(captures_).entryList({QStringLiteral("satnogs-*")});
@@ -225,7 +231,9 @@ class SatnogsDownloadWindowTest : public QObject {
             QTest::mouseClick(dialog->findChild<QPushButton*>("SatnogsDownloadButton"),
                               Qt::LeftButton);
         });
-        window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        QVERIFY(LoadsAndWaits(*window, [&] {
+            window->findChild<QAction*>(QStringLiteral("MnuSatnogsDownload"))->trigger();
+        }));
         QCOMPARE(window->session().store.RecordCount(), 1);
         const QString conf = dir_->filePath("conf.ini");
         QVERIFY(ReadAll(conf).contains("\nSATNOGS_DB_TOKEN=KEY\n"));

@@ -116,7 +116,7 @@ class StartupFoldersTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString capture =
             WriteFile(root.filePath("pass1.kss"), CaptureBytes(NumberedBeacons(2)));
-        window.OpenFiles({Utf8(capture)});
+        QVERIFY(OpenAndWait(window, {Utf8(capture)}));
         QVERIFY(!QDir(root.filePath("Pictures")).exists());
 
         Find<QPushButton>(&window, "Command1")->click();

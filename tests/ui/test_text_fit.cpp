@@ -123,7 +123,7 @@ class TextFitTest : public QObject {
         }
         const QString path = dir_.filePath(QStringLiteral("extremes.kss"));
         QVERIFY(!WriteFile(path, CaptureBytes(beacons)).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
 
         for (const Extreme shown : {Extreme(extreme), Extreme::Zero}) {
             Find<QScrollBar>(window_.get(), "HScroll1")->setValue(shown == Extreme::Zero ? 2 : 1);
@@ -168,7 +168,7 @@ class TextFitTest : public QObject {
     void recordCounterOfALoadShowsItsStart() {
         const QString path = dir_.filePath(QStringLiteral("twelve.kss"));
         QVERIFY(!WriteFile(path, CaptureBytes(NumberedBeacons(12))).isEmpty());
-        window_->OpenFiles({path.toStdString()});
+        QVERIFY(OpenAndWait(*window_, {path.toStdString()}));
         Find<QScrollBar>(window_.get(), "HScroll1")->setValue(12);
         auto* text2 = Find<QLineEdit>(window_.get(), "Text2");
         VerifyShownOrCarried(text2, QStringLiteral("#12 / 12"));

@@ -2,6 +2,9 @@
 // channel values, a scripted open dialog and lookup of controls by their names.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -154,6 +158,67 @@ template <typename Widget>
 Widget* Find(QWidget* window, const QString& name) {
     return window->findChild<Widget*>(name);
 }
+
+// A bound for a stuck load, not a guess at how long a good one takes.
+inline constexpr int kLoadTimeoutMs = 60000;
+
+// Runs `start` and waits until the load it started is merged and shown; true at once when it
+// started none.
+template <typename Start>
+[[nodiscard]] bool LoadsAndWaits(MainWindow& window, Start start) {
+    QSignalSpy finished(&window, &MainWindow::loadFinished);
+    start();
+    return !window.LoadRunning() || finished.wait(kLoadTimeoutMs);
+}
+[[nodiscard]] inline bool OpenAndWait(MainWindow& window, const std::vector<std::string>& paths) {
+    return LoadsAndWaits(window, [&] { window.OpenFiles(paths); });
+}
+
+// A capture whose reading the test holds open: a FIFO with the test's end open for writing, so a
+// load that reads it runs on until Release, however long the test takes.
+class HeldCapture {
+  public:
+    explicit HeldCapture(const QString& path) : path_(path) {
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) == 0)
+            fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR);
+    }
+    ~HeldCapture() { Release(); }
+    HeldCapture(const HeldCapture&) = delete;
+    HeldCapture& operator=(const HeldCapture&) = delete;
+
+    bool Held() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+    // Ends the capture once the load has it open: a FIFO opened for reading with no writer left
+    // would wait for one for ever. The wait is bounded, for a load that never came to it.
+    void Release() {
+        if (fd_ < 0) return;
+        static_cast<void>(WaitOpened());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Whether the load has come to the capture and opened it.
+    [[nodiscard]] bool WaitOpened() const {
+        return QTest::qWaitFor([this] { return Openers() >= 2; }, kLoadTimeoutMs);
+    }
+
+  private:
+    // Open descriptors of this process on the FIFO: the test's own end and the load's.
+    int Openers() const {
+        std::error_code error;
+        const std::filesystem::path fifo =
+            std::filesystem::canonical(QFile::encodeName(path_).toStdString(), error);
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            std::error_code link_error;
+            if (std::filesystem::read_symlink(entry.path(), link_error) == fifo) ++count;
+        }
+        return count;
+    }
+
+    QString path_;
+    int fd_ = -1;
+};
 
 // The status line's whole text: one too wide for the line is cut there and whole in its tooltip.
 inline QString StatusText(const QWidget* window) {

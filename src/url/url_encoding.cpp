@@ -1,4 +1,4 @@
-#include "forward/url_encoding.h"
+#include "url/url_encoding.h"
 
 #include <algorithm>
 
