@@ -833,10 +833,8 @@ void MainWindow::EndLoad() {
         // The files not merged are the cancelled one and those after it.
         const std::size_t merged = files_merged_;
         if (merged < load_files_.size()) {
-            const std::size_t after = load_files_.size() - merged - 1;
-            std::string note = "loading cancelled: " + load_files_[merged].path + " left out";
-            if (after == 1) note += " with the file after it";
-            if (after > 1) note += " with the " + std::to_string(after) + " files after it";
+            const std::string note =
+                LoadCancelledNote(load_files_[merged].path, load_files_.size() - merged - 1);
             line = merged_files_.empty() ? note : line + "; " + note;
         }
     }

@@ -30,4 +30,13 @@ std::string JoinedStatus(std::string_view first, std::string_view second) {
     return text;
 }
 
+std::string LoadCancelledNote(std::string_view path, std::size_t files_after) {
+    std::string note = "loading cancelled: ";
+    note += path;
+    note += " left out";
+    if (files_after == 1) note += " with the file after it";
+    if (files_after > 1) note += " with the " + std::to_string(files_after) + " files after it";
+    return note;
+}
+
 }  // namespace okris

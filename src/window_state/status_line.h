@@ -2,6 +2,7 @@
 // have to say.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,9 @@ std::string WithStatusNote(std::string_view line, std::string_view before, std::
 
 // "first; second", or the one of them that is not empty.
 std::string JoinedStatus(std::string_view first, std::string_view second);
+
+// A cancelled load: "loading cancelled: <path> left out", and how many files after it were left
+// out with it.
+std::string LoadCancelledNote(std::string_view path, std::size_t files_after);
 
 }  // namespace okris

@@ -140,5 +140,28 @@ INSTANTIATE_TEST_SUITE_P(
                     JoinCase{"SecondEmpty", "saved", "", "saved"}, JoinCase{"None", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct CancelledCase {
+    const char* name;
+    std::size_t files_after;
+    std::string_view note;
+};
+
+class LoadCancelledNoteTest : public testing::TestWithParam<CancelledCase> {};
+
+TEST_P(LoadCancelledNoteTest, NamesTheFileAndCountsThoseAfterIt) {
+    const CancelledCase& c = GetParam();
+    EXPECT_EQ(LoadCancelledNote("/d/b.kss", c.files_after), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LoadCancelledNoteTest,
+    testing::Values(CancelledCase{"LastFile", 0, "loading cancelled: /d/b.kss left out"},
+                    CancelledCase{"OneAfter", 1,
+                                  "loading cancelled: /d/b.kss left out with the file after it"},
+                    CancelledCase{"SeveralAfter", 12,
+                                  "loading cancelled: /d/b.kss left out with the 12 files after "
+                                  "it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace okris
