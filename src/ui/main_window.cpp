@@ -1209,19 +1209,20 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (load_) {
-        // The records must not change under the questions below: closed once the load is over.
-        close_after_load_ = true;
-        load_->Cancel();
-        return event->ignore();
-    }
-    if (about_box_) about_box_->close();
     const bool had_live_run = live_ != nullptr;
     CloseFacts facts;
     for (;;) {
+        facts.loading = load_ != nullptr;
         facts.live_running = live_ && live_->Running();
         facts.unwritten_frames = live_ ? live_->Status().unwritten_frames : 0;
-        switch (NextCloseStep(facts)) {
+        const CloseStep step = NextCloseStep(facts);
+        // The About box stays while a load holds the window open.
+        if (step != CloseStep::CancelLoad && about_box_) about_box_->close();
+        switch (step) {
+            case CloseStep::CancelLoad:
+                close_after_load_ = true;
+                load_->Cancel();
+                return event->ignore();
             case CloseStep::StopLiveRun:
                 live_->Stop();
                 disconnect_action_->setEnabled(false);

@@ -3,6 +3,7 @@
 namespace okris {
 
 CloseStep NextCloseStep(const CloseFacts& facts) {
+    if (facts.loading) return CloseStep::CancelLoad;
     if (facts.live_running) return CloseStep::StopLiveRun;
     if (facts.unwritten_kept) return CloseStep::KeepUnwrittenFrames;
     if (facts.unwritten_frames > 0) return CloseStep::SettleUnwrittenFrames;

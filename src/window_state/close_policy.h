@@ -1,6 +1,6 @@
-// Closing the window: the live run stops, frames it could not write are settled as the user says,
-// and answers from the forwarding destinations are awaited, so that a beacon a server took is not
-// sent twice by the next run.
+// Closing the window: a load ends first, the live run stops, frames it could not write are settled
+// as the user says, and answers from the forwarding destinations are awaited, so that a beacon a
+// server took is not sent twice by the next run.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,8 @@ namespace okris {
 
 // What the window does next on its way to closing.
 enum class CloseStep {
+    CancelLoad,              // the window closes once the load is over: the records must not
+                             // change under the questions that follow
     StopLiveRun,             // reception stops: nothing more is received
     SettleUnwrittenFrames,   // retried, saved elsewhere or lost, as the user says
     KeepUnwrittenFrames,     // the user left the question open: the window stays, frames kept
@@ -19,6 +21,7 @@ enum class CloseStep {
 
 // The state of the close so far, as the window finds it before each step.
 struct CloseFacts {
+    bool loading = false;
     bool live_running = false;
     // Of the live run the window still holds.
     std::int64_t unwritten_frames = 0;

@@ -27,6 +27,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StepCase{"NothingToSettle", {.forwarding_stopped = true}, CloseStep::Close},
         StepCase{"ForwardingFirst", {}, CloseStep::AwaitForwardingAnswers},
+        StepCase{"LoadBeforeAll",
+                 {.loading = true, .live_running = true, .unwritten_frames = 4},
+                 CloseStep::CancelLoad},
         StepCase{
             "Receiving", {.live_running = true, .unwritten_frames = 4}, CloseStep::StopLiveRun},
         StepCase{"UnwrittenFrames", {.unwritten_frames = 4}, CloseStep::SettleUnwrittenFrames},
@@ -63,6 +66,7 @@ std::vector<CloseStep> Walk(CloseFacts facts, Outcomes outcomes) {
                 facts.forwarding_stopped = true;
                 facts.answers_on_their_way = outcomes.answers_due;
                 break;
+            case CloseStep::CancelLoad:
             case CloseStep::KeepUnwrittenFrames:
             case CloseStep::WaitForAnswers:
             case CloseStep::Close:
@@ -86,6 +90,8 @@ TEST(ClosePolicyTest, StopsReceivingSettlesFramesThenAwaitsForwarding) {
               (std::vector{StopLiveRun, SettleUnwrittenFrames, KeepUnwrittenFrames}));
     EXPECT_EQ(Walk({.live_running = true}, {}),
               (std::vector{StopLiveRun, AwaitForwardingAnswers, Close}));
+    // A load keeps the window; its end closes it again.
+    EXPECT_EQ(Walk({.loading = true, .live_running = true}, {}), (std::vector{CancelLoad}));
 }
 
 }  // namespace
