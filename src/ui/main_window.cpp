@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,18 +62,15 @@
 #include "ui/text_fit.h"
 #include "ui/window_forwarding.h"
 #include "ui/windows1252.h"
+#include "window_state/close_policy.h"
+#include "window_state/opened_files.h"
+#include "window_state/status_line.h"
 
 namespace okris {
 namespace {
 
 constexpr char kCaption[] = "OKRIS Telemetry Decoder (QD0QX)";
 constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt!";
-constexpr char kFilesRefusedText[] = "files not opened: another command is still running";
-constexpr char kExportRefusedText[] = "nothing written: another command is still running";
-constexpr char kConnectRefusedText[] = "not connected: another command is still running";
-constexpr char kSettingsRefusedText[] = "settings not opened: another command is still running";
-constexpr char kDownloadRefusedText[] = "nothing downloaded: another command is still running";
-constexpr char kRangeRefusedText[] = "range not changed: another command is still running";
 // Records merged per turn of the event loop: a few milliseconds' work.
 constexpr std::int64_t kMergeSlice = 20000;
 constexpr char kWriteFailureBox[] = "CaptureWriteFailure";
@@ -193,16 +189,13 @@ void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
 class MainWindow::CommandScope {
   public:
     CommandScope(MainWindow& window, bool loading)
-        : window_(window), runs_(!window.command_running_) {
-        if (!runs_) return;
-        window_.command_running_ = true;
-        window_.refusal_.clear();
-        window_.LockCommands(true, loading);
+        : window_(window), runs_(window.commands_.Begin()) {
+        if (runs_) window_.LockCommands(true, loading);
     }
     ~CommandScope() {
         if (!runs_) return;
         window_.LockCommands(false, true);
-        window_.command_running_ = false;
+        window_.commands_.End();
         // A capture that failed to write during the command is told once the command is over.
         if (!window_.write_failure_.empty())
             QTimer::singleShot(0, &window_, [w = &window_] { w->ShowWriteFailure(); });
@@ -532,7 +525,7 @@ void MainWindow::ShowChart() {
 void MainWindow::SaveSnapshot() {
     // The snapshot button stays as it is: it is hidden while the picture is taken anyway.
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     SnapshotServices services = snapshot_services_;
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
     SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr},
@@ -597,8 +590,10 @@ void MainWindow::ShowDisplayState() {
             NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
         ShowWithTooltipWhenCut(*record_counter_, text);
     });
-    UpdateIfChanged(shown_.status_line, StatusLineText(),
-                    [this](const std::string& t) { ShowStatusText(*status_line_, t); });
+    UpdateIfChanged(
+        shown_.status_line,
+        StatusLineText(session_.display.status_line, load_progress_, commands_.Refusal()),
+        [this](const std::string& t) { ShowStatusText(*status_line_, t); });
     {
         // Setting the range may move the bar; that is no user's move.
         const QSignalBlocker block(record_scroll_bar_);
@@ -646,20 +641,16 @@ void MainWindow::OnChartAxisClicked(bool checked) {
     SetChartAxis(session_, axis);
     std::string error;
     if (!RememberSetting(settings_file_.string(), kChartAxisKey, ChartAxisSettingText(axis), error))
-        SetStatusNote(before, std::string(kChartAxisKey) + " not remembered in " +
-                                  settings_file_.string() + ": " + error);
+        session_.display.status_line =
+            WithStatusNote(session_.display.status_line, before,
+                           std::string(kChartAxisKey) + " not remembered in " +
+                               settings_file_.string() + ": " + error);
     ShowDisplayState();
-}
-
-void MainWindow::SetStatusNote(const std::string& before, const std::string& note) {
-    std::string& line = session_.display.status_line;
-    // What the operation itself said stays; an older text gives way.
-    line = line == before || line.empty() ? note : line + "; " + note;
 }
 
 void MainWindow::ChartRangeCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kRangeRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Range);
     ChartRangeDialog dialog(session_.store, session_.display.chart_range, this);
     if (dialog.exec() != QDialog::Accepted) return;
     SetChartRange(session_, dialog.Range());
@@ -668,7 +659,7 @@ void MainWindow::ChartRangeCommand() {
 
 void MainWindow::SaveChartImageCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart image"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.png").string().c_str()),
@@ -685,7 +676,7 @@ void MainWindow::SaveChartImageCommand() {
 
 void MainWindow::SaveChartDataCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     const QString path = file_dialog_->ChooseSaveFile(
         this, QStringLiteral("Save chart data"),
         QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.csv").string().c_str()),
@@ -701,7 +692,7 @@ void MainWindow::SaveChartDataCommand() {
 
 void MainWindow::OpenKissFileCommand() {
     auto command = std::make_unique<CommandScope>(*this, true);
-    if (!command->Runs()) return Refuse(kFilesRefusedText);
+    if (!command->Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kKissFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
     if (!StartOpenKissFiles(session_, chosen)) return ShowDisplayState();
@@ -713,7 +704,7 @@ void MainWindow::OpenKissFileCommand() {
 
 void MainWindow::OpenSatnogsCsvCommand() {
     auto command = std::make_unique<CommandScope>(*this, true);
-    if (!command->Runs()) return Refuse(kFilesRefusedText);
+    if (!command->Runs()) return Refuse(WindowCommand::OpenFiles);
     const DialogResult chosen = file_dialog_->ChooseFiles(this, kSatnogsFileFilters);
     if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
     const bool starts_over = chosen.kind == DialogResult::Kind::Confirmed;
@@ -734,16 +725,10 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<
     if (paths.empty()) return run_then();
     auto command = std::make_unique<CommandScope>(*this, true);
     if (!command->Runs()) {
-        Refuse(kFilesRefusedText);
+        Refuse(WindowCommand::OpenFiles);
         return run_then();
     }
-    std::vector<std::string> exports, captures;
-    for (const std::string& path : paths) {
-        const bool is_csv = QFileInfo(QFile::decodeName(path.c_str()))
-                                .suffix()
-                                .compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-        (is_csv ? exports : captures).push_back(path);
-    }
+    const auto [exports, captures] = SortOpenedFiles(paths);
     // Declined: none of the files, as the captures would have come after the import.
     if (!exports.empty() && !ConfirmImportWhileConnected()) return run_then();
     // The dialog's limit on the length of the names is the dialog's own: drops and the command
@@ -848,10 +833,8 @@ void MainWindow::EndLoad() {
         // The files not merged are the cancelled one and those after it.
         const std::size_t merged = files_merged_;
         if (merged < load_files_.size()) {
-            const std::size_t after = load_files_.size() - merged - 1;
-            std::string note = "loading cancelled: " + load_files_[merged].path + " left out";
-            if (after == 1) note += " with the file after it";
-            if (after > 1) note += " with the " + std::to_string(after) + " files after it";
+            const std::string note =
+                LoadCancelledNote(load_files_[merged].path, load_files_.size() - merged - 1);
             line = merged_files_.empty() ? note : line + "; " + note;
         }
     }
@@ -893,25 +876,23 @@ bool MainWindow::ConfirmImportWhileConnected() {
 }
 
 void MainWindow::StartRecordsOver() {
-    record_origins_.Clear();
-    records_counted_ = 0;
+    records_.StartOver();
 }
 
 void MainWindow::CountFileRecords(const std::string& path) {
-    const std::int64_t count = session_.store.RecordCount();
-    if (count > records_counted_) record_origins_.AddFile(path, count - records_counted_);
-    records_counted_ = count;
+    records_.CountFile(path, session_.store.RecordCount());
 }
 
 void MainWindow::CountLiveRecords() {
     const std::int64_t count = session_.store.RecordCount();
-    if (live_ && count > records_counted_)
-        record_origins_.AddLive(live_->CapturePath(), count - records_counted_);
-    records_counted_ = count;
+    if (live_)
+        records_.CountLive(live_->CapturePath(), count);
+    else
+        records_.CountWithoutOrigin(count);
 }
 
 void MainWindow::ConnectKissCommand() {
-    if (command_running_) return Refuse(kConnectRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Connect);
     QStringList offered;
     for (const std::string& s : {live_settings_.kiss_source, std::string(kDireWolfKissSource),
                                  std::string(kSoundmodemKissSource)})
@@ -928,8 +909,8 @@ void MainWindow::ConnectKissCommand() {
 
 bool MainWindow::ConnectKiss(const std::string& text) {
     // A load holds the decoding of the run it started with; a new run would not be held.
-    if (command_running_) {
-        Refuse(kConnectRefusedText);
+    if (commands_.Held()) {
+        Refuse(WindowCommand::Connect);
         return false;
     }
     const ParsedLiveSource parsed = ParseLiveSource(text);
@@ -953,7 +934,7 @@ bool MainWindow::ConnectKiss(const std::string& text) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
         // Told from the event loop rather than inside the run's own call, and after any load.
         QTimer::singleShot(0, this, [this] {
-            if (!command_running_) ShowWriteFailure();
+            if (!commands_.Held()) ShowWriteFailure();
         });
     };
     callbacks.caught_up = [this] {
@@ -984,8 +965,8 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     // The name alone fits the status line; the indicator's tooltip has the folder.
     session_.display.status_line =
         "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
-    live_shown_count_ = session_.store.RecordCount();
-    records_counted_ = live_shown_count_;
+    live_follow_.ShownUpTo(session_.store.RecordCount());
+    records_.CountWithoutOrigin(session_.store.RecordCount());
     disconnect_action_->setEnabled(true);
     ShowLiveProgress();
     return true;
@@ -1014,29 +995,22 @@ void MainWindow::ShowLiveProgress() {
     // no place to scroll to. Its end hands the decoding back, which asks for a refresh again.
     if (busy_) return ShowLiveIndicator();
     CountLiveRecords();
-    const std::int64_t count = session_.store.RecordCount();
-    if (count != live_shown_count_) {
-        ShowArrivedRecords(session_, live_shown_count_);
-        live_shown_count_ = count;
-    }
+    if (const auto shown = live_follow_.Arrived(session_.store.RecordCount()))
+        ShowArrivedRecords(session_, *shown);
     ShowDisplayState();
     ShowLiveIndicator();
 }
 
 void MainWindow::ShowLiveIndicator() {
-    const std::string records =
-        RecordOriginsText(session_.store.RecordCount(), record_origins_.All());
+    const std::string records = records_.Text(session_.store.RecordCount());
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
     const LiveStatus status = live_->Status();
     live_indicator_->Show(LiveIndicatorView(&status, records));
 }
 
 void MainWindow::ReloadForwarding() {
-    const std::string trouble = forwarding_->Reload();
-    if (!trouble.empty()) {
-        const std::string& line = session_.display.status_line;
-        session_.display.status_line = line.empty() ? trouble : line + "; " + trouble;
-    }
+    session_.display.status_line =
+        JoinedStatus(session_.display.status_line, forwarding_->Reload());
     if (forwarding_->On())
         forward_poll_->start();
     else
@@ -1060,7 +1034,7 @@ void MainWindow::ShowForwardIndicator() {
 }
 
 void MainWindow::StationSettingsCommand() {
-    if (command_running_) return Refuse(kSettingsRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Settings);
     StationDialog dialog(settings_file_, this);
     if (dialog.exec() != QDialog::Accepted) return;
     session_.display.status_line =
@@ -1070,7 +1044,7 @@ void MainWindow::StationSettingsCommand() {
 }
 
 void MainWindow::DownloadSatnogsCommand() {
-    if (command_running_) return Refuse(kDownloadRefusedText);
+    if (commands_.Held()) return Refuse(WindowCommand::Download);
     SatnogsDownloadDialogSetup setup;
     // As saved now: the dialog may have changed the NORAD IDs since forwarding started.
     ApplyStationSettingsFile(settings_file_, setup.station);
@@ -1088,8 +1062,7 @@ void MainWindow::DownloadSatnogsCommand() {
     // As a dropped export: starts the records over, after the question while connected.
     OpenFiles({dialog.WrittenPath()}, [this, line] {
         // The import's own summary follows what was downloaded.
-        const std::string imported = session_.display.status_line;
-        session_.display.status_line = imported.empty() ? line : line + "; " + imported;
+        session_.display.status_line = JoinedStatus(line, session_.display.status_line);
         ShowDisplayState();
     });
 }
@@ -1112,7 +1085,7 @@ void MainWindow::ShowCaptureCaughtUp() {
     // Failing again since it was announced: the box stays.
     if (status.unwritten_frames > 0 || !status.capture_error.empty()) return;
     CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
-    if (command_running_) return;  // the command's own outcome goes in the status line
+    if (commands_.Held()) return;  // the command's own outcome goes in the status line
     std::string line =
         "capture caught up: " + std::filesystem::path(status.capture_path).filename().string() +
         " holds every frame kept while it could not be written";
@@ -1171,14 +1144,14 @@ void MainWindow::SaveUnwrittenElsewhere() {
 
 void MainWindow::WriteChannelTableCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     WriteChannelTable(session_);
     ShowDisplayState();
 }
 
 void MainWindow::WriteTelemetryReportCommand() {
     const CommandScope command(*this, false);
-    if (!command.Runs()) return Refuse(kExportRefusedText);
+    if (!command.Runs()) return Refuse(WindowCommand::Export);
     WriteTelemetryReport(session_);
     ShowDisplayState();
 }
@@ -1188,15 +1161,9 @@ void MainWindow::LockCommands(bool locked, bool lock_snapshot_button) {
     if (lock_snapshot_button) snapshot_button_->setEnabled(!locked);
 }
 
-void MainWindow::Refuse(const char* text) {
-    refusal_ = text;
+void MainWindow::Refuse(WindowCommand command) {
+    commands_.Refuse(command);
     ShowDisplayState();
-}
-
-std::string MainWindow::StatusLineText() const {
-    std::string text = load_progress_.empty() ? session_.display.status_line : load_progress_;
-    if (!refusal_.empty()) text += (text.empty() ? "" : " - ") + refusal_;
-    return text;
 }
 
 void MainWindow::ShowAboutBox() {
@@ -1242,30 +1209,43 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (load_) {
-        // The records must not change under the questions below: closed once the load is over.
-        close_after_load_ = true;
-        load_->Cancel();
-        return event->ignore();
-    }
-    if (about_box_) about_box_->close();
-    if (live_) {
-        if (live_->Running()) {
-            live_->Stop();
-            disconnect_action_->setEnabled(false);
+    const bool had_live_run = live_ != nullptr;
+    CloseFacts facts;
+    for (;;) {
+        facts.loading = load_ != nullptr;
+        facts.live_running = live_ && live_->Running();
+        facts.unwritten_frames = live_ ? live_->Status().unwritten_frames : 0;
+        const CloseStep step = NextCloseStep(facts);
+        // The About box stays while a load holds the window open.
+        if (step != CloseStep::CancelLoad && about_box_) about_box_->close();
+        switch (step) {
+            case CloseStep::CancelLoad:
+                close_after_load_ = true;
+                load_->Cancel();
+                return event->ignore();
+            case CloseStep::StopLiveRun:
+                live_->Stop();
+                disconnect_action_->setEnabled(false);
+                break;
+            case CloseStep::SettleUnwrittenFrames:
+                facts.unwritten_kept = !SettleUnwrittenFrames();
+                break;
+            case CloseStep::KeepUnwrittenFrames:
+                session_.display.status_line = kUnwrittenFramesKeptText;
+                ShowLiveProgress();
+                return event->ignore();
+            case CloseStep::AwaitForwardingAnswers:
+                if (had_live_run) CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
+                // The window closes again once they came.
+                facts.answers_on_their_way = forwarding_->AwaitAnswers([this] { close(); });
+                facts.forwarding_stopped = true;
+                break;
+            case CloseStep::WaitForAnswers:
+                return event->ignore();
+            case CloseStep::Close:
+                return QMainWindow::closeEvent(event);
         }
-        if (live_->Status().unwritten_frames > 0 && !SettleUnwrittenFrames()) {
-            session_.display.status_line =
-                "disconnected; the frames not written yet are kept and tried again";
-            ShowLiveProgress();
-            return event->ignore();
-        }
-        CloseNotice(this, QString::fromLatin1(kWriteFailureBox));
     }
-    // Answers on their way are awaited for a moment, so a beacon a server took is not sent twice:
-    // the window closes once they came.
-    if (forwarding_->AwaitAnswers([this] { close(); })) return event->ignore();
-    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -1273,16 +1253,16 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (!data->hasUrls()) return;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
-        if (!command_running_) return event->acceptProposedAction();
+        if (!commands_.Held()) return event->acceptProposedAction();
         event->ignore();
-        return Refuse(kFilesRefusedText);
+        return Refuse(WindowCommand::OpenFiles);
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (command_running_) {
+    if (commands_.Held()) {
         event->ignore();
-        return Refuse(kFilesRefusedText);
+        return Refuse(WindowCommand::OpenFiles);
     }
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())

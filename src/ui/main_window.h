@@ -18,7 +18,6 @@
 
 #include "loading/file_load.h"
 #include "loading/loaded_file.h"
-#include "model/record_origins.h"
 #include "model/session.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
@@ -29,6 +28,9 @@
 #include "ui/key_state_tracker.h"
 #include "ui/message_boxes.h"
 #include "ui/snapshot.h"
+#include "window_state/command_lock.h"
+#include "window_state/live_follow.h"
+#include "window_state/record_counter.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -200,10 +202,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void SetInputsEnabledForLoad(bool enabled);
     void ShowTooManyFilesMessage();
     void LockCommands(bool locked, bool lock_snapshot_button);
-    // Notes in the status line that a command was not run because another one is running.
-    void Refuse(const char* text);
-    // The status line: the session's text, or a long load's progress, and any refusal.
-    std::string StatusLineText() const;
+    // Notes in the status line that `command` was not run because another one is running.
+    void Refuse(WindowCommand command);
 
     void ShowChannels();
     void OnOptionClicked(ChannelIndex channel);
@@ -211,9 +211,6 @@ class MainWindow : public QMainWindow, public UiHost {
     void OnChartStyleClicked(bool checked);
     // The "T" box: the chart's x axis, remembered in conf.ini as CHART_AXIS.
     void OnChartAxisClicked(bool checked);
-    // `note` in the status line: after what the operation just wrote there, else instead of the
-    // text that was there `before` it.
-    void SetStatusNote(const std::string& before, const std::string& note);
     // The chart's context menu: the range dialog, and the image or the data written to a file the
     // user chooses; the outcome in the status line.
     void ChartRangeCommand();
@@ -280,7 +277,7 @@ class MainWindow : public QMainWindow, public UiHost {
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
     RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};
-    std::int64_t live_shown_count_ = 0;
+    LiveFollow live_follow_;
     QAction* disconnect_action_ = nullptr;
     QAction* connect_action_ = nullptr;
     LiveIndicator* live_indicator_ = nullptr;
@@ -293,18 +290,16 @@ class MainWindow : public QMainWindow, public UiHost {
     static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
     static constexpr std::chrono::milliseconds kForwardCloseWait{3000};
     RefreshThrottle forward_throttle_{std::chrono::milliseconds(250)};
-    RecordOrigins record_origins_;
-    std::int64_t records_counted_ = 0;  // store records already in record_origins_
-    std::string write_failure_;         // a failure to write the capture not shown yet
+    RecordCounter records_;
+    std::string write_failure_;  // a failure to write the capture not shown yet
 
     QPointer<AboutBox> about_box_;
     ShownState shown_;
     SteadyClock clock_;
     std::chrono::milliseconds satnogs_request_interval_;
     std::vector<QAction*> lockable_actions_;  // menu commands locked while a command runs
-    bool command_running_ = false;
+    CommandLock commands_;
     std::string load_progress_;  // shown instead of the session's status while set
-    std::string refusal_;        // appended to the status until the next command runs
     bool busy_ = false;
     std::unique_ptr<QueuedFileLoad> load_;
     std::unique_ptr<CommandScope> load_command_;

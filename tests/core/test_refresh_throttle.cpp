@@ -40,5 +40,21 @@ TEST(RefreshThrottle, FirstNewsShowsAtOnce) {
               milliseconds(0));
 }
 
+TEST(RefreshThrottle, ABurstRefreshesOncePerInterval) {
+    // News every 10 ms for a second, each refresh made when it falls due.
+    RefreshThrottle throttle(milliseconds(250));
+    RefreshThrottle::TimePoint now{std::chrono::seconds(100)};
+    RefreshThrottle::TimePoint due = now;
+    int refreshes = 0;
+    for (int news = 0; news < 100; ++news, now += milliseconds(10)) {
+        if (now >= due) {
+            throttle.Refreshed(now);
+            ++refreshes;
+        }
+        due = now + throttle.DelayAt(now);
+    }
+    EXPECT_EQ(refreshes, 4);  // at 0, 250, 500 and 750 ms
+}
+
 }  // namespace
 }  // namespace okris
