@@ -21,7 +21,7 @@
 #include "model/session.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
-#include "presenter/refresh_throttle.h"
+#include "window_state/refresh_throttle.h"
 #include "readers/load_progress.h"
 #include "settings/startup_settings.h"
 #include "ui/file_dialog.h"

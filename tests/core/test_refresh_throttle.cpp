@@ -1,7 +1,7 @@
 // The redraw pace of views that follow a stream of news.
 #include <gtest/gtest.h>
 
-#include "presenter/refresh_throttle.h"
+#include "window_state/refresh_throttle.h"
 
 namespace okris {
 namespace {

@@ -1,4 +1,4 @@
-#include "presenter/refresh_throttle.h"
+#include "window_state/refresh_throttle.h"
 
 namespace okris {
 
