@@ -65,7 +65,7 @@ struct ForwardStatus {
     std::optional<std::chrono::system_clock::time_point> outbox_retry;
 };
 
-// Whether the settings forward to `destination`: SATNOGS_FORWARD=YES, INFLUX_URL set.
+// Whether the settings forward to `destination`: SatNOGS forwarding on, an InfluxDB URL set.
 bool Enabled(const StationSettings& station, Destination destination);
 // Whether they forward anywhere.
 bool AnyEnabled(const StationSettings& station);

@@ -21,7 +21,6 @@
 #include "model/session.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
-#include "window_state/refresh_throttle.h"
 #include "readers/load_progress.h"
 #include "settings/startup_settings.h"
 #include "ui/file_dialog.h"
@@ -31,6 +30,7 @@
 #include "window_state/command_lock.h"
 #include "window_state/live_follow.h"
 #include "window_state/record_counter.h"
+#include "window_state/refresh_throttle.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -106,8 +106,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void WriteTelemetryReportCommand();
     // File > Connect to KISS TNC...: the ConnectDialog asks for the source (the last one used
     // offered first) and shows the capture folder, which "Change..." replaces; then connects.
-    // Once connected, the source is remembered in conf.ini as KISS_SOURCE and a changed folder as
-    // CAPTURE_PATH.
+    // Once connected, the source is remembered in conf.ini (SettingKey::KissSource) and a changed
+    // folder too (SettingKey::CapturePath).
     void ConnectKissCommand();
     // Records every frame into a new capture in the capture folder (made when missing) and decodes
     // it as it arrives; InputPath becomes the capture. False when `source` is no source (the
@@ -209,7 +209,7 @@ class MainWindow : public QMainWindow, public UiHost {
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
     void OnChartStyleClicked(bool checked);
-    // The "T" box: the chart's x axis, remembered in conf.ini as CHART_AXIS.
+    // The "T" box: the chart's x axis, remembered in conf.ini (SettingKey::ChartAxis).
     void OnChartAxisClicked(bool checked);
     // The chart's context menu: the range dialog, and the image or the data written to a file the
     // user chooses; the outcome in the status line.
@@ -271,9 +271,9 @@ class MainWindow : public QMainWindow, public UiHost {
 
     std::filesystem::path settings_file_;  // the conf.ini in force
     std::string settings_note_;            // why the live source was not remembered, if so
-    StartupSettings live_settings_;        // KISS_SOURCE and CAPTURE_PATH
+    StartupSettings live_settings_;        // the live source and capture folder keys
     std::string capture_folder_;           // where the next connect records
-    bool capture_folder_chosen_ = false;   // by the user: remembered as CAPTURE_PATH
+    bool capture_folder_chosen_ = false;   // by the user: remembered in conf.ini
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
     RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};
