@@ -6,13 +6,13 @@ namespace okris {
 
 LoadPacer::LoadPacer(SteadyClock clock) : clock_(std::move(clock)) {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
-    start_ = last_pump_ = clock_();
+    start_ = last_progress_ = clock_();
 }
 
-bool LoadPacer::PumpDue() {
+bool LoadPacer::ProgressDue() {
     const auto now = clock_();
-    if (now - last_pump_ < kPumpInterval) return false;
-    last_pump_ = now;
+    if (now - last_progress_ < kProgressInterval) return false;
+    last_progress_ = now;
     return true;
 }
 

@@ -785,7 +785,7 @@ void MainWindow::StartLoad(std::vector<FileToLoad> files, std::unique_ptr<Comman
 }
 
 void MainWindow::OnLoadReading(const LoadStep& step) {
-    if (!load_pacer_ || !load_pacer_->PumpDue()) return;
+    if (!load_pacer_ || !load_pacer_->ProgressDue()) return;
     // The file being read, and how far, once the load has taken a while.
     load_progress_ = load_pacer_->ShowsProgress() ? LoadProgressText(step) : std::string(step.path);
     // An import names the line it is about to handle in the record counter: it goes from the

@@ -140,7 +140,7 @@ class MainWindow : public QMainWindow, public UiHost {
     QImage RenderClientArea();
 
     // Shows the state as it stands, the load's progress included; a load calls it at most once
-    // per LoadPacer::kPumpInterval.
+    // per LoadPacer::kProgressInterval.
     virtual void ShowLoadProgress();
 
     // UiHost

@@ -17,24 +17,24 @@ class LoadPacerTest : public testing::Test {
 };
 
 TEST_F(LoadPacerTest, PumpsAtMostOncePerInterval) {
-    EXPECT_FALSE(pacer.PumpDue());  // the load has only just started
+    EXPECT_FALSE(pacer.ProgressDue());  // the load has only just started
     now += milliseconds(49);
-    EXPECT_FALSE(pacer.PumpDue());
+    EXPECT_FALSE(pacer.ProgressDue());
     now += milliseconds(1);
-    EXPECT_TRUE(pacer.PumpDue());
-    EXPECT_FALSE(pacer.PumpDue());  // counted from the last pump, not from the start
+    EXPECT_TRUE(pacer.ProgressDue());
+    EXPECT_FALSE(pacer.ProgressDue());  // counted from the last showing, not from the start
     now += milliseconds(49);
-    EXPECT_FALSE(pacer.PumpDue());
+    EXPECT_FALSE(pacer.ProgressDue());
     now += milliseconds(200);
-    EXPECT_TRUE(pacer.PumpDue());
+    EXPECT_TRUE(pacer.ProgressDue());
 }
 
 TEST_F(LoadPacerTest, ShowsProgressOnceTheLoadHasTakenHalfASecond) {
     now += milliseconds(500);
-    ASSERT_TRUE(pacer.PumpDue());
+    ASSERT_TRUE(pacer.ProgressDue());
     EXPECT_FALSE(pacer.ShowsProgress());
     now += milliseconds(50);
-    ASSERT_TRUE(pacer.PumpDue());
+    ASSERT_TRUE(pacer.ProgressDue());
     EXPECT_TRUE(pacer.ShowsProgress());
 }
 
