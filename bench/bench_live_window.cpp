@@ -73,15 +73,6 @@ std::vector<std::vector<std::uint8_t>> FrameRing(const Bench& bench) {
     return ring;
 }
 
-bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // This thread's CPU time: a turn's wall time also counts the time other processes had the core.
 Clock::duration ThreadCpuTime() {
     timespec t{};
@@ -103,18 +94,9 @@ std::int64_t ResidentBytes() {
     return 0;
 }
 
-// Runs the event loop until `done` or the generous wait; a short timer keeps it from sleeping
-// past the moment `done` turns true.
 template <typename Done>
 bool PumpUntil(Done done, Clock::duration wait = kWait) {
-    QTimer tick;
-    tick.start(20);
-    const auto until = Clock::now() + wait;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return okris::bench::PumpUntil(done, wait, std::chrono::milliseconds(20));
 }
 
 std::unique_ptr<MainWindow> WindowWithCapture(const Bench& bench) {
@@ -136,7 +118,7 @@ void BM_FrameToWindow(benchmark::State& state, const Bench& bench, std::chrono::
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         while (!stopping) {
             if (sent < requested) {
-                if (!SendAll(fd, ring[static_cast<std::size_t>(sent % 256)])) return;
+                if (!okris::bench::SendAll(fd, ring[static_cast<std::size_t>(sent % 256)])) return;
                 ++sent;
             } else {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -195,7 +177,7 @@ void BM_Sustained(benchmark::State& state, const Bench& bench, int per_second) {
                 const auto& frame = ring[static_cast<std::size_t>(k % 256)];
                 batch.insert(batch.end(), frame.begin(), frame.end());
             }
-            if (!batch.empty() && !SendAll(fd, batch)) break;
+            if (!batch.empty() && !okris::bench::SendAll(fd, batch)) break;
             sent = due;
             if (last) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -44,27 +44,9 @@ struct Bench {
     std::string capture;
 };
 
-bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Runs the event loop until `done` or the wait; a short timer keeps it from sleeping past the
-// moment `done` turns true.
 template <typename Done>
 bool PumpUntil(Done done, Clock::duration wait = kWait) {
-    QTimer tick;
-    tick.start(5);
-    const auto until = Clock::now() + wait;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return okris::bench::PumpUntil(done, wait, std::chrono::milliseconds(5));
 }
 
 void BM_OpenWhileLive(benchmark::State& state, const Bench& bench) {
@@ -73,7 +55,7 @@ void BM_OpenWhileLive(benchmark::State& state, const Bench& bench) {
         ring.push_back(okris::bench::VaryingBeacons(k, 1, /*time_frames=*/false));
     LoopbackKissServer server([&](int fd, const std::atomic<bool>& stopping) {
         for (std::size_t k = 0; !stopping; ++k) {
-            if (!SendAll(fd, ring[k % ring.size()])) return;
+            if (!okris::bench::SendAll(fd, ring[k % ring.size()])) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });

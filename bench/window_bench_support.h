@@ -6,9 +6,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 
+#include <sys/socket.h>
+
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +57,31 @@ inline void OpenAndWait(MainWindow& window, const std::vector<std::string>& path
     QObject::connect(&window, &MainWindow::loadFinished, &loop, &QEventLoop::quit);
     window.OpenFiles(paths);
     if (window.LoadRunning()) loop.exec();
+}
+
+// Sends every byte to the socket; false once the peer is gone.
+inline bool SendAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Runs the event loop until `done` or `wait`; a timer ticking every `tick` keeps it from sleeping
+// past the moment `done` turns true.
+template <typename Done>
+bool PumpUntil(Done done, std::chrono::steady_clock::duration wait,
+               std::chrono::milliseconds tick) {
+    QTimer ticker;
+    ticker.start(tick);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 }  // namespace okris::bench
