@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/cli_audio.h"
 #include "app/cli_forward.h"
 #include "app/cli_messages.h"
 #include "app/cli_satnogs_download.h"
@@ -205,6 +208,7 @@ struct Options {
     std::optional<std::int64_t> stop_after;
     okris::ForwardOptions forward;
     okris::TimeRangeOptions range;
+    okris::AudioOptions audio;
 };
 
 class StdoutSink final : public okris::ByteSink {
@@ -235,6 +239,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             if (!error->empty()) return UsageError(*error);
         } else if (auto range_error = okris::TakeTimeRangeOption(argc, argv, k, options.range)) {
             if (!range_error->empty()) return UsageError(*range_error);
+        } else if (auto audio_error = okris::TakeAudioOption(argc, argv, k, options.audio)) {
+            if (!audio_error->empty()) return UsageError(*audio_error);
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -276,15 +282,21 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
             return UsageError("unknown option " + std::string(arg));
         }
     }
-    const bool have_inputs = !options.files.empty() || !options.kiss_sources.empty();
+    const bool have_inputs =
+        !options.files.empty() || !options.kiss_sources.empty() || options.audio.Any();
     if (!have_inputs && !options.forward.Any())
-        return UsageError("no input FILE or --kiss SOURCE given");
+        return UsageError("no input FILE, --kiss SOURCE or --audio FILE given");
     if (auto error = okris::ForwardUsageError(options.forward, have_inputs, options.satnogs))
         return UsageError(*error);
     if (auto error = okris::TimeRangeUsageError(options.range, have_inputs))
         return UsageError(*error);
-    if (options.kiss_sources.empty() && (!options.record_folder.empty() || options.stop_after))
-        return UsageError("--record and --stop-after go with --kiss");
+    if (auto error =
+            okris::AudioUsageError(options.audio, options.forward.forward, options.satnogs))
+        return UsageError(*error);
+    if (options.kiss_sources.empty() && !options.audio.Any() && !options.record_folder.empty())
+        return UsageError("--record goes with --kiss or --audio");
+    if (options.kiss_sources.empty() && options.stop_after)
+        return UsageError("--stop-after goes with --kiss");
     for (const auto* path : {&options.csv_path, &options.report_path})
         if (*path && (*path)->empty()) return UsageError("an output PATH may not be empty");
     if (options.csv_path == "-" && options.report_path == "-")
@@ -447,6 +459,40 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
     return outcome;
 }
 
+// Tells a load's steps on to `next` and knows whether the file being read is one whose records
+// stay out of the outbox: a recording's capture without --own-recording.
+class ForwardedFilesOnly final : public okris::LoadObserver {
+  public:
+    ForwardedFilesOnly(okris::LoadObserver* next, const std::vector<std::string>& not_forwarded)
+        : next_(next) {
+        for (const std::string& path : not_forwarded) not_forwarded_.insert(Normal(path));
+    }
+    void Reading(const okris::LoadStep& step) override {
+        if (step.file_index != file_) {
+            file_ = step.file_index;
+            skipping_ = not_forwarded_.contains(Normal(std::string(step.path)));
+        }
+        if (next_) next_->Reading(step);
+    }
+    void FileRead(const okris::ReadSummary& file) override {
+        if (next_) next_->FileRead(file);
+        // Live records after the files are this station's.
+        skipping_ = false;
+    }
+    bool Skipping() const { return skipping_; }
+
+  private:
+    // The reader gets the paths back from the dialog's text: compared as absolute paths.
+    static std::string Normal(const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::absolute(path, ignored).lexically_normal().string();
+    }
+    okris::LoadObserver* next_;
+    std::set<std::string> not_forwarded_;
+    std::size_t file_ = static_cast<std::size_t>(-1);
+    bool skipping_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -462,7 +508,7 @@ int main(int argc, char** argv) {
     if (options.forward.OutboxCommand()) return okris::RunOutboxCommand(options.forward);
     // A folder that cannot take the capture is refused before the files are read and before
     // anything connects: a pass nobody can record is never received. LiveRun checks it again.
-    if (!options.kiss_sources.empty()) {
+    if (!options.kiss_sources.empty() || options.audio.Any()) {
         if (const std::string error = okris::PrepareCaptureFolder(options.record_folder);
             !error.empty()) {
             PrintError(error);
@@ -476,24 +522,49 @@ int main(int argc, char** argv) {
         if (!forward) return kExitFailed;
         forward->FinishEarlierFiles(options.files);
         // Without inputs only what earlier runs left waiting is sent.
-        if (options.files.empty() && options.kiss_sources.empty()) return forward->Finish(kExitOk);
-        if (!options.satnogs) forward->NameFiles(options.files);
+        if (options.files.empty() && options.kiss_sources.empty() && !options.audio.Any())
+            return forward->Finish(kExitOk);
+    }
+    // Recordings become captures first, which are then read as capture files are.
+    okris::DecodedRecordings recordings;
+    if (options.audio.Any())
+        recordings = okris::DecodeRecordings(options.audio, options.record_folder);
+    std::vector<std::string> inputs = options.files;
+    inputs.insert(inputs.end(), recordings.captures.begin(), recordings.captures.end());
+    // A recording's frames are forwarded only when the station says it made the recording
+    // (--own-recording): its reception times are then its own, not guessed for another station's.
+    const std::vector<std::string> not_forwarded =
+        options.audio.own_recording ? std::vector<std::string>{} : recordings.captures;
+    if (forward && !options.satnogs) {
+        std::vector<std::string> forwarded = options.files;
+        if (options.audio.own_recording)
+            forwarded.insert(forwarded.end(), recordings.captures.begin(),
+                             recordings.captures.end());
+        forward->NameFiles(forwarded);
     }
 
     okris::Session session;
     okris::InitChannelCatalogue(session.display);                 // as the window does at start-up
     session.decimal_separator = okris::SystemDecimalSeparator();  // as the window takes it
     session.okris_only = options.okris_only;
-    if (forward) forward->Attach(session);
+    ForwardedFilesOnly file_observer(forward ? &forward->FileObserver() : nullptr, not_forwarded);
+    if (forward) {
+        forward->Attach(session);
+        if (!not_forwarded.empty()) {
+            session.kiss_record_added =
+                [&, queue = std::move(session.kiss_record_added)](std::int64_t record_number) {
+                    if (!file_observer.Skipping()) queue(record_number);
+                };
+        }
+    }
 
     okris::CommandSummary read;
-    if (!options.files.empty()) {
-        const okris::DialogResult selection = okris::ConfirmedSelection(options.files);
+    if (!inputs.empty()) {
+        const okris::DialogResult selection = okris::ConfirmedSelection(inputs);
         read = options.satnogs ? okris::OpenSatnogsFiles(session, selection)
-                               : okris::OpenKissFiles(session, selection,
-                                                      forward ? &forward->FileObserver() : nullptr);
+                               : okris::OpenKissFiles(session, selection, &file_observer);
     }
-    bool ok = true;
+    bool ok = recordings.ok;
     LiveOutcome live;
     if (forward) forward->StartSending();
     if (!options.kiss_sources.empty()) {

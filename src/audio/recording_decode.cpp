@@ -1,0 +1,98 @@
+#include "audio/recording_decode.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "audio/audio_file.h"
+#include "audio/recording_beacon_check.h"
+#include "audio/recording_capture.h"
+#include "audio/recording_time.h"
+
+namespace okris::audio {
+
+namespace {
+
+std::string Decimal(double value, int digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+}  // namespace
+
+RecordingResult DecodeRecording(const std::string& path, const RecordingOptions& options) {
+    RecordingResult result;
+    result.path = path;
+    std::string error;
+    const std::unique_ptr<AudioFile> audio = AudioFile::Open(path, options.raw_rate, error);
+    if (!audio) {
+        result.error = "cannot decode " + path + ": " + error;
+        return result;
+    }
+    result.sample_rate = audio->SampleRate();
+    if (auto problem = SampleRateProblem(options.modem, audio->SampleRate())) {
+        result.error = "cannot decode " + path + ": " + *problem;
+        return result;
+    }
+    if (audio->Channels() > 1)
+        result.notes.push_back(path + ": " + std::to_string(audio->Channels()) +
+                               " channels, the first is decoded");
+    const std::optional<Milliseconds> modified = ModificationTime(path);
+    if (!modified) {
+        result.error = "cannot decode " + path + ": its modification time cannot be read";
+        return result;
+    }
+
+    RecordingCapture capture;
+    if (!capture.Create(options.capture_folder, path)) {
+        result.error = capture.Error();
+        return result;
+    }
+    result.capture_path = capture.Path();
+
+    const auto began = std::chrono::steady_clock::now();
+    Demodulator demodulator(options.modem, audio->SampleRate(), IsKnownBeacon);
+    // Held until the duration is known: without a start from the option or the name the frames
+    // are dated back from the end of the file.
+    std::vector<ReceivedFrame> frames;
+    for (std::span<const float> block = audio->ReadBlock(); !block.empty();
+         block = audio->ReadBlock())
+        demodulator.Push(block, frames);
+    result.decode_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    result.counts = demodulator.Counts();
+
+    const RecordingStart start = ChooseRecordingStart(options.start, path, *modified,
+                                                      audio->SamplesRead(), audio->SampleRate());
+    result.notes.push_back(path + ": " + RecordingStartText(start));
+    if (audio->NonFiniteSamples() > 0)
+        result.notes.push_back(path + ": " + std::to_string(audio->NonFiniteSamples()) +
+                               " samples were NaN or infinite and were taken as 0");
+    for (const ReceivedFrame& frame : frames) {
+        capture.Append(frame.bytes, SampleTime(start.time, frame.end_sample, audio->SampleRate()));
+        if (HasBeaconLength(frame.bytes)) ++result.beacons;
+    }
+    if (!capture.Finish()) result.error = capture.Error();
+    if (!audio->Error().empty()) {
+        const std::string read_error = "reading " + path + " stopped after " +
+                                       Decimal(result.AudioSeconds(), 1) +
+                                       " s of audio: " + audio->Error();
+        result.error = result.error.empty() ? read_error : result.error + "; " + read_error;
+    }
+    return result;
+}
+
+std::string RecordingSummaryText(const RecordingResult& result) {
+    const DemodulatorCounts& n = result.counts;
+    const double audio_seconds = result.AudioSeconds();
+    const std::string speed =
+        result.decode_seconds > 0 ? Decimal(audio_seconds / result.decode_seconds, 1) + "x" : "-";
+    return result.path + ": " + std::to_string(n.frames_9600 + n.frames_1200) + " frames (" +
+           std::to_string(n.frames_9600) + " at 9600 baud, " + std::to_string(n.frames_1200) +
+           " at 1200), " + std::to_string(result.beacons) + " beacons, " +
+           std::to_string(n.crc_failures) + " CRC failures, " + std::to_string(n.repaired) +
+           " repaired; " + Decimal(audio_seconds, 1) + " s of audio decoded at " + speed +
+           " real time; capture " + result.capture_path;
+}
+
+}  // namespace okris::audio
