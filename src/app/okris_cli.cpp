@@ -52,8 +52,12 @@ constexpr std::string_view kHelp =
        okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
                  [--okris-only] [--from DATE] [--to DATE]
                  [--csv PATH|-] [--report PATH|-] [FILE...]
+       okris-cli --audio RECORDING [--audio RECORDING...] [--modem 9600|1200|auto]
+                 [--audio-rate R] [--audio-start DATE] [--record DIR]
+                 [other options as above] [FILE...]
        okris-cli --forward [--config PATH] [--forward-wait SECONDS]
-                 [--kiss SOURCE...] [other options as above] [FILE...]
+                 [--kiss SOURCE...] [--audio RECORDING... [--own-recording]]
+                 [other options as above] [FILE...]
        okris-cli --outbox | --outbox-retry-rejected [--config PATH]
        okris-cli --satnogs-download NORAD --out FILE.csv [--since DATE]
                  [--token-file PATH] [--config PATH]
@@ -113,7 +117,41 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   written (disk full, file-size limit, folder removed) are kept
                   in memory, up to 64 MiB, and written in order as soon as
                   writing works again.
+                  With --audio the recordings' captures go to DIR as well.
   --stop-after N  stop once N beacons were received live.
+  --audio RECORDING
+                  demodulate an audio recording of a pass (WAV, FLAC, OGG Vorbis
+                  and the other formats libsndfile reads by their content; 8,000
+                  to 192,000 samples per second, 9600 baud needs 22,050 or more;
+                  of several channels the first, which is said) and write every
+                  frame whose CRC holds, after its reception time, into the
+                  capture <RECORDING's name without extension>.kss (-2, -3...
+                  when that name is taken; never over a file) in the --record
+                  DIR, by default the current folder. The captures are then read
+                  as FILEs are, so the table goes beside the last one read. One
+                  line per recording on standard error: frames per modem,
+                  beacons, CRC failures, frames repaired, seconds of audio and
+                  the speed as a multiple of real time. NaN or infinite samples
+                  are taken as 0 and counted. A recording that cannot be read or
+                  decoded is named (exit status 1); the others are still decoded.
+                  A frame whose CRC holds only after changing bits is kept only
+                  with a beacon's length and the callsign of OKRIS-A or OKRIS-B.
+  --modem 9600|1200|auto
+                  the modem of the recordings: G3RUH 9600 baud, AFSK 1200 baud,
+                  or both on the same audio (auto, the default).
+  --audio-rate R  the recordings are raw signed 16-bit little-endian mono at R
+                  samples per second, whatever their bytes look like.
+  --audio-start DATE
+                  the recordings began at DATE (forms as for --from, UTC). Else a
+                  SatNOGS observation's name satnogs_ID_YYYY-MM-DDTHH-MM-SS.ogg
+                  gives the start, else the file's modification time less its
+                  duration (said on standard error). A frame's reception time is
+                  the start plus the position of its end in the audio.
+  --own-recording with --forward: the recordings are this station's own and their
+                  beacons are forwarded as live ones are (reception times from
+                  --audio-start or the modification time; a SatNOGS
+                  observation's name is refused). Without it, beacons from
+                  recordings are never forwarded.
   --forward       also send every OKRIS-A/B beacon of the FILEs (KISS captures)
                   and of the live sources to the SatNOGS DB and to InfluxDB, as
                   the station keys of the settings say (see --config). Each beacon
@@ -185,7 +223,8 @@ The outbox is OUTBOX_PATH, by default $XDG_STATE_HOME/okris/outbox.sqlite
 one program sends from it at a time, another only queues and says so.
 
 Exit status: 0 on success, also when writing the live capture failed for a
-while but every frame was written in the end; 1 if a FILE could not be read, an
+while but every frame was written in the end; 1 if a FILE or a recording could
+not be read or decoded, its capture could not be written, an
 output could not be written, or a received frame is missing from the live
 capture (everything else is still done), or at once if the --record folder
 cannot be created or written; 2 on wrong usage. With --forward also 1 when one
