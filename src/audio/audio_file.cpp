@@ -95,6 +95,8 @@ std::unique_ptr<AudioFile> AudioFile::Adopt(void* handle, int sample_rate, int c
     file->sample_rate_ = sample_rate;
     file->channels_ = channels;
     file->format_name_ = SndfileFormatName(format);
+    // libsndfile gives the largest count for "unknown".
+    if (frames >= 0 && frames != SF_COUNT_MAX) file->samples_promised_ = frames;
     file->interleaved_.resize(kAudioBlockFrames * static_cast<std::size_t>(channels));
     file->first_channel_.resize(kAudioBlockFrames);
     return file;
@@ -104,7 +106,7 @@ std::unique_ptr<AudioFile> AudioFile::Open(const std::string& path, std::optiona
                                            std::string& error) {
     SF_INFO info = RawInfo(raw_rate);
     SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
-    return Adopt(handle, info.samplerate, info.channels, info.format, nullptr, error);
+    return Adopt(handle, info.samplerate, info.channels, info.format, info.frames, nullptr, error);
 }
 
 std::unique_ptr<AudioFile> AudioFile::OpenBytes(std::span<const std::uint8_t> bytes,
@@ -114,7 +116,8 @@ std::unique_ptr<AudioFile> AudioFile::OpenBytes(std::span<const std::uint8_t> by
     memory->bytes = bytes;
     SF_INFO info = RawInfo(raw_rate);
     SNDFILE* handle = sf_open_virtual(&io, SFM_READ, &info, memory.get());
-    return Adopt(handle, info.samplerate, info.channels, info.format, std::move(memory), error);
+    return Adopt(handle, info.samplerate, info.channels, info.format, info.frames,
+                 std::move(memory), error);
 }
 
 AudioFile::~AudioFile() {

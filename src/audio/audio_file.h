@@ -38,6 +38,8 @@ class AudioFile {
     // The next samples of the first channel, scaled to [-1, 1] for integer formats; empty at the
     // end or when reading failed (Error()). Valid until the next call.
     std::span<const float> ReadBlock();
+    // Samples per channel the header promises; nothing when the format does not say.
+    std::optional<std::int64_t> SamplesPromised() const { return samples_promised_; }
     // Samples read so far (per channel).
     std::int64_t SamplesRead() const { return samples_read_; }
     // NaN or infinite samples of the first channel, taken as 0.
@@ -60,6 +62,7 @@ class AudioFile {
     std::string format_name_;
     std::vector<float> interleaved_;
     std::vector<float> first_channel_;
+    std::optional<std::int64_t> samples_promised_;
     std::int64_t samples_read_ = 0;
     std::int64_t non_finite_ = 0;
     std::string error_;

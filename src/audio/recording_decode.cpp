@@ -72,13 +72,20 @@ RecordingResult DecodeRecording(const std::string& path, const RecordingOptions&
         capture.Append(frame.bytes, SampleTime(start.time, frame.end_sample, audio->SampleRate()));
         if (HasBeaconLength(frame.bytes)) ++result.beacons;
     }
-    if (!capture.Finish()) result.error = capture.Error();
+    result.samples = audio->SamplesRead();
+    // The capture holds what was decoded even when the audio ended early: told, and exit 1.
+    std::vector<std::string> problems;
+    if (!capture.Finish()) problems.push_back(capture.Error());
     if (!audio->Error().empty()) {
-        const std::string read_error = "reading " + path + " stopped after " +
-                                       Decimal(result.AudioSeconds(), 1) +
-                                       " s of audio: " + audio->Error();
-        result.error = result.error.empty() ? read_error : result.error + "; " + read_error;
+        problems.push_back("reading " + path + " stopped after " +
+                           Decimal(result.AudioSeconds(), 1) + " s of audio: " + audio->Error());
+    } else if (audio->SamplesPromised() && result.samples < *audio->SamplesPromised()) {
+        problems.push_back(path + " is cut short: its header promises " +
+                           std::to_string(*audio->SamplesPromised()) + " samples, it holds " +
+                           std::to_string(result.samples) + " (decoded as far as they go)");
     }
+    for (const std::string& problem : problems)
+        result.error += (result.error.empty() ? "" : "; ") + problem;
     return result;
 }
 

@@ -30,11 +30,12 @@ struct RecordingResult {
     std::vector<std::string> notes;  // several channels, the start, non-finite samples
     DemodulatorCounts counts;
     std::int64_t beacons = 0;  // frames of a beacon's length
+    std::int64_t samples = 0;  // of the first channel, read
     int sample_rate = 0;
     double decode_seconds = 0;  // wall time of the reading and demodulating
 
     double AudioSeconds() const {
-        return sample_rate > 0 ? static_cast<double>(counts.samples) / sample_rate : 0.0;
+        return sample_rate > 0 ? static_cast<double>(samples) / sample_rate : 0.0;
     }
 };
 
