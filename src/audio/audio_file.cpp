@@ -76,7 +76,8 @@ std::string SndfileFormatName(int format) {
 }  // namespace
 
 std::unique_ptr<AudioFile> AudioFile::Adopt(void* handle, int sample_rate, int channels, int format,
-                                            std::unique_ptr<Memory> memory, std::string& error) {
+                                            std::int64_t frames, std::unique_ptr<Memory> memory,
+                                            std::string& error) {
     if (!handle) {
         error = sf_strerror(nullptr);
         return nullptr;
