@@ -53,7 +53,8 @@ class AudioFile {
     AudioFile() = default;
     // Takes an open SNDFILE* (null: the open failed) with what its SF_INFO said.
     static std::unique_ptr<AudioFile> Adopt(void* handle, int sample_rate, int channels, int format,
-                                            std::unique_ptr<Memory> memory, std::string& error);
+                                            std::int64_t frames, std::unique_ptr<Memory> memory,
+                                            std::string& error);
 
     void* handle_ = nullptr;  // SNDFILE*
     std::unique_ptr<Memory> memory_;
