@@ -41,27 +41,32 @@ INSTANTIATE_TEST_SUITE_P(
     Usage, AudioUsageTest,
     testing::Values(
         UsageCase{"ModemWithoutAudio", {"--modem", "9600", "x.kss"}, "go with --audio"},
-        UsageCase{"UnknownModem", {"--audio", "pass.wav", "--modem", "4800"},
+        UsageCase{"UnknownModem",
+                  {"--audio", "pass.wav", "--modem", "4800"},
                   "--modem takes 9600, 1200 or auto"},
         UsageCase{"AudioWithoutFile", {"--audio"}, "--audio needs a value"},
-        UsageCase{"RateTooLow", {"--audio", "pass.wav", "--audio-rate", "7999"},
+        UsageCase{"RateTooLow",
+                  {"--audio", "pass.wav", "--audio-rate", "7999"},
                   "--audio-rate needs a sample rate from 8000 to 192000 Hz"},
-        UsageCase{"RateNotANumber", {"--audio", "pass.wav", "--audio-rate", "48k"},
-                  "--audio-rate needs"},
+        UsageCase{
+            "RateNotANumber", {"--audio", "pass.wav", "--audio-rate", "48k"}, "--audio-rate needs"},
         UsageCase{"RateTooLowFor9600",
                   {"--audio", "pass.wav", "--audio-rate", "8000", "--modem", "9600"},
                   "9600 baud needs at least 22050"},
-        UsageCase{"StartNotUtc", {"--audio", "pass.wav", "--audio-start", "2019-06-01T12:00+02"},
+        UsageCase{"StartNotUtc",
+                  {"--audio", "pass.wav", "--audio-start", "2019-06-01T12:00+02"},
                   "--audio-start needs a UTC date"},
-        UsageCase{"OwnRecordingWithoutForward", {"--audio", "pass.wav", "--own-recording"},
+        UsageCase{"OwnRecordingWithoutForward",
+                  {"--audio", "pass.wav", "--own-recording"},
                   "--own-recording goes with --forward"},
         UsageCase{"OwnRecordingOfSatnogsObservation",
-                  {"--forward", "--own-recording", "--audio",
-                   "satnogs_42_2019-06-01T12-00-00.ogg"},
+                  {"--forward", "--own-recording", "--audio", "satnogs_42_2019-06-01T12-00-00.ogg"},
                   "is a SatNOGS observation's recording"},
-        UsageCase{"WithSatnogsExports", {"--satnogs", "--audio", "pass.wav", "x.csv"},
+        UsageCase{"WithSatnogsExports",
+                  {"--satnogs", "--audio", "pass.wav", "x.csv"},
                   "not read with SatNOGS exports"},
-        UsageCase{"StopAfterWithoutKiss", {"--audio", "pass.wav", "--stop-after", "3"},
+        UsageCase{"StopAfterWithoutKiss",
+                  {"--audio", "pass.wav", "--stop-after", "3"},
                   "--stop-after goes with --kiss"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,10 +112,9 @@ TEST_P(AudioBadInputTest, NamedAndTheGoodRecordingStillDecoded) {
     c.write(folder / c.file_name);
     ASSERT_TRUE(WriteSoundFile(folder / "good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1,
                                std::vector<float>(48000, 0.0F)));
-    const CliRun run =
-        RunProgram(folder, "okris-cli",
-                   {"--audio", c.file_name, "--audio", "good.wav", "--record", "captures",
-                    "--audio-start", "2020-01-01"});
+    const CliRun run = RunProgram(folder, "okris-cli",
+                                  {"--audio", c.file_name, "--audio", "good.wav", "--record",
+                                   "captures", "--audio-start", "2020-01-01"});
     EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("good.wav: 0 frames"), std::string::npos) << run.err;
@@ -120,26 +124,28 @@ TEST_P(AudioBadInputTest, NamedAndTheGoodRecordingStillDecoded) {
     EXPECT_NE(run.err.find("_beacon.csv"), std::string::npos) << run.err;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) { WriteFile(path, bytes); }
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    WriteFile(path, bytes);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, AudioBadInputTest,
     testing::Values(
         BadInputCase{"Missing", [](const std::string&) {}, "missing.wav", 1,
                      "cannot decode missing.wav: "},
-        BadInputCase{"ZeroLength", [](const std::string& p) { WriteBytes(p, ""); }, "empty.wav",
-                     1, "cannot decode empty.wav: "},
+        BadInputCase{"ZeroLength", [](const std::string& p) { WriteBytes(p, ""); }, "empty.wav", 1,
+                     "cannot decode empty.wav: "},
         BadInputCase{"TextNamedWav",
-                     [](const std::string& p) { WriteBytes(p, "not a recording\n"); },
-                     "notes.wav", 1, "cannot decode notes.wav: "},
-        BadInputCase{"TruncatedHeader",
-                     [](const std::string& p) { WriteBytes(p, WavHeader(48000, 100).substr(0, 20)); },
-                     "cut.wav", 1, "cannot decode cut.wav: "},
-        BadInputCase{"OneHertz",
-                     [](const std::string& p) {
-                         WriteBytes(p, WavHeader(1, 200) + std::string(200, '\0'));
-                     },
-                     "slow.wav", 1, "sample rate 1 Hz is outside 8000 to 192000 Hz"},
+                     [](const std::string& p) { WriteBytes(p, "not a recording\n"); }, "notes.wav",
+                     1, "cannot decode notes.wav: "},
+        BadInputCase{
+            "TruncatedHeader",
+            [](const std::string& p) { WriteBytes(p, WavHeader(48000, 100).substr(0, 20)); },
+            "cut.wav", 1, "cannot decode cut.wav: "},
+        BadInputCase{
+            "OneHertz",
+            [](const std::string& p) { WriteBytes(p, WavHeader(1, 200) + std::string(200, '\0')); },
+            "slow.wav", 1, "sample rate 1 Hz is outside 8000 to 192000 Hz"},
         BadInputCase{"BillionFramesClaimed",
                      [](const std::string& p) {
                          WriteBytes(p, WavHeader(48000, 2000000000) + std::string(9600, '\0'));

@@ -190,6 +190,8 @@ TEST_P(BadAudioFileTest, RefusedWithAReasonOrReadForWhatIsThere) {
         return;
     }
     EXPECT_EQ(ReadAll(*file).samples.size(), GetParam().samples);
+    // libsndfile trims a WAV's claim to the bytes there.
+    EXPECT_EQ(file->SamplesPromised(), file->SamplesRead());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,6 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFileCase{"DataCutShort", WavHeader(8000, 400) + std::string(100, '\0'), true,
                                 50}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FLAC stream says how many samples it holds: a file cut off is told, and read as far as it goes.
+TEST(AudioFileTest, FlacCutOffFallsShortOfItsPromise) {
+    TempFolder folder;
+    const std::string whole = folder / "whole.flac";
+    ASSERT_TRUE(
+        WriteSoundFile(whole, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, ToneFrames(80000, 1)));
+    const std::string bytes = test_support::ReadFile(whole);
+    WriteFile(folder / "cut.flac", bytes.substr(0, bytes.size() / 2));
+    std::string error;
+    const auto file = AudioFile::Open(folder / "cut.flac", std::nullopt, error);
+    ASSERT_TRUE(file) << error;
+    const Everything all = ReadAll(*file);
+    EXPECT_EQ(file->SamplesPromised(), 80000);
+    EXPECT_GT(all.samples.size(), 10000u);
+    EXPECT_LT(all.samples.size(), 80000u);
+}
 
 struct RateCase {
     const char* name;
