@@ -624,22 +624,27 @@ int main(int argc, char** argv) {
     }
 
     std::string written;
-    const std::string table_path =
-        options.csv_path.value_or(okris::ChannelTablePath(session.workspace.InputPath));
-    const bool table_ok = WriteExport(
-        session, table_path,
-        [&](okris::Session& s, const std::string& p) {
-            return ranged ? okris::WriteChannelTableTo(s, p, ranged->in_range.records)
-                          : okris::WriteChannelTableTo(s, p);
-        },
-        [&](okris::ByteSink& sink) {
-            if (ranged)
-                okris::WriteChannelTableBytes(session, sink, ranged->in_range.records);
-            else
-                okris::WriteChannelTableBytes(session, sink);
-        });
-    if (table_ok) written += "; table: " + (table_path == "-" ? "standard output" : table_path);
-    ok = ok && table_ok;
+    // Recordings none of which could be decoded leave nothing to put a table beside.
+    if (!options.csv_path && session.workspace.InputPath.empty() && options.audio.Any()) {
+        written += "; no table: no recording was decoded";
+    } else {
+        const std::string table_path =
+            options.csv_path.value_or(okris::ChannelTablePath(session.workspace.InputPath));
+        const bool table_ok = WriteExport(
+            session, table_path,
+            [&](okris::Session& s, const std::string& p) {
+                return ranged ? okris::WriteChannelTableTo(s, p, ranged->in_range.records)
+                              : okris::WriteChannelTableTo(s, p);
+            },
+            [&](okris::ByteSink& sink) {
+                if (ranged)
+                    okris::WriteChannelTableBytes(session, sink, ranged->in_range.records);
+                else
+                    okris::WriteChannelTableBytes(session, sink);
+            });
+        if (table_ok) written += "; table: " + (table_path == "-" ? "standard output" : table_path);
+        ok = ok && table_ok;
+    }
 
     if (options.report_path) {
         const std::size_t log_frame = ranged ? ranged->report_log_frame : 0;

@@ -168,6 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "nan.wav", 0, "nan.wav: 3 samples were NaN or infinite and were taken as 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AudioCliTest, NoRecordingDecodedLeavesNoTable) {
+    TempFolder folder;
+    WriteFile(folder / "empty.wav", "");
+    const CliRun run = RunProgram(folder, "okris-cli", {"--audio", "empty.wav"});
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_NE(run.err.find("no table: no recording was decoded"), std::string::npos) << run.err;
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"empty.wav"});
+}
+
 TEST(AudioCliTest, AnHourOfSilenceStreamedIntoAnEmptyCapture) {
     TempFolder folder;
     {
