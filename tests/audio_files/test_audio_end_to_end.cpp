@@ -138,6 +138,48 @@ INSTANTIATE_TEST_SUITE_P(
                       "afsk.flac"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StartCase {
+    const char* name;
+    const char* file_name;
+    std::vector<std::string> options;
+    bool first;            // which frame's time is known: the first or the last
+    const char* expected;  // its reception time
+};
+
+class AudioStartTest : public AudioEndToEndTest, public testing::WithParamInterface<StartCase> {};
+
+// okris-modulate leaves 0.5 s of silence before each frame and after the last; a beacon lasts
+// 0.23 s at 9600 baud. So the first frame ends 0.73 s after the start, the last 0.5 s before the
+// end of the file: both within the second they are dated to.
+TEST_P(AudioStartTest, FramesDatedFromTheRecordingsStart) {
+    const StartCase& c = GetParam();
+    Modulate(c.file_name, {"--modem", "9600"});
+    // Written at the turn of the year.
+    const std::chrono::sys_seconds new_year{std::chrono::sys_days{std::chrono::year{2022} / 1 / 1}};
+    fs::last_write_time(folder / c.file_name, fs::file_time_type::clock::from_sys(new_year));
+    std::vector<std::string> args = {"--audio", c.file_name, "--csv", "-"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliRun run = RunProgram(folder, "okris-cli", args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::vector<std::string> times =
+        TimesOf(folder / (fs::path(c.file_name).stem().string() + ".kss"));
+    ASSERT_EQ(times.size(), BeaconsOf(folder / "sent.kss").size());
+    EXPECT_EQ(c.first ? times.front() : times.back(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, AudioStartTest,
+    testing::Values(
+        StartCase{
+            "SatnogsName", "satnogs_77_2021-05-06T07-08-09.wav", {}, true, "2021-05-06 07:08:09"},
+        StartCase{"OptionOverName",
+                  "satnogs_77_2021-05-06T07-08-09.wav",
+                  {"--audio-start", "2023-03-03T03:03:03Z"},
+                  true,
+                  "2023-03-03 03:03:03"},
+        StartCase{"ModificationTimeLessDuration", "pass.wav", {}, false, "2021-12-31 23:59:59"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A recording next to a good one must not keep it from being decoded, nor a good one hide it.
 TEST_F(AudioEndToEndTest, BadRecordingNamedGoodOneDecoded) {
     Modulate("good.wav", {"--modem", "9600"});
