@@ -3,7 +3,6 @@
 // wrapped, beyond full scale.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "audio_files.h"
+#include "core/capture_test_support.h"
 #include "modulator.h"
 #include "test_frames.h"
 
@@ -25,18 +25,6 @@ struct FileCase {
     double min_snr_db;  // of the samples read back against those written
 };
 class AudioFileTest : public testing::TestWithParam<FileCase> {};
-
-// A folder of the test's own, removed with everything in it.
-struct TempFolder {
-    TempFolder()
-        : path(std::filesystem::temp_directory_path() /
-               ("okris-modulation-" + std::to_string(::getpid()))) {
-        std::filesystem::create_directories(path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-    std::filesystem::path path;
-};
 
 struct ReadBack {
     SF_INFO info{};
@@ -80,7 +68,7 @@ TEST_P(AudioFileTest, ReadsBackAtItsRateAndLength) {
     const bool pcm = c.format != AudioFormat::kOggVorbis;
     if (pcm) samples.insert(samples.end(), {1.5f, -1.5f});  // beyond full scale
 
-    const TempFolder folder;
+    const test_support::TempFolder folder;
     const std::string path = folder / (std::string("audio.") + c.extension);
     ASSERT_EQ(WriteAudioFile(path, samples, c.sample_rate, c.format), std::nullopt);
     const ReadBack back = Read(path, c.format, c.sample_rate);
@@ -107,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 TEST(AudioFiles, VorbisQualityReachesTheEncoder) {
-    const TempFolder folder;
+    const test_support::TempFolder folder;
     Modulator modulator({.modem = LineModem::kAfsk1200});
     modulator.AppendFrame(test::SeededFrames(1, 270, 4)[0]);
     const std::vector<float> samples = modulator.Samples();
