@@ -73,12 +73,16 @@ std::optional<std::string> WriteAudioFile(const std::string& path, std::span<con
         sf_close(file);
         return "cannot set the Vorbis quality of " + path;
     }
-    const auto count = static_cast<sf_count_t>(samples.size());
-    const sf_count_t written = sf_write_float(file, samples.data(), count);
+    // In blocks: libvorbis analyses one write on the stack (alloca) and overflows it on minutes
+    // of audio handed over at once.
+    constexpr std::size_t kBlock = 4096;
     std::optional<std::string> problem;
-    if (written != count)
-        problem = "wrote " + std::to_string(written) + " of " + std::to_string(count) +
-                  " samples to " + path + ": " + sf_strerror(file);
+    for (std::size_t at = 0; at < samples.size() && !problem; at += kBlock) {
+        const auto count = static_cast<sf_count_t>(std::min(kBlock, samples.size() - at));
+        if (sf_write_float(file, samples.data() + at, count) != count)
+            problem = "cannot write sample " + std::to_string(at) + " of " + path + ": " +
+                      sf_strerror(file);
+    }
     if (sf_close(file) != 0 && !problem) problem = "cannot finish " + path;
     return problem;
 }

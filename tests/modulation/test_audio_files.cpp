@@ -107,6 +107,19 @@ TEST(AudioFiles, VorbisQualityReachesTheEncoder) {
     EXPECT_GT(std::filesystem::file_size(high), std::filesystem::file_size(low));
 }
 
+// Minutes of audio, as a sweep writes them: Vorbis once overflowed the stack on such a write.
+TEST(AudioFiles, LongRecordingsWriteWhole) {
+    const test_support::TempFolder folder;
+    std::vector<float> samples(48000 * 120);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = 0.5f * static_cast<float>(std::sin(0.157 * static_cast<double>(n)));
+    for (const AudioFormat format : {AudioFormat::kOggVorbis, AudioFormat::kWav}) {
+        const std::string path = folder / "long";
+        ASSERT_EQ(WriteAudioFile(path, samples, 48000, format), std::nullopt);
+        EXPECT_EQ(Read(path, format, 48000).samples.size(), samples.size());
+    }
+}
+
 TEST(AudioFormatNames, NameEachFormat) {
     EXPECT_EQ(ParseAudioFormat("wav"), AudioFormat::kWav);
     EXPECT_EQ(ParseAudioFormat("flac"), AudioFormat::kFlac);
