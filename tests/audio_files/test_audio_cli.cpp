@@ -168,6 +168,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "nan.wav", 0, "nan.wav: 3 samples were NaN or infinite and were taken as 0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(AudioCliTest, HelpAndManualPageDocumentTheAudioOptions) {
+    TempFolder folder;
+    const CliRun run = RunProgram(folder, "okris-cli", {"--help"});
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string manual = ReadFile(OKRIS_SOURCE_DIR "/packaging/okris-cli.1");
+    for (const char* option :
+         {"--audio", "--modem", "--audio-rate", "--audio-start", "--own-recording"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        // The manual page writes each dash as \-.
+        std::string escaped;
+        for (const char* c = option; *c; ++c)
+            escaped += *c == '-' ? std::string("\\-") : std::string(1, *c);
+        EXPECT_NE(manual.find(escaped), std::string::npos) << escaped;
+    }
+}
+
 TEST(AudioCliTest, NoRecordingDecodedLeavesNoTable) {
     TempFolder folder;
     WriteFile(folder / "empty.wav", "");
