@@ -151,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteBytes(p, WavHeader(48000, 2000000000) + std::string(9600, '\0'));
                      },
                      "claims.wav", 0, "claims.wav: 0 frames"},
+        BadInputCase{"FlacCutOff",
+                     [](const std::string& p) {
+                         WriteSoundFile(p + ".whole", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1,
+                                        ToneFrames(96000, 1));
+                         const std::string whole = ReadFile(p + ".whole");
+                         WriteBytes(p, whole.substr(0, whole.size() / 2));
+                     },
+                     "cut.flac", 1, "cut.flac is cut short: its header promises 96000 samples"},
         BadInputCase{"EightChannels",
                      [](const std::string& p) {
                          WriteSoundFile(p, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 8,
