@@ -21,6 +21,12 @@ constexpr okris::audio::Modem kModems[] = {
 
 }  // namespace
 
+// libsndfile 1.2.0 does not free libvorbis's codec setup when a Vorbis header turns out broken
+// (5.8 KB per file, inside the libraries): told apart from leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_info_init\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const bool raw = (data[0] & 1) != 0;
