@@ -206,10 +206,10 @@ class AudioForwardTest : public AudioEndToEndTest {
                       satnogs_url + "\nOUTBOX_PATH = " + (folder / "outbox.sqlite") + "\n");
         return path;
     }
-    // The OKRIS-A/B beacons of the generated capture, as the server gets their frames.
-    std::multiset<std::string> OkrisBeaconHex() const {
+    // The OKRIS-A/B beacons of a capture, as the server gets their frames.
+    std::multiset<std::string> OkrisBeaconHex(const std::string& capture = "sent.kss") const {
         std::multiset<std::string> hex;
-        for (const Bytes& beacon : BeaconsOf(folder / "sent.kss")) {
+        for (const Bytes& beacon : BeaconsOf(folder / capture)) {
             FrameCells cells{};
             std::copy_n(beacon.begin(), std::min(beacon.size(), cells.size()), cells.begin());
             if (!IsOkrisCallsign(DecodeCallsign(cells))) continue;
@@ -248,6 +248,28 @@ TEST_F(AudioForwardTest, RecordingsAreForwardedOnlyAsTheStationsOwn) {
          "pass.wav", "--audio-start", "2024-05-01T10:00:00", "--record", "own", "--csv", "-"});
     EXPECT_EQ(own.exit_status, 0) << own.err;
     EXPECT_EQ(Posted(server), OkrisBeaconHex());
+}
+
+// Read in one command with a capture FILE, the recording's beacons still stay out of the outbox.
+TEST_F(AudioForwardTest, CaptureFilesBesideARecordingAreForwarded) {
+    FakeHttpServer server(R"({"POST_default": {"status": 201}})");
+    ASSERT_TRUE(server.listening()) << server.Stderr();
+    const CliRun made = RunProgram(folder, "make-sample-capture",
+                                   {"--seed", "6", "--beacons", "6", "--out", "own.kss"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    Modulate("pass.wav", {"--modem", "9600"});
+    ASSERT_FALSE(OkrisBeaconHex("own.kss").empty());
+
+    // The capture read before the recording's ("rec-...") and after it.
+    for (const char* file : {"own.kss", "z-own.kss"}) {
+        if (!fs::exists(folder / file)) fs::copy_file(folder / "own.kss", folder / file);
+        const CliRun run = RunProgram(
+            folder, "okris-cli",
+            {"--forward", "--config", Config(server.Url("/api/")), "--forward-wait", "20",
+             "--audio", "pass.wav", "--record", std::string("rec-") + file, "--csv", "-", file});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(Posted(server), OkrisBeaconHex("own.kss")) << file;
+    }
 }
 
 }  // namespace
