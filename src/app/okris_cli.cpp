@@ -134,7 +134,7 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   the speed as a multiple of real time. NaN or infinite samples
                   are taken as 0 and counted. A recording that cannot be read or
                   decoded, or ends before its header says, is named (exit status
-                  1; what it holds is still decoded), and so are the others.
+                  1; what it holds is decoded); the others are still decoded.
                   A frame whose CRC holds only after changing bits is kept only
                   with a beacon's length and the callsign of OKRIS-A or OKRIS-B.
   --modem 9600|1200|auto
