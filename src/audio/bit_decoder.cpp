@@ -1,0 +1,46 @@
+#include "audio/bit_decoder.h"
+
+#include <cmath>
+
+#include "audio/frame_check.h"
+
+namespace okris::audio {
+
+BitDecoder::BitDecoder(BitDecoderSettings settings, int id)
+    : scrambled_(settings.scrambled),
+      id_(id),
+      clock_(settings.samples_per_bit, settings.clock),
+      repair_(settings.scrambled) {}
+
+void BitDecoder::Push(std::span<const float> levels, std::int64_t first_sample,
+                      const RepairCheck& check, std::vector<FoundFrame>& found) {
+    std::int64_t sample = first_sample;
+    for (const float level : levels) {
+        if (const auto soft = clock_.Push(level)) PushBit(*soft, sample, check, found);
+        ++sample;
+    }
+}
+
+void BitDecoder::PushBit(float soft, std::int64_t sample, const RepairCheck& check,
+                         std::vector<FoundFrame>& found) {
+    const auto channel = static_cast<std::uint8_t>(soft > 0 ? 1 : 0);
+    repair_.Push(channel, std::fabs(soft));
+    const std::uint8_t level = scrambled_ ? descrambler_.Push(channel) : channel;
+    const auto candidate = deframer_.PushBit(nrzi_.Push(level));
+    if (!candidate) return;
+    FoundFrame frame;
+    frame.end_sample = sample + 1;
+    frame.decoder = id_;
+    if (candidate->check_holds) {
+        const auto bytes = candidate->with_check.first(candidate->with_check.size() - 2);
+        if (!AddressesPlausible(bytes)) return;
+        frame.bytes.assign(bytes.begin(), bytes.end());
+    } else if (const auto flipped =
+                   repair_.Repair(candidate->first_bit, candidate->end_bit, check, repaired_)) {
+        frame.bytes = repaired_;
+        frame.repaired_bits = *flipped;
+    }
+    found.push_back(std::move(frame));
+}
+
+}  // namespace okris::audio

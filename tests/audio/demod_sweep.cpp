@@ -1,0 +1,94 @@
+// Decode counts against Eb/N0, for tuning the demodulator (not a test):
+//   okris_demod_sweep <9600|1200|auto> <sample rate> <frames> <space gain dB> <Eb/N0 dB>...
+// Each frame (270 bytes, its own payload) is sent alone with its preamble and 20 ms of quiet
+// either side, noise at the given Eb/N0 over all of it, into one demodulator that lives across
+// the frames. Prints frames sent, decoded intact, repaired, frames that were never sent.
+// `okris_demod_sweep noise <sample rate> <seconds>` feeds noise alone to the auto demodulator.
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/demodulator.h"
+#include "test_signal.h"
+
+namespace {
+
+using okris::audio::Demodulator;
+using okris::audio::Modem;
+using okris::audio::ReceivedFrame;
+namespace test = okris::audio::test;
+
+bool FromQt7kva(std::span<const std::uint8_t> frame) {
+    static const std::vector<std::uint8_t> source = [] {
+        std::vector<std::uint8_t> bytes;
+        for (const char c : std::string("QT7KVA")) bytes.push_back(static_cast<std::uint8_t>(c << 1));
+        return bytes;
+    }();
+    return frame.size() == 270 && std::equal(source.begin(), source.end(), frame.begin() + 7);
+}
+
+int Noise(int rate, double seconds) {
+    Demodulator demodulator(Modem::kAuto, rate, FromQt7kva);
+    std::vector<ReceivedFrame> frames;
+    test::SignalOptions options;
+    options.sample_rate = rate;
+    for (int second = 0; second < static_cast<int>(seconds); ++second) {
+        test::TestSignal signal(Modem::kG3ruh9600, options);
+        signal.AppendSilence(1.0);
+        signal.AddNoise(0.0, static_cast<std::uint32_t>(second + 1));
+        demodulator.Push(signal.Samples(), frames);
+    }
+    std::printf("noise %d Hz %.0f s: frames %zu, crc failures %lld\n", rate, seconds, frames.size(),
+                static_cast<long long>(demodulator.Counts().crc_failures));
+    return frames.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "noise") return Noise(std::atoi(argv[2]), std::atof(argv[3]));
+    if (argc < 6) {
+        std::fprintf(stderr, "usage: okris_demod_sweep <9600|1200|auto> <rate> <frames> <space dB> <EbN0>...\n");
+        return 2;
+    }
+    const auto modem = okris::audio::ParseModem(argv[1]);
+    const int rate = std::atoi(argv[2]);
+    const int count = std::atoi(argv[3]);
+    const double space_db = std::atof(argv[4]);
+    if (!modem) return 2;
+    const Modem sent_modem = *modem == Modem::kAfsk1200 ? Modem::kAfsk1200 : Modem::kG3ruh9600;
+    for (int arg = 5; arg < argc; ++arg) {
+        const double eb_n0 = std::atof(argv[arg]);
+        Demodulator demodulator(*modem, rate, FromQt7kva);
+        std::vector<ReceivedFrame> frames;
+        std::set<std::vector<std::uint8_t>> sent;
+        int decoded = 0;
+        int wrong = 0;
+        for (int k = 0; k < count; ++k) {
+            test::SignalOptions options;
+            options.sample_rate = rate;
+            options.space_gain_db = space_db;
+            options.flags_before = sent_modem == Modem::kAfsk1200 ? 32 : 64;
+            test::TestSignal signal(sent_modem, options);
+            const auto frame = test::BeaconFrame(270, static_cast<std::uint32_t>(k + 1));
+            sent.insert(frame);
+            signal.AppendSilence(0.02);
+            signal.AppendFrame(frame);
+            signal.AppendSilence(0.02);
+            signal.AddNoise(eb_n0, static_cast<std::uint32_t>(1000 * arg + k));
+            frames.clear();
+            demodulator.Push(signal.Samples(), frames);
+            for (const ReceivedFrame& received : frames) {
+                if (sent.contains(received.bytes)) ++decoded;
+                else ++wrong;
+            }
+        }
+        std::printf("%s %d Hz space %+.0f dB Eb/N0 %.1f dB: sent %d decoded %d repaired %lld wrong %d\n",
+                    argv[1], rate, space_db, eb_n0, count, decoded,
+                    static_cast<long long>(demodulator.Counts().repaired), wrong);
+        std::fflush(stdout);
+    }
+    return 0;
+}
