@@ -5,7 +5,7 @@ namespace {
 
 struct BranchPlan {
     AfskSettings discriminator;
-    std::vector<double> loop_gains;  // one decoder each
+    std::vector<double> loop_gains;  // one decoder each; the first branch's first one repairs
 };
 
 const std::vector<BranchPlan>& Plans() {
@@ -17,6 +17,8 @@ const std::vector<BranchPlan>& Plans() {
 }
 
 constexpr double kDcCornerHz = 50;  // far below the tones
+// Measured at 11 and 12 dB: the tone levels' errors are less often near zero than G3RUH's.
+constexpr double kDoubtShare = 0.15;
 
 }  // namespace
 
@@ -31,6 +33,8 @@ AfskChain::AfskChain(int sample_rate, int first_decoder_id)
             settings.samples_per_bit = samples_per_bit;
             settings.clock = {gain, BitReading::kMidpoint};
             settings.scrambled = false;
+            settings.repairs = id == first_decoder_id;
+            settings.doubt_share = kDoubtShare;
             branch.decoders.emplace_back(settings, id++);
         }
         branches_.push_back(std::move(branch));

@@ -9,8 +9,9 @@ namespace okris::audio {
 BitDecoder::BitDecoder(BitDecoderSettings settings, int id)
     : scrambled_(settings.scrambled),
       id_(id),
-      clock_(settings.samples_per_bit, settings.clock),
-      repair_(settings.scrambled) {}
+      clock_(settings.samples_per_bit, settings.clock) {
+    if (settings.repairs) repair_.emplace(settings.scrambled, settings.doubt_share);
+}
 
 void BitDecoder::Push(std::span<const float> levels, std::int64_t first_sample,
                       const RepairCheck& check, std::vector<FoundFrame>& found) {
@@ -24,7 +25,7 @@ void BitDecoder::Push(std::span<const float> levels, std::int64_t first_sample,
 void BitDecoder::PushBit(float soft, std::int64_t sample, const RepairCheck& check,
                          std::vector<FoundFrame>& found) {
     const auto channel = static_cast<std::uint8_t>(soft > 0 ? 1 : 0);
-    repair_.Push(channel, std::fabs(soft));
+    if (repair_) repair_->Push(channel, std::fabs(soft));
     const std::uint8_t level = scrambled_ ? descrambler_.Push(channel) : channel;
     const auto candidate = deframer_.PushBit(nrzi_.Push(level));
     if (!candidate) return;
@@ -35,10 +36,12 @@ void BitDecoder::PushBit(float soft, std::int64_t sample, const RepairCheck& che
         const auto bytes = candidate->with_check.first(candidate->with_check.size() - 2);
         if (!AddressesPlausible(bytes)) return;
         frame.bytes.assign(bytes.begin(), bytes.end());
-    } else if (const auto flipped =
-                   repair_.Repair(candidate->first_bit, candidate->end_bit, check, repaired_)) {
-        frame.bytes = repaired_;
-        frame.repaired_bits = *flipped;
+    } else if (repair_) {
+        if (const auto flipped =
+                repair_->Repair(candidate->first_bit, candidate->end_bit, check, repaired_)) {
+            frame.bytes = repaired_;
+            frame.repaired_bits = *flipped;
+        }
     }
     found.push_back(std::move(frame));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct BitDecoderSettings {
     double samples_per_bit = 5;
     ClockSettings clock;
     bool scrambled = true;
+    // One decoder per chain repairs: every try is a chance of a wrong frame passing the CRC.
+    bool repairs = false;
+    double doubt_share = 0.2;
 };
 
 class BitDecoder {
@@ -48,7 +52,7 @@ class BitDecoder {
     G3ruhDescrambler descrambler_;
     NrziDecoder nrzi_;
     HdlcDeframer deframer_;
-    FrameRepair repair_;
+    std::optional<FrameRepair> repair_;
     std::vector<std::uint8_t> repaired_;
 };
 

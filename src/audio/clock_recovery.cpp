@@ -20,17 +20,23 @@ std::optional<float> ClockRecovery::Push(float sample) {
     }
     const double next = phase_ + step_;
     std::optional<float> bit;
-    if (next >= 1.0) {
-        const double before = std::clamp((1.0 - phase_) / step_, 0.0, 1.0);
-        if (settings_.reading == BitReading::kIntegrate) {
+    if (settings_.reading == BitReading::kIntegrate) {
+        // A sample stands for the half sample either side of it.
+        const double end = next + 0.5 * step_;
+        if (end >= 1.0) {
+            const double before = std::clamp((1.0 - (next - 0.5 * step_)) / step_, 0.0, 1.0);
             bit = static_cast<float>(sum_ + before * sample);
             sum_ = (1.0 - before) * sample;
+            phase_ = next - 1.0;
         } else {
-            bit = static_cast<float>(previous_ + before * (sample - previous_));
+            sum_ += sample;
+            phase_ = next;
         }
+    } else if (next >= 1.0) {
+        const double before = std::clamp((1.0 - phase_) / step_, 0.0, 1.0);
+        bit = static_cast<float>(previous_ + before * (sample - previous_));
         phase_ = next - 1.0;
     } else {
-        sum_ += sample;
         phase_ = next;
     }
     previous_ = sample;

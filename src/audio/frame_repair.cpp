@@ -12,7 +12,7 @@ namespace {
 // Holds the longest frame with stuffing and the descrambler's memory before it.
 constexpr std::size_t kRingBits = 1U << 16;
 constexpr std::int64_t kMemoryBits = 18;
-constexpr int kCandidates = 8;  // least certain bits tried: 8 alone, 28 pairs
+constexpr std::size_t kCandidates = 6;  // doubtful bits tried: 6 alone, 15 pairs
 // Longer stretches are not repaired; the longest frame, stuffed, is shorter.
 constexpr std::int64_t kMaxStretchBits = (kMaxFrameBytes + 2) * 8 * 6 / 5 + 8;
 
@@ -20,8 +20,9 @@ std::size_t Slot(std::int64_t bit) { return static_cast<std::size_t>(bit) & (kRi
 
 }  // namespace
 
-FrameRepair::FrameRepair(bool scrambled)
-    : scrambled_(scrambled), channel_(kRingBits), certainty_(kRingBits) {
+FrameRepair::FrameRepair(bool scrambled, double doubt_share)
+    : scrambled_(scrambled),
+      doubt_share_(doubt_share), channel_(kRingBits), certainty_(kRingBits) {
     data_bits_.reserve(static_cast<std::size_t>(kMaxStretchBits));
 }
 
@@ -37,19 +38,20 @@ std::optional<int> FrameRepair::Repair(std::int64_t first_bit, std::int64_t end_
     if (!check || first_bit < kMemoryBits || end_bit > pushed_ || length <= 0 ||
         length > kMaxStretchBits || pushed_ - first_bit + kMemoryBits > std::int64_t{kRingBits})
         return std::nullopt;
-    // The least certain bits, most doubtful first.
+    // Only bits far less certain than the frame's average are doubtful; a frame with more of
+    // them than can be tried is too noisy to repair without risking a wrong frame.
+    double total = 0;
+    for (std::int64_t bit = first_bit; bit < end_bit; ++bit) total += certainty_[Slot(bit)];
+    const auto doubt_below = static_cast<float>(doubt_share_ * total / static_cast<double>(length));
     std::array<std::int64_t, kCandidates> doubtful{};
     std::size_t count = 0;
     for (std::int64_t bit = first_bit; bit < end_bit; ++bit) {
-        const float certainty = certainty_[Slot(bit)];
-        if (count == kCandidates && certainty >= certainty_[Slot(doubtful[count - 1])]) continue;
-        std::size_t at = count < kCandidates ? count++ : count - 1;
-        while (at > 0 && certainty_[Slot(doubtful[at - 1])] > certainty) {
-            doubtful[at] = doubtful[at - 1];
-            --at;
-        }
-        doubtful[at] = bit;
+        if (certainty_[Slot(bit)] >= doubt_below) continue;
+        if (count == kCandidates) return std::nullopt;
+        doubtful[count++] = bit;
     }
+    std::sort(doubtful.begin(), doubtful.begin() + static_cast<std::ptrdiff_t>(count),
+              [&](std::int64_t a, std::int64_t b) { return certainty_[Slot(a)] < certainty_[Slot(b)]; });
     for (std::size_t a = 0; a < count; ++a) {
         const std::array<std::int64_t, 1> flips{doubtful[a]};
         if (DecodeWith(first_bit, end_bit, flips, check, frame)) return 1;

@@ -15,7 +15,8 @@ namespace okris::audio {
 
 class FrameRepair {
   public:
-    explicit FrameRepair(bool scrambled);
+    // A bit is doubtful when its certainty is below `doubt_share` of the frame's mean.
+    FrameRepair(bool scrambled, double doubt_share);
 
     void Push(std::uint8_t channel_bit, float certainty);
 
@@ -30,6 +31,7 @@ class FrameRepair {
                     const RepairCheck& check, std::vector<std::uint8_t>& frame);
 
     bool scrambled_;
+    double doubt_share_;
     std::vector<std::uint8_t> channel_;  // ring, indexed by bit index modulo its size
     std::vector<float> certainty_;
     std::int64_t pushed_ = 0;

@@ -4,20 +4,23 @@ namespace okris::audio {
 namespace {
 
 struct BranchPlan {
-    double cutoff_bauds;              // low-pass corner in multiples of the bit rate
-    std::vector<double> loop_gains;   // one decoder each
+    double cutoff_bauds;             // low-pass corner in multiples of the bit rate
+    std::vector<double> loop_gains;  // one decoder each; the first branch's first one repairs
 };
 
 const std::vector<BranchPlan>& Plans() {
     static const std::vector<BranchPlan> plans = {
-        {0.8, {0.02, 0.05, 0.12}},
+        {2.0, {0.01, 0.04}},
+        {0.9, {0.02}},
     };
     return plans;
 }
 
-// Slow enough to leave the scrambled data's low frequencies alone, fast enough to settle
-// within the flags before a frame.
-constexpr double kDcCornerHz = 10;
+// Slow enough to leave the scrambled data's low frequencies alone (10 Hz costs about 0.5 dB),
+// fast enough to settle within the flags before a frame.
+constexpr double kDcCornerHz = 2;
+// Measured: the wrong sign of a bit at 9 dB has a certainty below a fifth of the mean.
+constexpr double kDoubtShare = 0.2;
 
 }  // namespace
 
@@ -32,6 +35,8 @@ G3ruhChain::G3ruhChain(int sample_rate, int first_decoder_id)
             settings.samples_per_bit = samples_per_bit;
             settings.clock = {gain, BitReading::kIntegrate};
             settings.scrambled = true;
+            settings.repairs = id == first_decoder_id;
+            settings.doubt_share = kDoubtShare;
             branch.decoders.emplace_back(settings, id++);
         }
         branches_.push_back(std::move(branch));
