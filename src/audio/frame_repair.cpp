@@ -1,6 +1,6 @@
 #include "audio/frame_repair.h"
 
-#include <algorithm>
+#include <utility>
 #include <array>
 
 #include "audio/frame_check.h"
@@ -50,8 +50,11 @@ std::optional<int> FrameRepair::Repair(std::int64_t first_bit, std::int64_t end_
         if (count == kCandidates) return std::nullopt;
         doubtful[count++] = bit;
     }
-    std::sort(doubtful.begin(), doubtful.begin() + static_cast<std::ptrdiff_t>(count),
-              [&](std::int64_t a, std::int64_t b) { return certainty_[Slot(a)] < certainty_[Slot(b)]; });
+    // Most doubtful first.
+    for (std::size_t k = 1; k < count; ++k) {
+        for (std::size_t at = k; at > 0 && certainty_[Slot(doubtful[at])] < certainty_[Slot(doubtful[at - 1])]; --at)
+            std::swap(doubtful[at], doubtful[at - 1]);
+    }
     for (std::size_t a = 0; a < count; ++a) {
         const std::array<std::int64_t, 1> flips{doubtful[a]};
         if (DecodeWith(first_bit, end_bit, flips, check, frame)) return 1;

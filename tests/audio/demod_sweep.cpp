@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,20 @@ using okris::audio::Modem;
 using okris::audio::ReceivedFrame;
 namespace test = okris::audio::test;
 
+// The caller's check as the program would make it: a beacon's length and its source callsign.
 bool FromQt7kva(std::span<const std::uint8_t> frame) {
-    static const std::vector<std::uint8_t> source = [] {
-        std::vector<std::uint8_t> bytes;
-        for (const char c : std::string("QT7KVA")) bytes.push_back(static_cast<std::uint8_t>(c << 1));
-        return bytes;
-    }();
-    return frame.size() == 270 && std::equal(source.begin(), source.end(), frame.begin() + 7);
+    static const std::string callsign = "QT7KVA";
+    if (frame.size() != 270) return false;
+    for (std::size_t k = 0; k < callsign.size(); ++k)
+        if (frame[7 + k] != static_cast<std::uint8_t>(callsign[k] << 1)) return false;
+    return true;
+}
+
+// Frames are told apart by a 64-bit hash of their bytes.
+std::uint64_t Fingerprint(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ULL;
+    return hash;
 }
 
 int Noise(int rate, double seconds) {
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
         const double eb_n0 = std::atof(argv[arg]);
         Demodulator demodulator(*modem, rate, FromQt7kva);
         std::vector<ReceivedFrame> frames;
-        std::set<std::vector<std::uint8_t>> sent;
+        std::set<std::uint64_t> sent;
         int decoded = 0;
         int wrong = 0;
         for (int k = 0; k < count; ++k) {
@@ -73,7 +81,7 @@ int main(int argc, char** argv) {
             options.flags_before = sent_modem == Modem::kAfsk1200 ? 32 : 64;
             test::TestSignal signal(sent_modem, options);
             const auto frame = test::BeaconFrame(270, static_cast<std::uint32_t>(k + 1));
-            sent.insert(frame);
+            sent.insert(Fingerprint(frame));
             signal.AppendSilence(0.02);
             signal.AppendFrame(frame);
             signal.AppendSilence(0.02);
@@ -81,7 +89,7 @@ int main(int argc, char** argv) {
             frames.clear();
             demodulator.Push(signal.Samples(), frames);
             for (const ReceivedFrame& received : frames) {
-                if (sent.contains(received.bytes)) ++decoded;
+                if (sent.contains(Fingerprint(received.bytes))) ++decoded;
                 else ++wrong;
             }
         }

@@ -58,8 +58,11 @@ std::vector<DeframerCase> Cases() {
         cases.push_back({"abort", bits, {after}, 0});
     }
     {
+        // A 1 received as 0 cannot make a flag.
         Bits bits = FrameWithFlags(beacon);
-        bits[16 + 200] ^= 1;
+        std::size_t at = 16 + 200;
+        while (bits[at] == 0) ++at;
+        bits[at] = 0;
         cases.push_back({"bad_crc", bits, {}, 1});
     }
     const Bytes shortest = test::BeaconFrame(kMinFrameBytes, 5);
