@@ -3,53 +3,40 @@
 namespace okris::audio {
 namespace {
 
-struct BranchPlan {
-    AfskSettings discriminator;
-    std::vector<double> loop_gains;  // one decoder each; the first branch's first one repairs
-};
-
-const std::vector<BranchPlan>& Plans() {
-    static const std::vector<BranchPlan> plans = {
-        {{1.0, false}, {0.03, 0.1}},
-        {{1.0, true}, {0.03, 0.1}},
-    };
-    return plans;
-}
-
+// Level tones, the space tone 6 dB or 3 dB weaker (1.5 and 1.25 measured best for those: the
+// other tone's leakage through the window caps the useful weight), the space tone stronger.
+constexpr float kSpaceWeights[] = {1.0F, 1.5F, 1.25F, 0.7F};
+constexpr double kLoopGain = 0.05;
 constexpr double kDcCornerHz = 50;  // far below the tones
-// Measured at 11 and 12 dB: the tone levels' errors are less often near zero than G3RUH's.
-constexpr double kDoubtShare = 0.15;
+// Measured at 12 dB: the tone levels' wrong bits lie below 0.3 of the mean certainty.
+constexpr double kDoubtShare = 0.3;
 
 }  // namespace
 
 AfskChain::AfskChain(int sample_rate, int first_decoder_id)
-    : dc_(sample_rate, kDcCornerHz), centred_(kMaxBlock), levels_(kMaxBlock) {
-    const double samples_per_bit = static_cast<double>(sample_rate) / AfskDiscriminator::kBaud;
+    : dc_(sample_rate, kDcCornerHz),
+      discriminator_(sample_rate),
+      tones_(kMaxBlock),
+      levels_(kMaxBlock) {
+    BitDecoderSettings settings;
+    settings.samples_per_bit = static_cast<double>(sample_rate) / AfskDiscriminator::kBaud;
+    settings.clock = {kLoopGain, BitReading::kMidpoint};
+    settings.scrambled = false;
+    // Each weighting hears frames the others miss, so each may repair.
+    settings.repairs = true;
+    settings.doubt_share = kDoubtShare;
     int id = first_decoder_id;
-    for (const BranchPlan& plan : Plans()) {
-        Branch branch{AfskDiscriminator(sample_rate, plan.discriminator), {}};
-        for (const double gain : plan.loop_gains) {
-            BitDecoderSettings settings;
-            settings.samples_per_bit = samples_per_bit;
-            settings.clock = {gain, BitReading::kMidpoint};
-            settings.scrambled = false;
-            settings.repairs = id == first_decoder_id;
-            settings.doubt_share = kDoubtShare;
-            branch.decoders.emplace_back(settings, id++);
-        }
-        branches_.push_back(std::move(branch));
-    }
+    for (const float weight : kSpaceWeights) branches_.push_back({weight, BitDecoder(settings, id++)});
 }
 
 void AfskChain::Push(std::span<const float> samples, std::int64_t first_sample,
                      const RepairCheck& check, std::vector<FoundFrame>& found) {
     const std::size_t count = samples.size();
-    for (std::size_t k = 0; k < count; ++k) centred_[k] = dc_.Push(samples[k]);
+    for (std::size_t k = 0; k < count; ++k) tones_[k] = discriminator_.Push(dc_.Push(samples[k]));
     for (Branch& branch : branches_) {
         for (std::size_t k = 0; k < count; ++k)
-            levels_[k] = branch.discriminator.Push(centred_[k]);
-        const auto levels = std::span<const float>(levels_).first(count);
-        for (BitDecoder& decoder : branch.decoders) decoder.Push(levels, first_sample, check, found);
+            levels_[k] = tones_[k].mark - branch.space_weight * tones_[k].space;
+        branch.decoder.Push(std::span<const float>(levels_).first(count), first_sample, check, found);
     }
 }
 

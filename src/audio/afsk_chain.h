@@ -1,5 +1,5 @@
-// The 1200 baud Bell 202 AFSK receiver: DC removal, tone discriminators and decoders per
-// discriminator.
+// The 1200 baud Bell 202 AFSK receiver: DC removal, the tone discriminator, and a decoder for each
+// weighting of the space tone against the mark tone (level tones, and either one weaker).
 #pragma once
 
 #include <cstdint>
@@ -24,13 +24,14 @@ class AfskChain {
 
   private:
     struct Branch {
-        AfskDiscriminator discriminator;
-        std::vector<BitDecoder> decoders;
+        float space_weight;
+        BitDecoder decoder;
     };
 
     DcRemover dc_;
+    AfskDiscriminator discriminator_;
     std::vector<Branch> branches_;
-    std::vector<float> centred_;
+    std::vector<ToneMagnitudes> tones_;
     std::vector<float> levels_;
 };
 

@@ -13,11 +13,9 @@ std::complex<double> Rotation(double hz, int sample_rate) {
 
 }  // namespace
 
-AfskDiscriminator::AfskDiscriminator(int sample_rate, AfskSettings settings)
-    : settings_(settings),
-      peak_decay_(static_cast<float>(std::exp(-1.0 / (16.0 * sample_rate / kBaud)))) {
-    const auto length = static_cast<std::size_t>(
-        std::max(2L, std::lround(settings.window_bits * sample_rate / kBaud)));
+AfskDiscriminator::AfskDiscriminator(int sample_rate) {
+    const auto length =
+        static_cast<std::size_t>(std::max(2L, std::lround(static_cast<double>(sample_rate) / kBaud)));
     mark_.step = Rotation(kMarkHz, sample_rate);
     space_.step = Rotation(kSpaceHz, sample_rate);
     mark_.window.assign(length, {});
@@ -33,19 +31,15 @@ float AfskDiscriminator::Tone::Push(float sample, std::size_t slot) {
     return static_cast<float>(std::abs(sum));
 }
 
-float AfskDiscriminator::Push(float sample) {
-    const float mark = mark_.Push(sample, slot_);
-    const float space = space_.Push(sample, slot_);
+ToneMagnitudes AfskDiscriminator::Push(float sample) {
+    ToneMagnitudes tones{mark_.Push(sample, slot_), space_.Push(sample, slot_)};
     if (++slot_ == mark_.window.size()) slot_ = 0;
     if (++since_renormalise_ == 4096) {  // the oscillators' rounding would otherwise pile up
         since_renormalise_ = 0;
         mark_.oscillator /= std::abs(mark_.oscillator);
         space_.oscillator /= std::abs(space_.oscillator);
     }
-    if (!settings_.normalise) return mark - space;
-    mark_.peak = std::max(mark, mark_.peak * peak_decay_);
-    space_.peak = std::max(space, space_.peak * peak_decay_);
-    return mark / mark_.peak - space / space_.peak;
+    return tones;
 }
 
 }  // namespace okris::audio

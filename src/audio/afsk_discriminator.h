@@ -1,7 +1,6 @@
-// Bell 202 tones to a level: correlates the samples with both tones (1200 Hz mark, 2200 Hz space)
-// over a sliding window of about a bit and gives mark minus space energy, positive for mark. With
-// `normalise`, each tone's magnitude is divided by its own slowly decaying peak, so a radio's
-// de-emphasis (one tone several dB weaker) does not push every decision one way.
+// Bell 202 tones to their strengths: correlates the samples with both tones (1200 Hz mark,
+// 2200 Hz space) over a sliding window of a bit. The chain weighs one against the other: a radio
+// without matching de-emphasis delivers one tone several dB weaker than the other.
 #pragma once
 
 #include <complex>
@@ -10,9 +9,9 @@
 
 namespace okris::audio {
 
-struct AfskSettings {
-    double window_bits = 1.0;
-    bool normalise = false;
+struct ToneMagnitudes {
+    float mark = 0;
+    float space = 0;
 };
 
 class AfskDiscriminator {
@@ -21,9 +20,9 @@ class AfskDiscriminator {
     static constexpr double kSpaceHz = 2200;
     static constexpr int kBaud = 1200;
 
-    AfskDiscriminator(int sample_rate, AfskSettings settings);
+    explicit AfskDiscriminator(int sample_rate);
 
-    float Push(float sample);
+    ToneMagnitudes Push(float sample);
 
   private:
     struct Tone {
@@ -31,16 +30,13 @@ class AfskDiscriminator {
         std::complex<double> oscillator{1, 0};
         std::vector<std::complex<float>> window;
         std::complex<double> sum;
-        float peak = 1e-6F;
         float Push(float sample, std::size_t slot);
     };
 
-    AfskSettings settings_;
     Tone mark_;
     Tone space_;
     std::size_t slot_ = 0;
     unsigned since_renormalise_ = 0;
-    float peak_decay_;
 };
 
 }  // namespace okris::audio

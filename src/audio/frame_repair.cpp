@@ -1,6 +1,7 @@
 #include "audio/frame_repair.h"
 
 #include <utility>
+#include <algorithm>
 #include <array>
 
 #include "audio/frame_check.h"
@@ -12,7 +13,13 @@ namespace {
 // Holds the longest frame with stuffing and the descrambler's memory before it.
 constexpr std::size_t kRingBits = 1U << 16;
 constexpr std::int64_t kMemoryBits = 18;
-constexpr std::size_t kCandidates = 6;  // doubtful bits tried: 6 alone, 15 pairs
+// Every try is a 1 in 65,536 chance of a wrong frame passing the CRC: the 12 most doubtful bits
+// alone and pairs among the 6 most doubtful, 27 tries at most. Measured to give most of what 16
+// alone and all their pairs (136 tries) give at 9 and 10 dB.
+constexpr std::size_t kCandidates = 12;
+constexpr std::size_t kPaired = 6;
+// More doubtful bits than this: too many errors to hope for, no tries.
+constexpr std::size_t kMaxDoubtful = 40;
 // Longer stretches are not repaired; the longest frame, stuffed, is shorter.
 constexpr std::int64_t kMaxStretchBits = (kMaxFrameBytes + 2) * 8 * 6 / 5 + 8;
 
@@ -43,24 +50,29 @@ std::optional<int> FrameRepair::Repair(std::int64_t first_bit, std::int64_t end_
     double total = 0;
     for (std::int64_t bit = first_bit; bit < end_bit; ++bit) total += certainty_[Slot(bit)];
     const auto doubt_below = static_cast<float>(doubt_share_ * total / static_cast<double>(length));
+    // The most doubtful kCandidates bits, most doubtful first.
     std::array<std::int64_t, kCandidates> doubtful{};
     std::size_t count = 0;
+    std::size_t doubtful_bits = 0;
     for (std::int64_t bit = first_bit; bit < end_bit; ++bit) {
-        if (certainty_[Slot(bit)] >= doubt_below) continue;
-        if (count == kCandidates) return std::nullopt;
-        doubtful[count++] = bit;
-    }
-    // Most doubtful first.
-    for (std::size_t k = 1; k < count; ++k) {
-        for (std::size_t at = k; at > 0 && certainty_[Slot(doubtful[at])] < certainty_[Slot(doubtful[at - 1])]; --at)
-            std::swap(doubtful[at], doubtful[at - 1]);
+        const float certainty = certainty_[Slot(bit)];
+        if (certainty >= doubt_below) continue;
+        if (++doubtful_bits > kMaxDoubtful) return std::nullopt;
+        if (count == kCandidates && certainty >= certainty_[Slot(doubtful[count - 1])]) continue;
+        std::size_t at = count < kCandidates ? count++ : count - 1;
+        while (at > 0 && certainty_[Slot(doubtful[at - 1])] > certainty) {
+            doubtful[at] = doubtful[at - 1];
+            --at;
+        }
+        doubtful[at] = bit;
     }
     for (std::size_t a = 0; a < count; ++a) {
         const std::array<std::int64_t, 1> flips{doubtful[a]};
         if (DecodeWith(first_bit, end_bit, flips, check, frame)) return 1;
     }
-    for (std::size_t a = 0; a < count; ++a) {
-        for (std::size_t b = a + 1; b < count; ++b) {
+    const std::size_t paired = std::min(count, kPaired);
+    for (std::size_t a = 0; a < paired; ++a) {
+        for (std::size_t b = a + 1; b < paired; ++b) {
             const std::array<std::int64_t, 2> flips{doubtful[a], doubtful[b]};
             if (DecodeWith(first_bit, end_bit, flips, check, frame)) return 2;
         }

@@ -1,13 +1,15 @@
-// The 9600 baud G3RUH receiver: DC removal, low-pass filters and a set of decoders per filter.
+// The 9600 baud G3RUH receiver: DC removal, filters and a set of decoders per filter.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "audio/bit_decoder.h"
 #include "audio/dc_remover.h"
 #include "audio/low_pass_filter.h"
+#include "audio/pulse_filter.h"
 
 namespace okris::audio {
 
@@ -25,7 +27,8 @@ class G3ruhChain {
 
   private:
     struct Branch {
-        LowPassFilter filter;
+        std::optional<PulseFilter> pulse;
+        std::optional<LowPassFilter> low_pass;
         std::vector<BitDecoder> decoders;
     };
 

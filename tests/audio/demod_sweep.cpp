@@ -1,8 +1,10 @@
 // Decode counts against Eb/N0, for tuning the demodulator (not a test):
 //   okris_demod_sweep <9600|1200|auto> <sample rate> <frames> <space gain dB> <Eb/N0 dB>...
-// Each frame (270 bytes, its own payload) is sent alone with its preamble and 20 ms of quiet
-// either side, noise at the given Eb/N0 over all of it, into one demodulator that lives across
-// the frames. Prints frames sent, decoded intact, repaired, frames that were never sent.
+// Each frame (270 bytes, its own payload) is sent alone with 0.1 s of flags before it and 50 ms
+// of quiet either side, 9600 with raised-cosine pulses (rolloff 0.5); noise at the given Eb/N0
+// over all of it (Eb: the audio's energy per information bit, as the sweep against Dire Wolf
+// has it), into one demodulator that lives across the frames. Prints frames sent, decoded
+// intact, repaired, frames that were never sent. SWEEP_RECT=1: a level per bit instead of pulses.
 // `okris_demod_sweep noise <sample rate> <seconds>` feeds noise alone to the auto demodulator.
 #include <cstdio>
 #include <cstdlib>
@@ -78,14 +80,15 @@ int main(int argc, char** argv) {
             test::SignalOptions options;
             options.sample_rate = rate;
             options.space_gain_db = space_db;
-            options.flags_before = sent_modem == Modem::kAfsk1200 ? 32 : 64;
+            options.flags_before = sent_modem == Modem::kAfsk1200 ? 15 : 120;
+            options.rolloff = std::getenv("SWEEP_RECT") ? 0.0 : 0.5;
             test::TestSignal signal(sent_modem, options);
             const auto frame = test::BeaconFrame(270, static_cast<std::uint32_t>(k + 1));
             sent.insert(Fingerprint(frame));
-            signal.AppendSilence(0.02);
+            signal.AppendSilence(0.05);
             signal.AppendFrame(frame);
-            signal.AppendSilence(0.02);
-            signal.AddNoise(eb_n0, static_cast<std::uint32_t>(1000 * arg + k));
+            signal.AppendSilence(0.05);
+            signal.AddNoisePerInformationBit(eb_n0, static_cast<std::uint32_t>(1000 * arg + k));
             frames.clear();
             demodulator.Push(signal.Samples(), frames);
             for (const ReceivedFrame& received : frames) {

@@ -37,9 +37,10 @@ struct RepairCase {
     std::string name;
     bool scrambled;
     std::vector<std::size_t> wrong;    // channel bits received wrong, each with low certainty
-    std::vector<std::size_t> unsure;   // right but as doubtful as the wrong ones
+    std::size_t unsure;                // bits right but nearly as doubtful, spread over the frame
     bool check_says;
     std::optional<int> expected;       // bits flipped, or no frame
+    int checks;                        // frames whose CRC held after flipping, shown to the check
 };
 
 class FrameRepairTest : public testing::TestWithParam<RepairCase> {};
@@ -53,7 +54,7 @@ TEST_P(FrameRepairTest, RepairsWhatItShould) {
         channel[bit] ^= 1;
         certainty[bit] = 0.05F;
     }
-    for (const std::size_t bit : c.unsure) certainty[bit] = 0.08F;
+    for (std::size_t k = 0; k < c.unsure; ++k) certainty[100 + 13 * k] = 0.08F;
     FrameRepair repair(c.scrambled, 0.2);
     for (std::size_t k = 0; k < channel.size(); ++k) repair.Push(channel[k], certainty[k]);
 
@@ -71,22 +72,20 @@ TEST_P(FrameRepairTest, RepairsWhatItShould) {
     if (c.expected) {
         EXPECT_EQ(repaired, frame);
     }
-    // The check is asked only about frames whose CRC holds, and then only once.
-    EXPECT_EQ(checked, c.wrong.size() <= 2 && c.wrong.size() + c.unsure.size() <= 6 ? 1 : 0);
+    EXPECT_EQ(checked, c.checks);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameRepairTest,
-    testing::Values(RepairCase{"scrambled_one", true, {300}, {}, true, 1},
-                    RepairCase{"scrambled_two", true, {300, 511}, {}, true, 2},
-                    RepairCase{"scrambled_two_among_doubts", true, {300, 511}, {200, 400, 600}, true, 2},
-                    RepairCase{"scrambled_three", true, {300, 511, 700}, {}, true, std::nullopt},
-                    RepairCase{"scrambled_check_refuses", true, {300}, {}, false, std::nullopt},
-                    RepairCase{"too_many_doubts", true, {300}, {100, 200, 400, 500, 600, 700}, true,
-                               std::nullopt},
-                    RepairCase{"plain_one", false, {250}, {}, true, 1},
-                    RepairCase{"plain_two", false, {250, 640}, {90}, true, 2},
-                    RepairCase{"plain_check_refuses", false, {250, 640}, {}, false, std::nullopt}),
+    testing::Values(RepairCase{"scrambled_one", true, {300}, 0, true, 1, 1},
+                    RepairCase{"scrambled_two", true, {300, 511}, 0, true, 2, 1},
+                    RepairCase{"scrambled_two_among_doubts", true, {300, 511}, 30, true, 2, 1},
+                    RepairCase{"scrambled_three", true, {300, 511, 700}, 0, true, std::nullopt, 0},
+                    RepairCase{"scrambled_check_refuses", true, {300}, 0, false, std::nullopt, 1},
+                    RepairCase{"too_many_doubts", true, {300}, 40, true, std::nullopt, 0},
+                    RepairCase{"plain_one", false, {250}, 0, true, 1, 1},
+                    RepairCase{"plain_two", false, {250, 640}, 5, true, 2, 1},
+                    RepairCase{"plain_check_refuses", false, {250, 640}, 0, false, std::nullopt, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameRepairTest, NoCheckNoRepair) {

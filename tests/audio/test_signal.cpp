@@ -1,5 +1,6 @@
 #include "test_signal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +65,7 @@ double TestSignal::SamplesPerBit() const {
 }
 
 void TestSignal::AppendFrame(std::span<const std::uint8_t> frame) {
+    information_bits_ += 8 * static_cast<std::int64_t>(frame.size());
     for (const std::uint8_t bit : FrameBits(frame, options_.flags_before, options_.flags_after)) {
         if (bit == 0) nrzi_ ^= 1;  // a 0 changes the level
         std::uint8_t level = nrzi_;
@@ -79,7 +81,35 @@ void TestSignal::AppendChannelBits(std::span<const std::uint8_t> bits) {
     for (const std::uint8_t bit : bits) AppendLevel(bit);
 }
 
+// Raised-cosine pulse `x` bits from its centre.
+double RaisedCosine(double x, double rolloff) {
+    const double pi = std::numbers::pi;
+    const double sinc = x == 0 ? 1.0 : std::sin(pi * x) / (pi * x);
+    const double edge = 2 * rolloff * x;
+    if (std::abs(std::abs(edge) - 1) < 1e-9) return pi / 4 * sinc;
+    return sinc * std::cos(pi * rolloff * x) / (1 - edge * edge);
+}
+
+void TestSignal::AppendPulse(std::uint8_t level) {
+    constexpr int kReachBits = 6;
+    const double bit = SamplesPerBit() / (1.0 + options_.clock_ppm * 1e-6);
+    // After quiet the pulses start anew, the first one's leading tail after the quiet.
+    if (pulse_centre_ < 0) pulse_centre_ = static_cast<double>(samples_.size()) + kReachBits * bit;
+    const double sign = (options_.inverted ? -1.0 : 1.0) * (level ? 1.0 : -1.0);
+    const auto last = static_cast<std::size_t>(pulse_centre_ + kReachBits * bit) + 1;
+    if (samples_.size() < last) samples_.resize(last, static_cast<float>(options_.dc_offset));
+    for (auto n = static_cast<std::size_t>(std::max(0.0, pulse_centre_ - kReachBits * bit)); n < last; ++n) {
+        const double x = (static_cast<double>(n) - pulse_centre_) / bit;
+        samples_[n] += static_cast<float>(sign * options_.amplitude * RaisedCosine(x, options_.rolloff));
+    }
+    pulse_centre_ += bit;
+}
+
 void TestSignal::AppendLevel(std::uint8_t level) {
+    if (modem_ != Modem::kAfsk1200 && options_.rolloff > 0) {
+        AppendPulse(level);
+        return;
+    }
     owed_ += SamplesPerBit() / (1.0 + options_.clock_ppm * 1e-6);
     const auto count = static_cast<std::size_t>(owed_);
     owed_ -= static_cast<double>(count);
@@ -99,6 +129,7 @@ void TestSignal::AppendLevel(std::uint8_t level) {
 }
 
 void TestSignal::AppendSilence(double seconds) {
+    pulse_centre_ = -1;
     samples_.resize(samples_.size() +
                         static_cast<std::size_t>(std::lround(seconds * options_.sample_rate)),
                     static_cast<float>(options_.dc_offset));
@@ -110,6 +141,17 @@ void TestSignal::AddNoise(double eb_n0_db, std::uint32_t seed) {
     // Eb = P * samples per bit / fs and N0 = 2 sigma^2 / fs, P = a^2 (levels) or a^2 / 2 (tones).
     const double power = modem_ == Modem::kAfsk1200 ? a * a / 2 : a * a;
     const double sigma = std::sqrt(power * SamplesPerBit() / (2 * eb_n0));
+    AddGaussian(sigma, seed);
+}
+
+void TestSignal::AddNoisePerInformationBit(double eb_n0_db, std::uint32_t seed) {
+    double energy = 0;
+    for (const float sample : samples_) energy += static_cast<double>(sample) * sample;
+    const double eb_n0 = std::pow(10.0, eb_n0_db / 10);
+    AddGaussian(std::sqrt(energy / (2 * static_cast<double>(information_bits_) * eb_n0)), seed);
+}
+
+void TestSignal::AddGaussian(double sigma, std::uint32_t seed) {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, sigma);
     for (float& sample : samples_) sample = static_cast<float>(sample + noise(random));

@@ -22,6 +22,7 @@ struct SignalOptions {
     double space_gain_db = 0;   // AFSK: the 2200 Hz tone's level against the 1200 Hz one
     int flags_before = 64;
     int flags_after = 4;
+    double rolloff = 0;  // G3RUH: raised-cosine pulses with this rolloff; 0: a level per bit
 };
 
 // The bits of one frame in sending order: flags, the frame and its CRC with stuffing, flags.
@@ -42,12 +43,18 @@ class TestSignal {
     // White Gaussian noise over everything so far; Eb is the energy of one channel bit (the
     // mark tone's for AFSK), N0 the noise's one-sided density at the sample rate.
     void AddNoise(double eb_n0_db, std::uint32_t seed);
+    // The same with Eb the energy of all the audio so far shared among its information bits (8 a
+    // frame byte: flags, checks and stuffing are overhead Eb pays for), as the sweep against
+    // Dire Wolf defines it.
+    void AddNoisePerInformationBit(double eb_n0_db, std::uint32_t seed);
 
     double SamplesPerBit() const;
     const std::vector<float>& Samples() const { return samples_; }
 
   private:
     void AppendLevel(std::uint8_t level);
+    void AppendPulse(std::uint8_t level);
+    void AddGaussian(double sigma, std::uint32_t seed);
 
     Modem modem_;
     SignalOptions options_;
@@ -56,6 +63,8 @@ class TestSignal {
     std::uint8_t nrzi_ = 0;
     std::uint32_t scrambler_ = 0;
     double tone_phase_ = 0;
+    double pulse_centre_ = -1;  // raised cosine: where the next bit's pulse peaks, in samples
+    std::int64_t information_bits_ = 0;
 };
 
 }  // namespace okris::audio::test
