@@ -26,7 +26,8 @@ AfskChain::AfskChain(int sample_rate, int first_decoder_id)
     settings.repairs = true;
     settings.doubt_share = kDoubtShare;
     int id = first_decoder_id;
-    for (const float weight : kSpaceWeights) branches_.push_back({weight, BitDecoder(settings, id++)});
+    for (const float weight : kSpaceWeights)
+        branches_.push_back({weight, BitDecoder(settings, id++)});
 }
 
 void AfskChain::Push(std::span<const float> samples, std::int64_t first_sample,
@@ -36,7 +37,8 @@ void AfskChain::Push(std::span<const float> samples, std::int64_t first_sample,
     for (Branch& branch : branches_) {
         for (std::size_t k = 0; k < count; ++k)
             levels_[k] = tones_[k].mark - branch.space_weight * tones_[k].space;
-        branch.decoder.Push(std::span<const float>(levels_).first(count), first_sample, check, found);
+        branch.decoder.Push(std::span<const float>(levels_).first(count), first_sample, check,
+                            found);
     }
 }
 

@@ -14,8 +14,8 @@ std::complex<double> Rotation(double hz, int sample_rate) {
 }  // namespace
 
 AfskDiscriminator::AfskDiscriminator(int sample_rate) {
-    const auto length =
-        static_cast<std::size_t>(std::max(2L, std::lround(static_cast<double>(sample_rate) / kBaud)));
+    const auto length = static_cast<std::size_t>(
+        std::max(2L, std::lround(static_cast<double>(sample_rate) / kBaud)));
     mark_.step = Rotation(kMarkHz, sample_rate);
     space_.step = Rotation(kSpaceHz, sample_rate);
     mark_.window.assign(length, {});

@@ -7,9 +7,7 @@
 namespace okris::audio {
 
 BitDecoder::BitDecoder(BitDecoderSettings settings, int id)
-    : scrambled_(settings.scrambled),
-      id_(id),
-      clock_(settings.samples_per_bit, settings.clock) {
+    : scrambled_(settings.scrambled), id_(id), clock_(settings.samples_per_bit, settings.clock) {
     if (settings.repairs) repair_.emplace(settings.scrambled, settings.doubt_share);
 }
 

@@ -58,7 +58,9 @@ Demodulator::Demodulator(Modem modem, int sample_rate, RepairCheck repair_check)
 
 Demodulator::~Demodulator() = default;
 
-const DemodulatorCounts& Demodulator::Counts() const { return counts_; }
+const DemodulatorCounts& Demodulator::Counts() const {
+    return counts_;
+}
 
 void Demodulator::Push(std::span<const float> samples, std::vector<ReceivedFrame>& frames) {
     Chains& chains = *chains_;
@@ -73,7 +75,8 @@ void Demodulator::Push(std::span<const float> samples, std::vector<ReceivedFrame
         chains.next_sample += static_cast<std::int64_t>(block.size());
         counts_.samples = chains.next_sample;
         std::ranges::stable_sort(chains.found, [](const FoundFrame& a, const FoundFrame& b) {
-            return a.end_sample != b.end_sample ? a.end_sample < b.end_sample : a.decoder < b.decoder;
+            return a.end_sample != b.end_sample ? a.end_sample < b.end_sample
+                                                : a.decoder < b.decoder;
         });
         for (FoundFrame& found : chains.found) {
             const Modem modem =
@@ -82,7 +85,8 @@ void Demodulator::Push(std::span<const float> samples, std::vector<ReceivedFrame
             auto& last = modem == Modem::kAfsk1200 ? chains.last_1200 : chains.last_9600;
             if (found.bytes.empty()) {
                 const bool known = std::ranges::any_of(chains.failures, [&](const auto& failure) {
-                    return failure.modem == modem && found.end_sample - failure.end_sample <= window;
+                    return failure.modem == modem &&
+                           found.end_sample - failure.end_sample <= window;
                 });
                 if (!known && (last.end_sample < 0 || found.end_sample - last.end_sample > window))
                     chains.failures.push_back({found.end_sample, modem});

@@ -7,8 +7,7 @@ namespace okris::audio {
 bool FrameDeduplicator::FirstSighting(std::span<const std::uint8_t> bytes, std::int64_t end_sample,
                                       std::int64_t window) {
     for (const Seen& seen : recent_) {
-        if (end_sample - seen.end_sample <= window &&
-            std::ranges::equal(seen.bytes, bytes))
+        if (end_sample - seen.end_sample <= window && std::ranges::equal(seen.bytes, bytes))
             return false;
     }
     if (recent_.size() < kRemembered) {

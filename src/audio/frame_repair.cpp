@@ -1,8 +1,8 @@
 #include "audio/frame_repair.h"
 
-#include <utility>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "audio/frame_check.h"
 #include "audio/hdlc_deframer.h"
@@ -23,13 +23,14 @@ constexpr std::size_t kMaxDoubtful = 40;
 // Longer stretches are not repaired; the longest frame, stuffed, is shorter.
 constexpr std::int64_t kMaxStretchBits = (kMaxFrameBytes + 2) * 8 * 6 / 5 + 8;
 
-std::size_t Slot(std::int64_t bit) { return static_cast<std::size_t>(bit) & (kRingBits - 1); }
+std::size_t Slot(std::int64_t bit) {
+    return static_cast<std::size_t>(bit) & (kRingBits - 1);
+}
 
 }  // namespace
 
 FrameRepair::FrameRepair(bool scrambled, double doubt_share)
-    : scrambled_(scrambled),
-      doubt_share_(doubt_share), channel_(kRingBits), certainty_(kRingBits) {
+    : scrambled_(scrambled), doubt_share_(doubt_share), channel_(kRingBits), certainty_(kRingBits) {
     data_bits_.reserve(static_cast<std::size_t>(kMaxStretchBits));
 }
 
@@ -85,7 +86,8 @@ bool FrameRepair::DecodeWith(std::int64_t first_bit, std::int64_t end_bit,
                              std::vector<std::uint8_t>& frame) {
     const auto channel = [&](std::int64_t bit) {
         auto value = channel_[Slot(bit)];
-        for (const std::int64_t flipped : flips) value = static_cast<std::uint8_t>(value ^ (flipped == bit));
+        for (const std::int64_t flipped : flips)
+            value = static_cast<std::uint8_t>(value ^ (flipped == bit));
         return value;
     };
     const auto level = [&](std::int64_t bit) {

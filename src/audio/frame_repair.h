@@ -23,12 +23,13 @@ class FrameRepair {
     // The frame (without its check sequence) from channel bits [first_bit, end_bit) after flipping
     // the fewest of its least certain bits that make the CRC hold and `check` accept it; the
     // number of bits flipped, or nothing.
-    std::optional<int> Repair(std::int64_t first_bit, std::int64_t end_bit, const RepairCheck& check,
-                              std::vector<std::uint8_t>& frame);
+    std::optional<int> Repair(std::int64_t first_bit, std::int64_t end_bit,
+                              const RepairCheck& check, std::vector<std::uint8_t>& frame);
 
   private:
-    bool DecodeWith(std::int64_t first_bit, std::int64_t end_bit, std::span<const std::int64_t> flips,
-                    const RepairCheck& check, std::vector<std::uint8_t>& frame);
+    bool DecodeWith(std::int64_t first_bit, std::int64_t end_bit,
+                    std::span<const std::int64_t> flips, const RepairCheck& check,
+                    std::vector<std::uint8_t>& frame);
 
     bool scrambled_;
     double doubt_share_;

@@ -42,7 +42,8 @@ G3ruhChain::G3ruhChain(int sample_rate, int first_decoder_id)
         for (const double gain : plan.loop_gains) {
             BitDecoderSettings settings;
             settings.samples_per_bit = samples_per_bit;
-            settings.clock = {gain, plan.matched_to_pulses ? BitReading::kMidpoint : BitReading::kIntegrate};
+            settings.clock = {
+                gain, plan.matched_to_pulses ? BitReading::kMidpoint : BitReading::kIntegrate};
             settings.scrambled = true;
             settings.repairs = id == first_decoder_id;
             settings.doubt_share = kDoubtShare;
@@ -58,10 +59,11 @@ void G3ruhChain::Push(std::span<const float> samples, std::int64_t first_sample,
     for (std::size_t k = 0; k < count; ++k) centred_[k] = dc_.Push(samples[k]);
     for (Branch& branch : branches_) {
         for (std::size_t k = 0; k < count; ++k)
-            filtered_[k] = branch.pulse ? branch.pulse->Push(centred_[k])
-                                        : branch.low_pass->Push(centred_[k]);
+            filtered_[k] =
+                branch.pulse ? branch.pulse->Push(centred_[k]) : branch.low_pass->Push(centred_[k]);
         const auto levels = std::span<const float>(filtered_).first(count);
-        for (BitDecoder& decoder : branch.decoders) decoder.Push(levels, first_sample, check, found);
+        for (BitDecoder& decoder : branch.decoders)
+            decoder.Push(levels, first_sample, check, found);
     }
 }
 

@@ -9,7 +9,8 @@ namespace okris::audio {
 class G3ruhDescrambler {
   public:
     std::uint8_t Push(std::uint8_t channel_bit) {
-        const auto out = static_cast<std::uint8_t>((channel_bit ^ (history_ >> 11) ^ (history_ >> 16)) & 1U);
+        const auto out =
+            static_cast<std::uint8_t>((channel_bit ^ (history_ >> 11) ^ (history_ >> 16)) & 1U);
         history_ = ((history_ << 1) | channel_bit) & 0x1FFFFU;
         return out;
     }

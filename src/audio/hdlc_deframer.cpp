@@ -12,7 +12,9 @@ constexpr std::size_t kMinCandidateBits = (kMinFrameBytes + 2) * 8 - 8;
 
 }  // namespace
 
-HdlcDeframer::HdlcDeframer() { bytes_.reserve(kMaxDataBits / 8 + 1); }
+HdlcDeframer::HdlcDeframer() {
+    bytes_.reserve(kMaxDataBits / 8 + 1);
+}
 
 void HdlcDeframer::Open() {
     open_ = true;
@@ -36,8 +38,10 @@ std::optional<HdlcCandidate> HdlcDeframer::PushBit(std::uint8_t bit) {
     std::optional<HdlcCandidate> candidate;
     if (bit) {
         ++ones_;
-        if (ones_ >= 7) open_ = false;
-        else if (open_) Append(1);
+        if (ones_ >= 7)
+            open_ = false;
+        else if (open_)
+            Append(1);
         return candidate;
     }
     const int ones = ones_;

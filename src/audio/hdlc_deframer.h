@@ -28,9 +28,9 @@ class HdlcDeframer {
     void Append(std::uint8_t bit);
 
     std::vector<std::uint8_t> bytes_;
-    std::int64_t index_ = 0;       // bits pushed so far
-    std::int64_t first_bit_ = 0;   // of the open frame
-    std::size_t data_bits_ = 0;    // after unstuffing, including any flag bits seen so far
+    std::int64_t index_ = 0;      // bits pushed so far
+    std::int64_t first_bit_ = 0;  // of the open frame
+    std::size_t data_bits_ = 0;   // after unstuffing, including any flag bits seen so far
     int ones_ = 0;
     bool open_ = false;
 };

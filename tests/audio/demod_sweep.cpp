@@ -58,9 +58,12 @@ int Noise(int rate, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::string(argv[1]) == "noise") return Noise(std::atoi(argv[2]), std::atof(argv[3]));
+    if (argc >= 4 && std::string(argv[1]) == "noise")
+        return Noise(std::atoi(argv[2]), std::atof(argv[3]));
     if (argc < 6) {
-        std::fprintf(stderr, "usage: okris_demod_sweep <9600|1200|auto> <rate> <frames> <space dB> <EbN0>...\n");
+        std::fprintf(
+            stderr,
+            "usage: okris_demod_sweep <9600|1200|auto> <rate> <frames> <space dB> <EbN0>...\n");
         return 2;
     }
     const auto modem = okris::audio::ParseModem(argv[1]);
@@ -92,13 +95,16 @@ int main(int argc, char** argv) {
             frames.clear();
             demodulator.Push(signal.Samples(), frames);
             for (const ReceivedFrame& received : frames) {
-                if (sent.contains(Fingerprint(received.bytes))) ++decoded;
-                else ++wrong;
+                if (sent.contains(Fingerprint(received.bytes)))
+                    ++decoded;
+                else
+                    ++wrong;
             }
         }
-        std::printf("%s %d Hz space %+.0f dB Eb/N0 %.1f dB: sent %d decoded %d repaired %lld wrong %d\n",
-                    argv[1], rate, space_db, eb_n0, count, decoded,
-                    static_cast<long long>(demodulator.Counts().repaired), wrong);
+        std::printf(
+            "%s %d Hz space %+.0f dB Eb/N0 %.1f dB: sent %d decoded %d repaired %lld wrong %d\n",
+            argv[1], rate, space_db, eb_n0, count, decoded,
+            static_cast<long long>(demodulator.Counts().repaired), wrong);
         std::fflush(stdout);
     }
     return 0;

@@ -43,7 +43,9 @@ Bits Invert(Bits bits) {
     return bits;
 }
 
-Bits Tail(const Bits& bits, std::size_t skip) { return Bits(bits.begin() + static_cast<long>(skip), bits.end()); }
+Bits Tail(const Bits& bits, std::size_t skip) {
+    return Bits(bits.begin() + static_cast<long>(skip), bits.end());
+}
 
 struct ScramblerCase {
     std::uint32_t seed;

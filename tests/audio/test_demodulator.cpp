@@ -15,7 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool AnyFrame(std::span<const std::uint8_t>) { return true; }
+bool AnyFrame(std::span<const std::uint8_t>) {
+    return true;
+}
 
 std::vector<Bytes> SomeFrames() {
     return {test::BeaconFrame(15, 1), test::BeaconFrame(270, 2), test::BeaconFrame(1000, 3)};
@@ -90,7 +92,8 @@ TEST_P(CleanSignalTest, DecodesEveryFrameOnce) {
 std::vector<CleanCase> CleanCases() {
     std::vector<CleanCase> cases;
     for (const int rate : {22050, 44100, 48000, 96000, 192000})
-        cases.push_back({"g3ruh_" + std::to_string(rate), Modem::kG3ruh9600, Modem::kG3ruh9600, rate});
+        cases.push_back(
+            {"g3ruh_" + std::to_string(rate), Modem::kG3ruh9600, Modem::kG3ruh9600, rate});
     for (const int rate : {8000, 22050, 44100, 48000, 96000, 192000})
         cases.push_back({"afsk_" + std::to_string(rate), Modem::kAfsk1200, Modem::kAfsk1200, rate});
     cases.push_back({"auto_hears_g3ruh", Modem::kG3ruh9600, Modem::kAuto, 48000});
@@ -101,11 +104,14 @@ std::vector<CleanCase> CleanCases() {
     cases.push_back({"g3ruh_dc", Modem::kG3ruh9600, Modem::kG3ruh9600, 48000, false, 0.05});
     cases.push_back({"g3ruh_dc_below", Modem::kG3ruh9600, Modem::kG3ruh9600, 44100, true, -0.05});
     cases.push_back({"afsk_dc", Modem::kAfsk1200, Modem::kAfsk1200, 22050, false, 0.05});
-    cases.push_back({"g3ruh_fast_clock", Modem::kG3ruh9600, Modem::kG3ruh9600, 48000, false, 0, 200});
-    cases.push_back({"g3ruh_slow_clock", Modem::kG3ruh9600, Modem::kG3ruh9600, 96000, false, 0, -200});
+    cases.push_back(
+        {"g3ruh_fast_clock", Modem::kG3ruh9600, Modem::kG3ruh9600, 48000, false, 0, 200});
+    cases.push_back(
+        {"g3ruh_slow_clock", Modem::kG3ruh9600, Modem::kG3ruh9600, 96000, false, 0, -200});
     cases.push_back({"afsk_fast_clock", Modem::kAfsk1200, Modem::kAfsk1200, 44100, false, 0, 200});
     cases.push_back({"afsk_slow_clock", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, -200});
-    cases.push_back({"afsk_weak_space", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, 0, -6});
+    cases.push_back(
+        {"afsk_weak_space", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, 0, -6});
     cases.push_back({"afsk_strong_space", Modem::kAfsk1200, Modem::kAuto, 48000, false, 0, 0, 6});
     return cases;
 }

@@ -36,11 +36,11 @@ Bits ChannelBits(const std::vector<std::uint8_t>& frame, bool scrambled) {
 struct RepairCase {
     std::string name;
     bool scrambled;
-    std::vector<std::size_t> wrong;    // channel bits received wrong, each with low certainty
-    std::size_t unsure;                // bits right but nearly as doubtful, spread over the frame
+    std::vector<std::size_t> wrong;  // channel bits received wrong, each with low certainty
+    std::size_t unsure;              // bits right but nearly as doubtful, spread over the frame
     bool check_says;
-    std::optional<int> expected;       // bits flipped, or no frame
-    int checks;                        // frames whose CRC held after flipping, shown to the check
+    std::optional<int> expected;  // bits flipped, or no frame
+    int checks;                   // frames whose CRC held after flipping, shown to the check
 };
 
 class FrameRepairTest : public testing::TestWithParam<RepairCase> {};
@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RepairCase{"too_many_doubts", true, {300}, 40, true, std::nullopt, 0},
                     RepairCase{"plain_one", false, {250}, 0, true, 1, 1},
                     RepairCase{"plain_two", false, {250, 640}, 5, true, 2, 1},
-                    RepairCase{"plain_check_refuses", false, {250, 640}, 0, false, std::nullopt, 1}),
+                    RepairCase{
+                        "plain_check_refuses", false, {250, 640}, 0, false, std::nullopt, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameRepairTest, NoCheckNoRepair) {
@@ -93,7 +94,8 @@ TEST(FrameRepairTest, NoCheckNoRepair) {
     Bits channel = ChannelBits(frame, true);
     channel[200] ^= 1;
     FrameRepair repair(true, 0.2);
-    for (std::size_t k = 0; k < channel.size(); ++k) repair.Push(channel[k], k == 200 ? 0.01F : 1.0F);
+    for (std::size_t k = 0; k < channel.size(); ++k)
+        repair.Push(channel[k], k == 200 ? 0.01F : 1.0F);
     std::vector<std::uint8_t> repaired;
     EXPECT_FALSE(repair.Repair(kFlagsBefore * 8, static_cast<std::int64_t>(channel.size()) - 16,
                                RepairCheck{}, repaired));

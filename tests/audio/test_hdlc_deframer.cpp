@@ -15,7 +15,9 @@ namespace {
 using Bits = std::vector<std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;
 
-void Append(Bits& bits, const Bits& more) { bits.insert(bits.end(), more.begin(), more.end()); }
+void Append(Bits& bits, const Bits& more) {
+    bits.insert(bits.end(), more.begin(), more.end());
+}
 
 Bits FrameWithFlags(const Bytes& frame, int before = 2, int after = 1) {
     return test::FrameBits(frame, before, after);

@@ -70,7 +70,8 @@ void TestSignal::AppendFrame(std::span<const std::uint8_t> frame) {
         if (bit == 0) nrzi_ ^= 1;  // a 0 changes the level
         std::uint8_t level = nrzi_;
         if (modem_ != Modem::kAfsk1200) {
-            level = static_cast<std::uint8_t>((nrzi_ ^ (scrambler_ >> 16) ^ (scrambler_ >> 11)) & 1);
+            level =
+                static_cast<std::uint8_t>((nrzi_ ^ (scrambler_ >> 16) ^ (scrambler_ >> 11)) & 1);
             scrambler_ = ((scrambler_ << 1) | level) & 0x1FFFF;
         }
         AppendLevel(level);
@@ -98,9 +99,11 @@ void TestSignal::AppendPulse(std::uint8_t level) {
     const double sign = (options_.inverted ? -1.0 : 1.0) * (level ? 1.0 : -1.0);
     const auto last = static_cast<std::size_t>(pulse_centre_ + kReachBits * bit) + 1;
     if (samples_.size() < last) samples_.resize(last, static_cast<float>(options_.dc_offset));
-    for (auto n = static_cast<std::size_t>(std::max(0.0, pulse_centre_ - kReachBits * bit)); n < last; ++n) {
+    for (auto n = static_cast<std::size_t>(std::max(0.0, pulse_centre_ - kReachBits * bit));
+         n < last; ++n) {
         const double x = (static_cast<double>(n) - pulse_centre_) / bit;
-        samples_[n] += static_cast<float>(sign * options_.amplitude * RaisedCosine(x, options_.rolloff));
+        samples_[n] +=
+            static_cast<float>(sign * options_.amplitude * RaisedCosine(x, options_.rolloff));
     }
     pulse_centre_ += bit;
 }
@@ -130,9 +133,9 @@ void TestSignal::AppendLevel(std::uint8_t level) {
 
 void TestSignal::AppendSilence(double seconds) {
     pulse_centre_ = -1;
-    samples_.resize(samples_.size() +
-                        static_cast<std::size_t>(std::lround(seconds * options_.sample_rate)),
-                    static_cast<float>(options_.dc_offset));
+    samples_.resize(
+        samples_.size() + static_cast<std::size_t>(std::lround(seconds * options_.sample_rate)),
+        static_cast<float>(options_.dc_offset));
 }
 
 void TestSignal::AddNoise(double eb_n0_db, std::uint32_t seed) {

@@ -16,10 +16,10 @@ namespace okris::audio::test {
 struct SignalOptions {
     int sample_rate = 48000;
     double amplitude = 0.5;
-    double clock_ppm = 0;       // the transmitter's bit clock, fast by this much
-    double dc_offset = 0;       // in full scale
+    double clock_ppm = 0;  // the transmitter's bit clock, fast by this much
+    double dc_offset = 0;  // in full scale
     bool inverted = false;
-    double space_gain_db = 0;   // AFSK: the 2200 Hz tone's level against the 1200 Hz one
+    double space_gain_db = 0;  // AFSK: the 2200 Hz tone's level against the 1200 Hz one
     int flags_before = 64;
     int flags_after = 4;
     double rolloff = 0;  // G3RUH: raised-cosine pulses with this rolloff; 0: a level per bit
