@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "audio_files.h"
 #include "core/live_test_support.h"
 #include "direwolf_process.h"
-#include "g3ruh_modulator.h"
 #include "model/beacon_decoder.h"
 #include "model/file_bytes.h"
+#include "modulator.h"
 #include "private_network.h"
 #include "readers/kiss_reader.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 using namespace test_support;
 using namespace direwolf_test;
+using namespace modulation;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string kBinDir = OKRIS_BIN_DIR;
@@ -47,7 +49,8 @@ std::vector<Bytes> BeaconsOf(const std::string& capture) {
 }
 
 Bytes AudioOf(const std::vector<Bytes>& beacons) {
-    G3ruhModulator modem(kSampleRate, 0.25);
+    Modulator modem(
+        {.modem = LineModem::kG3ruh9600, .sample_rate = kSampleRate, .amplitude = 0.25});
     modem.AppendSilence(0.2);
     for (const Bytes& beacon : beacons) {
         modem.AppendFrame(std::span(beacon).subspan(1));  // the KISS type byte is not sent
@@ -56,7 +59,7 @@ Bytes AudioOf(const std::vector<Bytes>& beacons) {
     // Dire Wolf reads its input in blocks: silence longer than a block brings the last frame
     // through while its input stays open.
     modem.AppendSilence(1.0);
-    return modem.Bytes();
+    return S16leBytes(modem.Samples());
 }
 
 // The table with each row's reception time (its first cell) taken out: live records are stamped

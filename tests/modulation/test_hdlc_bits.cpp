@@ -1,14 +1,14 @@
-// The framing the modulator puts on air, checked against the standard rather than against Dire
-// Wolf, so a fault shows here even where the Dire Wolf test is skipped.
+// The framing the modulators put on air, checked against the standard rather than against a
+// modem, so a fault shows here even where Dire Wolf is not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "g3ruh_modulator.h"
+#include "hdlc_bits.h"
 
-namespace okris::direwolf_test {
+namespace okris::modulation {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -78,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace okris::direwolf_test
+}  // namespace okris::modulation
