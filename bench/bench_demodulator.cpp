@@ -25,8 +25,7 @@ std::vector<float> Beacons(Modem modem, double eb_n0) {
         signal.AppendFrame(test::BeaconFrame(270, k + 1));
         signal.AppendSilence(0.05);
     }
-    signal.AddNoise(eb_n0, 7);
-    return signal.Samples();
+    return signal.Samples(eb_n0, 7);
 }
 
 void Decode(benchmark::State& state, Modem modem, const std::vector<float>& samples) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "audio/clock_recovery.h"
-#include "test_signal.h"
 
 namespace okris::audio {
 namespace {
@@ -33,6 +32,17 @@ std::size_t WrongAfterLocking(const Bits& sent, const Bits& received) {
     return sent.size();
 }
 
+// A level per bit, each bit `samples_per_bit` long on average.
+std::vector<float> Levels(const Bits& bits, double samples_per_bit) {
+    std::vector<float> levels;
+    double owed = 0;
+    for (const std::uint8_t bit : bits) {
+        owed += samples_per_bit;
+        for (; owed >= 1; owed -= 1) levels.push_back(bit ? 0.5F : -0.5F);
+    }
+    return levels;
+}
+
 struct ClockCase {
     int sample_rate;
     double clock_ppm;
@@ -45,16 +55,10 @@ TEST_P(ClockRecoveryTest, RecoversEveryBit) {
     std::mt19937 random(3);
     Bits sent(kBits);
     for (auto& bit : sent) bit = static_cast<std::uint8_t>(random() & 1);
-    test::SignalOptions options;
-    options.sample_rate = GetParam().sample_rate;
-    options.clock_ppm = GetParam().clock_ppm;
-    test::TestSignal signal(Modem::kG3ruh9600, options);
-    signal.AppendChannelBits(sent);
-
-    ClockRecovery clock(static_cast<double>(options.sample_rate) / 9600,
-                        {0.02, BitReading::kIntegrate});
+    const int rate = GetParam().sample_rate;
+    ClockRecovery clock(static_cast<double>(rate) / 9600, {0.02, BitReading::kIntegrate});
     Bits received;
-    for (const float sample : signal.Samples())
+    for (const float sample : Levels(sent, rate / 9600.0 / (1 + GetParam().clock_ppm * 1e-6)))
         if (const auto soft = clock.Push(sample)) received.push_back(*soft > 0 ? 1 : 0);
 
     ASSERT_GT(received.size(), kBits - 20);
@@ -78,19 +82,12 @@ class MidpointClockTest : public testing::TestWithParam<double> {};
 
 TEST_P(MidpointClockTest, ReadsASlowSquareWave) {
     constexpr int kRate = 8000;
-    const double samples_per_bit = kRate / 1200.0 / (1 + GetParam() * 1e-6);
-    std::vector<float> levels;
     std::mt19937 random(4);
     Bits sent(20000);
-    double owed = 0;
-    for (auto& bit : sent) {
-        bit = static_cast<std::uint8_t>(random() & 1);
-        owed += samples_per_bit;
-        for (; owed >= 1; owed -= 1) levels.push_back(bit ? 1.0F : -1.0F);
-    }
+    for (auto& bit : sent) bit = static_cast<std::uint8_t>(random() & 1);
     ClockRecovery clock(kRate / 1200.0, {0.05, BitReading::kMidpoint});
     Bits received;
-    for (const float level : levels)
+    for (const float level : Levels(sent, kRate / 1200.0 / (1 + GetParam() * 1e-6)))
         if (const auto soft = clock.Push(level)) received.push_back(*soft > 0 ? 1 : 0);
     ASSERT_GE(received.size(), sent.size() - 10);
     EXPECT_EQ(WrongAfterLocking(sent, received), 0U);

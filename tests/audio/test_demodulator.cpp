@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ struct CleanCase {
     bool inverted = false;
     double dc_offset = 0;
     double clock_ppm = 0;
-    double space_gain_db = 0;
+    double twist_db = 0;  // the 2200 Hz tone this much below the 1200 Hz one
 };
 
 class CleanSignalTest : public testing::TestWithParam<CleanCase> {};
@@ -64,8 +65,7 @@ TEST_P(CleanSignalTest, DecodesEveryFrameOnce) {
     options.inverted = c.inverted;
     options.dc_offset = c.dc_offset;
     options.clock_ppm = c.clock_ppm;
-    options.space_gain_db = c.space_gain_db;
-    options.flags_before = c.sent == Modem::kAfsk1200 ? 32 : 64;
+    options.twist_db = c.twist_db;
     const auto sent = SomeFrames();
     const auto samples = Transmit(c.sent, options, sent);
 
@@ -110,9 +110,8 @@ std::vector<CleanCase> CleanCases() {
         {"g3ruh_slow_clock", Modem::kG3ruh9600, Modem::kG3ruh9600, 96000, false, 0, -200});
     cases.push_back({"afsk_fast_clock", Modem::kAfsk1200, Modem::kAfsk1200, 44100, false, 0, 200});
     cases.push_back({"afsk_slow_clock", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, -200});
-    cases.push_back(
-        {"afsk_weak_space", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, 0, -6});
-    cases.push_back({"afsk_strong_space", Modem::kAfsk1200, Modem::kAuto, 48000, false, 0, 0, 6});
+    cases.push_back({"afsk_weak_space", Modem::kAfsk1200, Modem::kAfsk1200, 48000, false, 0, 0, 6});
+    cases.push_back({"afsk_strong_space", Modem::kAfsk1200, Modem::kAuto, 48000, false, 0, 0, -6});
     return cases;
 }
 
@@ -130,14 +129,12 @@ std::vector<float> MixedNoisySignal() {
         g3ruh.AppendFrame(test::BeaconFrame(270, 30 + k));
         g3ruh.AppendSilence(0.01);
     }
-    g3ruh.AddNoise(9, 5);
-    options.flags_before = 32;
     test::TestSignal afsk(Modem::kAfsk1200, options);
     afsk.AppendFrame(test::BeaconFrame(100, 40));
     afsk.AppendSilence(0.01);
-    afsk.AddNoise(14, 6);
-    std::vector<float> samples = g3ruh.Samples();
-    samples.insert(samples.end(), afsk.Samples().begin(), afsk.Samples().end());
+    std::vector<float> samples = g3ruh.Samples(10.5, 5);
+    const std::vector<float> tones = afsk.Samples(14, 6);
+    samples.insert(samples.end(), tones.begin(), tones.end());
     return samples;
 }
 
@@ -205,13 +202,14 @@ TEST_P(PipelineRepairTest, RepairsOnlyWithTheCheck) {
     constexpr int kRate = 48000;  // five samples a bit
     test::SignalOptions options;
     options.sample_rate = kRate;
+    options.rectangular = true;
     const Bytes sent = test::BeaconFrame(270, 50);
     test::TestSignal signal(Modem::kG3ruh9600, options);
     signal.AppendFrame(sent);
     signal.AppendSilence(0.02);
     std::vector<float> samples = signal.Samples();
     // A bit unlike both neighbours, so that no filter's smear can right it again.
-    std::size_t bit = static_cast<std::size_t>(options.flags_before) * 8 + 1200;
+    std::size_t bit = static_cast<std::size_t>(signal.Modulator().FlagsBefore()) * 8 + 1200;
     const auto level = [&](std::size_t b) { return samples[b * 5] > 0; };
     while (level(bit - 1) == level(bit) || level(bit + 1) == level(bit)) ++bit;
     for (std::size_t k = bit * 5; k < bit * 5 + 5; ++k) samples[k] *= -0.02F;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/frame_repair.h"
+#include "hdlc_bits.h"
 #include "test_signal.h"
 
 namespace okris::audio {
@@ -21,7 +22,7 @@ Bits ChannelBits(const std::vector<std::uint8_t>& frame, bool scrambled) {
     Bits channel;
     std::uint8_t level = 0;
     std::uint32_t state = 0;
-    for (const std::uint8_t bit : test::FrameBits(frame, kFlagsBefore, kFlagsAfter)) {
+    for (const std::uint8_t bit : modulation::HdlcBits(frame, kFlagsBefore, kFlagsAfter)) {
         if (bit == 0) level ^= 1;
         std::uint8_t sent = level;
         if (scrambled) {

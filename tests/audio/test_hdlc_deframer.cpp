@@ -7,6 +7,7 @@
 
 #include "audio/frame_check.h"
 #include "audio/hdlc_deframer.h"
+#include "hdlc_bits.h"
 #include "test_signal.h"
 
 namespace okris::audio {
@@ -20,7 +21,7 @@ void Append(Bits& bits, const Bits& more) {
 }
 
 Bits FrameWithFlags(const Bytes& frame, int before = 2, int after = 1) {
-    return test::FrameBits(frame, before, after);
+    return modulation::HdlcBits(frame, before, after);
 }
 
 Bytes StuffingHeavy() {

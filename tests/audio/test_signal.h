@@ -1,70 +1,48 @@
-// A small test-only transmitter for the demodulator's tests and the decode-count sweep: HDLC
-// frames as 9600 baud G3RUH (a level per bit, no shaping) or Bell 202 AFSK, with the faults a
-// receiver meets (clock offset, DC, inversion, a weak space tone) and white Gaussian noise at a
-// given Eb/N0.
+// Radio audio for the demodulator's tests, the decode-count sweep and the benchmark, from the
+// shared test transmitter (tests/modulation): beacon frames, then noise at an Eb/N0 per
+// information bit, then a receiver's DC offset and polarity.
 #pragma once
 
 #include <cstdint>
-#include <random>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "audio/demodulator.h"
+#include "modulator.h"
 
 namespace okris::audio::test {
 
 struct SignalOptions {
     int sample_rate = 48000;
-    double amplitude = 0.5;
-    double clock_ppm = 0;  // the transmitter's bit clock, fast by this much
+    double clock_ppm = 0;  // the recording's clock, fast by this much
     double dc_offset = 0;  // in full scale
     bool inverted = false;
-    double space_gain_db = 0;  // AFSK: the 2200 Hz tone's level against the 1200 Hz one
-    int flags_before = 64;
-    int flags_after = 4;
-    double rolloff = 0;  // G3RUH: raised-cosine pulses with this rolloff; 0: a level per bit
+    double twist_db = 0;  // AFSK: the 2200 Hz tone this much below the 1200 Hz one
+    double preamble_seconds = 0.1;
+    bool rectangular = false;  // G3RUH: a level per bit instead of raised-cosine pulses
 };
-
-// The bits of one frame in sending order: flags, the frame and its CRC with stuffing, flags.
-std::vector<std::uint8_t> FrameBits(std::span<const std::uint8_t> frame, int flags_before,
-                                    int flags_after);
 
 // An AX.25 UI frame from QT7KVA with `size` bytes in all; its payload depends on `seed`.
 std::vector<std::uint8_t> BeaconFrame(std::size_t size, std::uint32_t seed);
 
 class TestSignal {
   public:
-    TestSignal(Modem modem, SignalOptions options);
+    TestSignal(Modem modem, const SignalOptions& options);
 
-    void AppendFrame(std::span<const std::uint8_t> frame);
-    // Channel bits as they are, for clock and slicer tests (9600 only).
-    void AppendChannelBits(std::span<const std::uint8_t> bits);
-    void AppendSilence(double seconds);
-    // White Gaussian noise over everything so far; Eb is the energy of one channel bit (the
-    // mark tone's for AFSK), N0 the noise's one-sided density at the sample rate.
-    void AddNoise(double eb_n0_db, std::uint32_t seed);
-    // The same with Eb the energy of all the audio so far shared among its information bits (8 a
-    // frame byte: flags, checks and stuffing are overhead Eb pays for), as the sweep against
-    // Dire Wolf defines it.
-    void AddNoisePerInformationBit(double eb_n0_db, std::uint32_t seed);
+    void AppendFrame(std::span<const std::uint8_t> frame) { modulator_.AppendFrame(frame); }
+    void AppendSilence(double seconds) { modulator_.AppendSilence(seconds); }
 
-    double SamplesPerBit() const;
-    const std::vector<float>& Samples() const { return samples_; }
+    // The audio so far; with `eb_n0_db`, white Gaussian noise at that Eb/N0 (Eb: the clean
+    // audio's energy per information bit).
+    std::vector<float> Samples(std::optional<double> eb_n0_db = std::nullopt,
+                               std::uint64_t seed = 1) const;
+
+    const modulation::Modulator& Modulator() const { return modulator_; }
 
   private:
-    void AppendLevel(std::uint8_t level);
-    void AppendPulse(std::uint8_t level);
-    void AddGaussian(double sigma, std::uint32_t seed);
-
-    Modem modem_;
     SignalOptions options_;
-    std::vector<float> samples_;
-    double owed_ = 0;  // fraction of a sample carried into the next bit
-    std::uint8_t nrzi_ = 0;
-    std::uint32_t scrambler_ = 0;
-    double tone_phase_ = 0;
-    double pulse_centre_ = -1;  // raised cosine: where the next bit's pulse peaks, in samples
-    std::int64_t information_bits_ = 0;
+    modulation::Modulator modulator_;
 };
 
 }  // namespace okris::audio::test
