@@ -9,13 +9,16 @@ namespace okris::audio {
 BitDecoder::BitDecoder(BitDecoderSettings settings, int id)
     : scrambled_(settings.scrambled), id_(id), clock_(settings.samples_per_bit, settings.clock) {
     if (settings.repairs) repair_.emplace(settings.scrambled, settings.doubt_share);
+    if (settings.isi_share > 0) isi_.emplace(settings.isi_share);
 }
 
 void BitDecoder::Push(std::span<const float> levels, std::int64_t first_sample,
                       const RepairCheck& check, std::vector<FoundFrame>& found) {
     std::int64_t sample = first_sample;
     for (const float level : levels) {
-        if (const auto soft = clock_.Push(level)) PushBit(*soft, sample, check, found);
+        auto soft = clock_.Push(level);
+        if (soft && isi_) soft = isi_->Push(*soft);
+        if (soft) PushBit(*soft, sample, check, found);
         ++sample;
     }
 }

@@ -1,6 +1,7 @@
-// One decoder from a level per sample to frames: clock recovery, slicer, descrambler (G3RUH
-// only), NRZI, HDLC, and repair of the frames whose CRC fails. Several run side by side on the
-// same levels with different clock loops; the demodulator keeps one copy of each frame.
+// One decoder from a level per sample to frames: clock recovery, ISI cancelling (pulses only),
+// slicer, descrambler (G3RUH only), NRZI, HDLC, and repair of the frames whose CRC fails. Several
+// run side by side on the same levels with different clock loops; the demodulator keeps one copy of
+// each frame.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "audio/frame_repair.h"
 #include "audio/g3ruh_descrambler.h"
 #include "audio/hdlc_deframer.h"
+#include "audio/isi_canceller.h"
 #include "audio/nrzi_decoder.h"
 
 namespace okris::audio {
@@ -32,6 +34,8 @@ struct BitDecoderSettings {
     // One decoder per chain repairs: every try is a chance of a wrong frame passing the CRC.
     bool repairs = false;
     double doubt_share = 0.2;
+    // Above 0: the share of the typical level each neighbouring bit spreads onto a bit.
+    float isi_share = 0;
 };
 
 class BitDecoder {
@@ -49,6 +53,7 @@ class BitDecoder {
     bool scrambled_;
     int id_;
     ClockRecovery clock_;
+    std::optional<IsiCanceller> isi_;
     G3ruhDescrambler descrambler_;
     NrziDecoder nrzi_;
     HdlcDeframer deframer_;

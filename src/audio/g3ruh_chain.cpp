@@ -25,7 +25,9 @@ const std::vector<BranchPlan>& Plans() {
 constexpr double kDcCornerHz = 2;
 // Measured at 9 and 10 dB: wrong bits mostly have a certainty below 0.3 of the mean.
 constexpr double kDoubtShare = 0.3;
-constexpr double kEqualiser = 0.1;  // measured best of 0 to 0.3 for rolloff 0.5 pulses
+// What a neighbouring bit spreads onto a bit after the pulse filter, in shares of the typical
+// level: measured best of 0.12 to 0.2 at 9 and 10 dB (rolloff 0.5 pulses, filter rolloff 1).
+constexpr float kIsiShare = 0.16F;
 
 }  // namespace
 
@@ -36,7 +38,7 @@ G3ruhChain::G3ruhChain(int sample_rate, int first_decoder_id)
     for (const BranchPlan& plan : Plans()) {
         Branch branch;
         if (plan.matched_to_pulses)
-            branch.pulse.emplace(samples_per_bit, plan.shape, kEqualiser, 3.0);
+            branch.pulse.emplace(samples_per_bit, plan.shape, 3.0);
         else
             branch.low_pass.emplace(sample_rate, plan.shape * kBaud, 3.0);
         for (const double gain : plan.loop_gains) {
@@ -47,6 +49,7 @@ G3ruhChain::G3ruhChain(int sample_rate, int first_decoder_id)
             settings.scrambled = true;
             settings.repairs = id == first_decoder_id;
             settings.doubt_share = kDoubtShare;
+            if (plan.matched_to_pulses) settings.isi_share = kIsiShare;
             branch.decoders.emplace_back(settings, id++);
         }
         branches_.push_back(std::move(branch));

@@ -27,16 +27,14 @@ struct PulseFilter::Filter {
     }
 };
 
-PulseFilter::PulseFilter(double samples_per_bit, double rolloff, double equaliser,
-                         double reach_bits)
+PulseFilter::PulseFilter(double samples_per_bit, double rolloff, double reach_bits)
     : filter_(std::make_unique<Filter>()) {
     const auto half = static_cast<int>(std::ceil(reach_bits * samples_per_bit));
     std::vector<float> taps;
     double sum = 0;
     for (int n = -half; n <= half; ++n) {
         const double x = n / samples_per_bit;
-        const double neighbours = RaisedCosine(x - 1, rolloff) + RaisedCosine(x + 1, rolloff);
-        taps.push_back(static_cast<float>(RaisedCosine(x, rolloff) - equaliser * neighbours));
+        taps.push_back(static_cast<float>(RaisedCosine(x, rolloff)));
         sum += taps.back();
     }
     for (float& tap : taps) tap = static_cast<float>(tap / sum);

@@ -1,6 +1,5 @@
 // A filter for raised-cosine pulses (a radio's transmit filter for G3RUH): a raised cosine itself,
-// near the matched filter, less `equaliser` times its neighbours a bit either side to take back
-// most of what the pulse spreads onto the next bits.
+// near the matched filter. What it spreads onto the neighbouring bits IsiCanceller takes back.
 #pragma once
 
 #include <memory>
@@ -9,7 +8,7 @@ namespace okris::audio {
 
 class PulseFilter {
   public:
-    PulseFilter(double samples_per_bit, double rolloff, double equaliser, double reach_bits);
+    PulseFilter(double samples_per_bit, double rolloff, double reach_bits);
     ~PulseFilter();
     PulseFilter(PulseFilter&&) noexcept;
     PulseFilter& operator=(PulseFilter&&) noexcept;

@@ -208,11 +208,12 @@ TEST_P(PipelineRepairTest, RepairsOnlyWithTheCheck) {
     signal.AppendFrame(sent);
     signal.AppendSilence(0.02);
     std::vector<float> samples = signal.Samples();
-    // A bit unlike both neighbours, so that no filter's smear can right it again.
+    // A bit like both neighbours: what they spread onto it is taken back by the pulse decoders
+    // and is too little to right it in the others.
     std::size_t bit = static_cast<std::size_t>(signal.Modulator().FlagsBefore()) * 8 + 1200;
     const auto level = [&](std::size_t b) { return samples[b * 5] > 0; };
-    while (level(bit - 1) == level(bit) || level(bit + 1) == level(bit)) ++bit;
-    for (std::size_t k = bit * 5; k < bit * 5 + 5; ++k) samples[k] *= -0.02F;
+    while (level(bit - 1) != level(bit) || level(bit + 1) != level(bit)) ++bit;
+    for (std::size_t k = bit * 5; k < bit * 5 + 5; ++k) samples[k] *= -0.15F;
 
     int asked = 0;
     RepairCheck check;
