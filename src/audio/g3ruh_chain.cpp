@@ -8,7 +8,7 @@ struct BranchPlan {
     // per bit is integrated over the bit after a wide low-pass.
     bool matched_to_pulses;
     double shape;                    // rolloff of the pulses, or low-pass corner in bit rates
-    std::vector<double> loop_gains;  // one decoder each; the first branch's first one repairs
+    std::vector<double> loop_gains;  // one decoder each; the first of each branch repairs
 };
 
 // Measured on raised-cosine pulses (rolloff 0.5) and on a level per bit, Eb/N0 9 and 10 dB.
@@ -47,7 +47,7 @@ G3ruhChain::G3ruhChain(int sample_rate, int first_decoder_id)
             settings.clock = {
                 gain, plan.matched_to_pulses ? BitReading::kMidpoint : BitReading::kIntegrate};
             settings.scrambled = true;
-            settings.repairs = id == first_decoder_id;
+            settings.repairs = gain == plan.loop_gains.front();
             settings.doubt_share = kDoubtShare;
             if (plan.matched_to_pulses) settings.isi_share = kIsiShare;
             branch.decoders.emplace_back(settings, id++);

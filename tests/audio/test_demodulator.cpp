@@ -238,7 +238,12 @@ TEST_P(PipelineRepairTest, RepairsOnlyWithTheCheck) {
         EXPECT_EQ(demodulator.Counts().repaired, 0);
         EXPECT_EQ(demodulator.Counts().crc_failures, 1);
     }
-    EXPECT_EQ(asked, c.check_present ? 1 : 0);
+    // Each decoder that repairs asks about the frame it made; without a check none tries.
+    if (c.check_present) {
+        EXPECT_GE(asked, 1);
+    } else {
+        EXPECT_EQ(asked, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, PipelineRepairTest,
