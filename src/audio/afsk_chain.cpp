@@ -7,14 +7,19 @@ namespace {
 // other tone's leakage through the window caps the useful weight), the space tone stronger.
 constexpr float kSpaceWeights[] = {1.0F, 1.5F, 1.25F, 0.7F};
 constexpr double kLoopGain = 0.05;
-constexpr double kDcCornerHz = 50;  // far below the tones
+// The tone correlators' window lets some noise through far from the tones: a one-pole high-pass
+// at 1000 Hz and a low-pass at 3000 Hz keep it out (12 dB: 77 of 100 frames without them, 98
+// with them; 11 dB: 22 with the low-pass alone, 71 with both).
+constexpr double kHighPassHz = 1000;
+constexpr double kLowPassHz = 3000;
 // Measured at 12 dB: the tone levels' wrong bits lie below 0.3 of the mean certainty.
 constexpr double kDoubtShare = 0.3;
 
 }  // namespace
 
 AfskChain::AfskChain(int sample_rate, int first_decoder_id)
-    : dc_(sample_rate, kDcCornerHz),
+    : high_pass_(sample_rate, kHighPassHz),
+      low_pass_(sample_rate, kLowPassHz, 3.0),
       discriminator_(sample_rate),
       tones_(kMaxBlock),
       levels_(kMaxBlock) {
@@ -33,7 +38,8 @@ AfskChain::AfskChain(int sample_rate, int first_decoder_id)
 void AfskChain::Push(std::span<const float> samples, std::int64_t first_sample,
                      const RepairCheck& check, std::vector<FoundFrame>& found) {
     const std::size_t count = samples.size();
-    for (std::size_t k = 0; k < count; ++k) tones_[k] = discriminator_.Push(dc_.Push(samples[k]));
+    for (std::size_t k = 0; k < count; ++k)
+        tones_[k] = discriminator_.Push(low_pass_.Push(high_pass_.Push(samples[k])));
     for (Branch& branch : branches_) {
         for (std::size_t k = 0; k < count; ++k)
             levels_[k] = tones_[k].mark - branch.space_weight * tones_[k].space;

@@ -1,5 +1,6 @@
-// The 1200 baud Bell 202 AFSK receiver: DC removal, the tone discriminator, and a decoder for each
-// weighting of the space tone against the mark tone (level tones, and either one weaker).
+// The 1200 baud Bell 202 AFSK receiver: a band around the tones, the tone discriminator, and a
+// decoder for each weighting of the space tone against the mark tone (level tones, and either one
+// weaker).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "audio/afsk_discriminator.h"
 #include "audio/bit_decoder.h"
 #include "audio/dc_remover.h"
+#include "audio/low_pass_filter.h"
 
 namespace okris::audio {
 
@@ -28,7 +30,8 @@ class AfskChain {
         BitDecoder decoder;
     };
 
-    DcRemover dc_;
+    DcRemover high_pass_;  // one pole, its corner well above DC here
+    LowPassFilter low_pass_;
     AfskDiscriminator discriminator_;
     std::vector<Branch> branches_;
     std::vector<ToneMagnitudes> tones_;
