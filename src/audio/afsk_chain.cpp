@@ -1,5 +1,7 @@
 #include "audio/afsk_chain.h"
 
+#include <algorithm>
+
 namespace okris::audio {
 namespace {
 
@@ -12,19 +14,23 @@ constexpr double kLoopGain = 0.05;
 // with them; 11 dB: 22 with the low-pass alone, 71 with both).
 constexpr double kHighPassHz = 1000;
 constexpr double kLowPassHz = 3000;
+// The discriminator and decoders run at no less than this many samples per second (10 a bit).
+constexpr int kMinWorkingRate = 12000;
 // Measured at 12 dB: the tone levels' wrong bits lie below 0.3 of the mean certainty.
 constexpr double kDoubtShare = 0.3;
 
 }  // namespace
 
 AfskChain::AfskChain(int sample_rate, int first_decoder_id)
-    : high_pass_(sample_rate, kHighPassHz),
+    : decimation_(std::max(1, sample_rate / kMinWorkingRate)),
+      high_pass_(sample_rate, kHighPassHz),
       low_pass_(sample_rate, kLowPassHz, 3.0),
-      discriminator_(sample_rate),
+      discriminator_(static_cast<double>(sample_rate) / decimation_),
       tones_(kMaxBlock),
       levels_(kMaxBlock) {
     BitDecoderSettings settings;
-    settings.samples_per_bit = static_cast<double>(sample_rate) / AfskDiscriminator::kBaud;
+    settings.samples_per_bit =
+        static_cast<double>(sample_rate) / decimation_ / AfskDiscriminator::kBaud;
     settings.clock = {kLoopGain, BitReading::kMidpoint};
     settings.scrambled = false;
     // Each weighting hears frames the others miss, so each may repair.
@@ -37,14 +43,22 @@ AfskChain::AfskChain(int sample_rate, int first_decoder_id)
 
 void AfskChain::Push(std::span<const float> samples, std::int64_t first_sample,
                      const RepairCheck& check, std::vector<FoundFrame>& found) {
-    const std::size_t count = samples.size();
-    for (std::size_t k = 0; k < count; ++k)
-        tones_[k] = discriminator_.Push(low_pass_.Push(high_pass_.Push(samples[k])));
+    // Samples are kept at fixed places in the whole stream, whatever the blocks.
+    std::size_t kept = 0;
+    std::int64_t first_kept = -1;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        low_pass_.Feed(high_pass_.Push(samples[k]));
+        if (++since_kept_ < decimation_) continue;
+        since_kept_ = 0;
+        if (first_kept < 0) first_kept = first_sample + static_cast<std::int64_t>(k);
+        tones_[kept++] = discriminator_.Push(low_pass_.Output());
+    }
+    if (kept == 0) return;
     for (Branch& branch : branches_) {
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < kept; ++k)
             levels_[k] = tones_[k].mark - branch.space_weight * tones_[k].space;
-        branch.decoder.Push(std::span<const float>(levels_).first(count), first_sample, check,
-                            found);
+        branch.decoder.Push(std::span<const float>(levels_).first(kept), first_kept, decimation_,
+                            check, found);
     }
 }
 

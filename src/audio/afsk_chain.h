@@ -30,8 +30,10 @@ class AfskChain {
         BitDecoder decoder;
     };
 
-    DcRemover high_pass_;  // one pole, its corner well above DC here
-    LowPassFilter low_pass_;
+    int decimation_;  // input samples per discriminated sample
+    int since_kept_ = 0;
+    DcRemover high_pass_;     // one pole, its corner well above DC here
+    LowPassFilter low_pass_;  // also keeps aliases out of the decimated samples
     AfskDiscriminator discriminator_;
     std::vector<Branch> branches_;
     std::vector<ToneMagnitudes> tones_;

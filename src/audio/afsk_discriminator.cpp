@@ -7,15 +7,14 @@
 namespace okris::audio {
 namespace {
 
-std::complex<double> Rotation(double hz, int sample_rate) {
+std::complex<double> Rotation(double hz, double sample_rate) {
     return std::polar(1.0, -2.0 * std::numbers::pi * hz / sample_rate);
 }
 
 }  // namespace
 
-AfskDiscriminator::AfskDiscriminator(int sample_rate) {
-    const auto length = static_cast<std::size_t>(
-        std::max(2L, std::lround(static_cast<double>(sample_rate) / kBaud)));
+AfskDiscriminator::AfskDiscriminator(double sample_rate) {
+    const auto length = static_cast<std::size_t>(std::max(2L, std::lround(sample_rate / kBaud)));
     mark_.step = Rotation(kMarkHz, sample_rate);
     space_.step = Rotation(kSpaceHz, sample_rate);
     mark_.window.assign(length, {});

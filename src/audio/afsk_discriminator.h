@@ -20,7 +20,7 @@ class AfskDiscriminator {
     static constexpr double kSpaceHz = 2200;
     static constexpr int kBaud = 1200;
 
-    explicit AfskDiscriminator(int sample_rate);
+    explicit AfskDiscriminator(double sample_rate);
 
     ToneMagnitudes Push(float sample);
 

@@ -13,13 +13,14 @@ BitDecoder::BitDecoder(BitDecoderSettings settings, int id)
 }
 
 void BitDecoder::Push(std::span<const float> levels, std::int64_t first_sample,
-                      const RepairCheck& check, std::vector<FoundFrame>& found) {
+                      std::int64_t sample_step, const RepairCheck& check,
+                      std::vector<FoundFrame>& found) {
     std::int64_t sample = first_sample;
     for (const float level : levels) {
         auto soft = clock_.Push(level);
         if (soft && isi_) soft = isi_->Push(*soft);
         if (soft) PushBit(*soft, sample, check, found);
-        ++sample;
+        sample += sample_step;
     }
 }
 

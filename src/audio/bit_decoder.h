@@ -42,9 +42,9 @@ class BitDecoder {
   public:
     BitDecoder(BitDecoderSettings settings, int id);
 
-    // `levels` begin at input sample `first_sample`.
-    void Push(std::span<const float> levels, std::int64_t first_sample, const RepairCheck& check,
-              std::vector<FoundFrame>& found);
+    // `levels` begin at input sample `first_sample`, one every `sample_step` input samples.
+    void Push(std::span<const float> levels, std::int64_t first_sample, std::int64_t sample_step,
+              const RepairCheck& check, std::vector<FoundFrame>& found);
 
   private:
     void PushBit(float soft, std::int64_t sample, const RepairCheck& check,

@@ -66,7 +66,7 @@ void G3ruhChain::Push(std::span<const float> samples, std::int64_t first_sample,
                 branch.pulse ? branch.pulse->Push(centred_[k]) : branch.low_pass->Push(centred_[k]);
         const auto levels = std::span<const float>(filtered_).first(count);
         for (BitDecoder& decoder : branch.decoders)
-            decoder.Push(levels, first_sample, check, found);
+            decoder.Push(levels, first_sample, 1, check, found);
     }
 }
 

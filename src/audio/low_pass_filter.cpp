@@ -33,6 +33,16 @@ LowPassFilter::~LowPassFilter() = default;
 LowPassFilter::LowPassFilter(LowPassFilter&&) noexcept = default;
 LowPassFilter& LowPassFilter::operator=(LowPassFilter&&) noexcept = default;
 
+void LowPassFilter::Feed(float sample) {
+    firfilt_rrrf_push(filter_->fir, sample);
+}
+
+float LowPassFilter::Output() const {
+    float out = 0;
+    firfilt_rrrf_execute(filter_->fir, &out);
+    return out;
+}
+
 float LowPassFilter::Push(float sample) {
     float out = 0;
     firfilt_rrrf_execute_one(filter_->fir, sample, &out);

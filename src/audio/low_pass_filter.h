@@ -15,6 +15,9 @@ class LowPassFilter {
     LowPassFilter& operator=(LowPassFilter&&) noexcept;
 
     float Push(float sample);
+    // For decimation: takes a sample without computing an output; Output() computes one.
+    void Feed(float sample);
+    float Output() const;
 
   private:
     struct Filter;
