@@ -31,7 +31,7 @@ struct BitDecoderSettings {
     double samples_per_bit = 5;
     ClockSettings clock;
     bool scrambled = true;
-    // One decoder per chain repairs: every try is a chance of a wrong frame passing the CRC.
+    // Only a few decoders repair: every try is a chance of a wrong frame passing the CRC.
     bool repairs = false;
     double doubt_share = 0.2;
     // Above 0: the share of the typical level each neighbouring bit spreads onto a bit.
