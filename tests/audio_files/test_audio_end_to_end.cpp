@@ -82,6 +82,7 @@ struct RoundTripCase {
     const char* modem;
     std::vector<std::string> modulation;  // okris-modulate's options beside --modem
     const char* file_name;
+    bool needs_repair = false;  // some beacons come through only repaired
 };
 
 // Equal lists, told by their sizes and the first difference rather than in full.
@@ -120,21 +121,26 @@ TEST_P(AudioRoundTripTest, TableAndBeaconsAsGenerated) {
     EXPECT_NE(run.err.find(std::string(c.file_name) + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::to_string(sent.size()) + " beacons, "), std::string::npos)
         << run.err;
+    EXPECT_EQ(run.err.find(" 0 repaired") == std::string::npos, c.needs_repair) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, AudioRoundTripTest,
-    // Eb/N0 20 dB: moderate noise. Vorbis below quality 0.7 blurs 9600 baud past repair.
+    // Eb/N0 16 dB: moderate noise (at 10 dB beacons are lost; at 12 dB, with this noise seed, OKRIS
+    // beacons come through only with the repair). Vorbis below quality 0.7 blurs 9600 baud too
+    // much.
     testing::Values(
-        RoundTripCase{"Wav9600", "9600", {"--format", "wav", "--ebn0", "20"}, "pass.wav"},
+        RoundTripCase{"Wav9600", "9600", {"--format", "wav", "--ebn0", "16"}, "pass.wav"},
         RoundTripCase{"OggVorbis9600",
                       "9600",
-                      {"--format", "ogg", "--quality", "0.7", "--ebn0", "20"},
+                      {"--format", "ogg", "--quality", "0.7", "--ebn0", "16"},
                       "pass.ogg"},
-        RoundTripCase{"Wav1200", "1200", {"--format", "wav", "--ebn0", "20"}, "afsk.wav"},
+        RoundTripCase{"Wav1200", "1200", {"--format", "wav", "--ebn0", "16"}, "afsk.wav"},
+        RoundTripCase{
+            "Wav9600Repaired", "9600", {"--format", "wav", "--ebn0", "12"}, "weak.wav", true},
         RoundTripCase{"Flac1200At22k",
                       "1200",
-                      {"--format", "flac", "--rate", "22050", "--ebn0", "20"},
+                      {"--format", "flac", "--rate", "22050", "--ebn0", "16"},
                       "afsk.flac"}),
     [](const auto& info) { return std::string(info.param.name); });
 
