@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "audio/audio_file.h"
 #include "audio/recording_beacon_check.h"
@@ -50,29 +51,40 @@ RecordingResult DecodeRecording(const std::string& path, const RecordingOptions&
     }
     result.capture_path = capture.Path();
 
+    // The option or the name gives the start now; the modification time only with the duration,
+    // at the end: until then the frames wait (frames, not samples: little memory).
+    const bool start_known =
+        options.start || SatnogsObservationStart(std::filesystem::path(path).filename().string());
+    const auto start_after = [&](std::int64_t samples) {
+        return ChooseRecordingStart(options.start, path, *modified, samples, audio->SampleRate());
+    };
+    std::vector<ReceivedFrame> frames;
+    const auto record = [&](Milliseconds start) {
+        for (const ReceivedFrame& frame : frames) {
+            capture.Append(frame.bytes, SampleTime(start, frame.end_sample, audio->SampleRate()));
+            if (HasBeaconLength(frame.bytes)) ++result.beacons;
+        }
+        frames.clear();
+    };
+
     const auto began = std::chrono::steady_clock::now();
     Demodulator demodulator(options.modem, audio->SampleRate(), IsKnownBeacon);
-    // Held until the duration is known: without a start from the option or the name the frames
-    // are dated back from the end of the file.
-    std::vector<ReceivedFrame> frames;
     for (std::span<const float> block = audio->ReadBlock(); !block.empty();
-         block = audio->ReadBlock())
+         block = audio->ReadBlock()) {
         demodulator.Push(block, frames);
+        if (start_known && !frames.empty()) record(start_after(0).time);
+    }
     result.decode_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     result.counts = demodulator.Counts();
+    result.samples = audio->SamplesRead();
 
-    const RecordingStart start = ChooseRecordingStart(options.start, path, *modified,
-                                                      audio->SamplesRead(), audio->SampleRate());
+    const RecordingStart start = start_after(result.samples);
+    record(start.time);
     result.notes.push_back(path + ": " + RecordingStartText(start));
     if (audio->NonFiniteSamples() > 0)
         result.notes.push_back(path + ": " + std::to_string(audio->NonFiniteSamples()) +
                                " samples were NaN or infinite and were taken as 0");
-    for (const ReceivedFrame& frame : frames) {
-        capture.Append(frame.bytes, SampleTime(start.time, frame.end_sample, audio->SampleRate()));
-        if (HasBeaconLength(frame.bytes)) ++result.beacons;
-    }
-    result.samples = audio->SamplesRead();
     // The capture holds what was decoded even when the audio ended early: told, and exit 1.
     std::vector<std::string> problems;
     if (!capture.Finish()) problems.push_back(capture.Error());
