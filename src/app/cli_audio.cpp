@@ -13,8 +13,8 @@ namespace okris {
 
 std::optional<std::string> TakeAudioOption(int argc, char** argv, int& k, AudioOptions& options) {
     const std::string_view arg = argv[k];
-    if (arg == "--own-recording") {
-        options.own_recording = true;
+    if (arg == "--own-recording" || arg == "--record-audio") {
+        (arg == "--own-recording" ? options.own_recording : options.record_audio) = true;
         return "";
     }
     if (arg != "--audio" && arg != "--modem" && arg != "--audio-rate" && arg != "--audio-start")
@@ -22,8 +22,14 @@ std::optional<std::string> TakeAudioOption(int argc, char** argv, int& k, AudioO
     if (k + 1 >= argc) return std::string(arg) + " needs a value";
     const std::string value = argv[++k];
     if (arg == "--audio") {
-        if (value.empty()) return "--audio needs a FILE";
-        options.recordings.push_back(value);
+        if (value.empty()) return "--audio needs a FILE, - or udp:ADDRESS:PORT";
+        if (audio::NamesLiveAudio(value)) {
+            audio::ParsedLiveAudioSource parsed = audio::ParseLiveAudioSource(value);
+            if (!parsed.source) return parsed.error;
+            options.live.push_back(std::move(*parsed.source));
+        } else {
+            options.recordings.push_back(value);
+        }
     } else if (arg == "--modem") {
         const std::optional<audio::Modem> modem = audio::ParseModem(value);
         if (!modem) return "--modem takes 9600, 1200 or auto";
@@ -50,10 +56,23 @@ std::optional<std::string> TakeAudioOption(int argc, char** argv, int& k, AudioO
 
 std::optional<std::string> AudioUsageError(const AudioOptions& options, bool forward,
                                            bool satnogs_files) {
-    if (!options.Any() &&
-        (options.modem_given || options.raw_rate || options.start || options.own_recording))
-        return "--modem, --audio-rate, --audio-start and --own-recording go with --audio";
+    if (!options.Any() && (options.modem_given || options.raw_rate || options.start ||
+                           options.own_recording || options.record_audio))
+        return "--modem, --audio-rate, --audio-start, --own-recording and --record-audio go with "
+               "--audio";
     if (!options.Any()) return std::nullopt;
+    if (options.live.size() > 1) return "only one live audio source (- or udp:) at a time";
+    if (options.record_audio && options.live.empty())
+        return "--record-audio goes with --audio - or --audio udp:ADDRESS:PORT";
+    // Live audio is dated by the clock and is this station's reception.
+    if (options.recordings.empty() && options.start)
+        return "--audio-start goes with recordings; live audio is dated as it is decoded";
+    if (options.recordings.empty() && options.own_recording)
+        return "--own-recording goes with recordings; live audio is forwarded as live KISS is";
+    if (!options.live.empty()) {
+        if (auto problem = audio::SampleRateProblem(options.modem, options.LiveRate()))
+            return "--audio " + options.live.front().Text() + ": " + *problem;
+    }
     if (satnogs_files)
         return "--audio makes KISS captures, which are not read with SatNOGS exports (--satnogs)";
     if (options.raw_rate) {

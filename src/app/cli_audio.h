@@ -7,18 +7,23 @@
 #include <vector>
 
 #include "audio/demodulator.h"
+#include "audio/live_audio_source.h"
 
 namespace okris {
 
 struct AudioOptions {
     std::vector<std::string> recordings;       // --audio FILE, in the order given
+    std::vector<audio::LiveAudioSource> live;  // --audio - or --audio udp:ADDRESS:PORT
+    bool record_audio = false;                 // --record-audio
     audio::Modem modem = audio::Modem::kAuto;  // --modem
     bool modem_given = false;
     std::optional<int> raw_rate;                    // --audio-rate R
     std::optional<std::chrono::sys_seconds> start;  // --audio-start TIME
     bool own_recording = false;                     // --own-recording
 
-    bool Any() const { return !recordings.empty(); }
+    bool Any() const { return !recordings.empty() || !live.empty(); }
+    // Raw live audio is at --audio-rate, else at what gqrx and SDR++ send.
+    int LiveRate() const { return raw_rate.value_or(audio::kLiveAudioDefaultRate); }
 };
 
 // When argv[k] is one of the options above, takes it (and its value: k moves past it) and gives

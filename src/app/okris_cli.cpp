@@ -249,6 +249,9 @@ struct Options {
     okris::ForwardOptions forward;
     okris::TimeRangeOptions range;
     okris::AudioOptions audio;
+
+    // Sources received until a signal, --stop-after or the end of standard input.
+    bool Live() const { return !kiss_sources.empty() || !audio.live.empty(); }
 };
 
 class StdoutSink final : public okris::ByteSink {
@@ -335,8 +338,8 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options) {
         return UsageError(*error);
     if (options.kiss_sources.empty() && !options.audio.Any() && !options.record_folder.empty())
         return UsageError("--record goes with --kiss or --audio");
-    if (options.kiss_sources.empty() && options.stop_after)
-        return UsageError("--stop-after goes with --kiss");
+    if (!options.Live() && options.stop_after)
+        return UsageError("--stop-after goes with --kiss or live --audio (- or udp:)");
     for (const auto* path : {&options.csv_path, &options.report_path})
         if (*path && (*path)->empty()) return UsageError("an output PATH may not be empty");
     if (options.csv_path == "-" && options.report_path == "-")
@@ -445,9 +448,39 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
     return outcome;
 }
 
-// Receives until SIGINT/SIGTERM or --stop-after. The signals are taken only meanwhile, so that
-// Ctrl-C stops the exports that follow as it stops any program (with --forward they stay held
-// until sending ends).
+// Where live audio is received from, once it is.
+void ShowAudioInputs(const okris::LiveRun& run) {
+    for (const auto& input : run.AudioInputs()) {
+        const bool from_stdin = input->Source().kind == okris::audio::LiveAudioSource::Kind::kStdin;
+        std::fprintf(stderr, "okris-cli: receiving audio %s %s (S16LE mono, %d Hz)\n",
+                     from_stdin ? "from" : "on",
+                     from_stdin ? "standard input" : input->Source().Text().c_str(),
+                     input->SampleRate());
+        if (!input->RecordingPath().empty())
+            std::fprintf(stderr, "okris-cli: recording the audio to %s\n",
+                         input->RecordingPath().c_str());
+    }
+}
+
+// A line per live audio source; false when its FLAC could not be written in full.
+bool AudioInputsSummary(const okris::LiveRun& run) {
+    bool ok = true;
+    for (const auto& input : run.AudioInputs()) {
+        std::fprintf(stderr, "okris-cli: %s\n",
+                     okris::audio::LiveAudioSummaryText(input->Source().Text(), input->Counts(),
+                                                        input->SampleRate())
+                         .c_str());
+        if (!input->RecordingError().empty()) {
+            PrintError(input->RecordingError());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Receives until SIGINT/SIGTERM, --stop-after or the end of live audio on standard input. The
+// signals are taken only meanwhile, so that Ctrl-C stops the exports that follow as it stops any
+// program (with --forward they stay held until sending ends).
 LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
     LiveOutcome outcome;
     {
@@ -472,6 +505,10 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
         const auto stop_reached = [&](const okris::LiveStatus& status) {
             return options.stop_after && status.counts.received.beacons >= *options.stop_after;
         };
+        callbacks.all_ended = [] {
+            std::fprintf(stderr, "okris-cli: end of the audio input, stopping\n");
+            QCoreApplication::quit();
+        };
         callbacks.changed = [&] {
             if (!run_ptr) return;
             const okris::LiveStatus status = run_ptr->Status();
@@ -480,6 +517,10 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
         };
         okris::LiveRunSetup setup;
         setup.sources = options.kiss_sources;
+        setup.audio.sources = options.audio.live;
+        setup.audio.modem = options.audio.modem;
+        setup.audio.sample_rate = options.audio.LiveRate();
+        setup.audio.record_audio = options.audio.record_audio;
         setup.capture_folder = options.record_folder;
         setup.beacon_limit = options.stop_after.value_or(-1);
         okris::LiveRun run(session, std::move(setup), std::move(callbacks));
@@ -488,12 +529,14 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
             PrintError(run.StartError());
             outcome.started = false;
         } else {
+            ShowAudioInputs(run);
             if (!stop_reached(run.Status())) QCoreApplication::exec();
             run.Stop();
             // One more try for frames still waiting to be written (a limit lifted, room made).
             run.RetryUnwritten();
             run_ptr = nullptr;
             outcome = LiveSummary(run.Status(), writing_failed);
+            if (!AudioInputsSummary(run)) outcome.capture_ok = false;
         }
     }
     return outcome;
@@ -544,7 +587,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Live reception and sending run on Qt's event loop, and Qt finds the settings.
     std::optional<QCoreApplication> app;
-    if (!options.kiss_sources.empty() || options.forward.Any()) app.emplace(argc, argv);
+    if (options.Live() || options.forward.Any()) app.emplace(argc, argv);
     if (options.forward.OutboxCommand()) return okris::RunOutboxCommand(options.forward);
     // A folder that cannot take the capture is refused before the files are read and before
     // anything connects: a pass nobody can record is never received. LiveRun checks it again.
@@ -607,14 +650,14 @@ int main(int argc, char** argv) {
     bool ok = recordings.ok;
     LiveOutcome live;
     if (forward) forward->StartSending();
-    if (!options.kiss_sources.empty()) {
+    if (options.Live()) {
         live = ReceiveLive(session, options);
         if (!live.started) return kExitFailed;
         ok = live.capture_ok;
     }
     // The values the window shows after a load, which the report writes: the record under the
     // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
-    if (!read.files.empty() || !options.kiss_sources.empty()) okris::ShowCurrentRecord(session);
+    if (!read.files.empty() || options.Live()) okris::ShowCurrentRecord(session);
     // --from/--to: the exports as if only the records in the range had been read.
     const std::optional<okris::RangedExports> ranged =
         okris::ApplyTimeRange(session, options.range.range);

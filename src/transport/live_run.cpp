@@ -1,5 +1,6 @@
 #include "transport/live_run.h"
 
+#include "audio/flac_recorder.h"
 #include "live/capture_folder.h"
 
 namespace okris {
@@ -37,11 +38,27 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
         connections_.push_back(
             std::make_unique<KissConnection>(source, std::move(c), setup_.steady_clock));
     }
+    // Same path as a KISS source: its frames are captured, timed and decoded alike.
+    for (const audio::LiveAudioSource& source : setup_.audio.sources) {
+        const int id = reception_.AddSource();
+        LiveAudioInput::Callbacks c;
+        c.kiss = [this, id](std::span<const std::uint8_t> bytes) {
+            reception_.Push(id, bytes);
+            AfterWriteAttempt();
+        };
+        c.ended = [this, id] {
+            reception_.EndOfStream(id);
+            AudioEnded();
+        };
+        audio_inputs_.push_back(std::make_unique<LiveAudioInput>(
+            source, setup_.audio.modem, setup_.audio.sample_rate, std::move(c)));
+    }
 }
 
 LiveRun::~LiveRun() {
     callbacks_ = {};
     for (auto& c : connections_) c->Stop();
+    for (auto& a : audio_inputs_) a->Stop();
 }
 
 bool LiveRun::Start() {
@@ -56,16 +73,44 @@ bool LiveRun::Start() {
             return false;
         }
     }
-    start_error_.clear();
+    start_error_ = StartAudio();
+    if (!start_error_.empty()) {
+        for (auto& a : audio_inputs_) a->Stop();
+        capture_.RemoveIfEmpty();
+        return false;
+    }
     session_.workspace.InputPath = capture_.Path();
     running_ = true;
     for (auto& c : connections_) c->Start();
     return true;
 }
 
+std::string LiveRun::StartAudio() {
+    for (auto& a : audio_inputs_) {
+        if (std::string error = a->Start(); !error.empty()) return error;
+    }
+    if (setup_.audio.record_audio && !audio_inputs_.empty()) {
+        const std::string path = audio::AudioPathBeside(capture_.Path());
+        if (std::string error = audio_inputs_.front()->RecordTo(path); !error.empty()) return error;
+    }
+    return {};
+}
+
+void LiveRun::AudioEnded() {
+    Changed();
+    if (!connections_.empty()) return;
+    for (const auto& a : audio_inputs_)
+        if (!a->Ended()) return;
+    if (callbacks_.all_ended) callbacks_.all_ended();
+}
+
 void LiveRun::Stop() {
     running_ = false;
     for (auto& c : connections_) c->Stop();
+    for (auto& a : audio_inputs_) {
+        a->Stop();
+        a->FinishRecording();
+    }
     sync_timer_.stop();
     capture_.RetryUnwritten();
     capture_.Sync();

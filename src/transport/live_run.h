@@ -17,17 +17,28 @@
 #include <string>
 #include <vector>
 
+#include "audio/live_audio_source.h"
 #include "live/capture_writer.h"
 #include "live/live_reception.h"
 #include "live/live_source.h"
 #include "live/live_status.h"
 #include "model/session.h"
 #include "transport/kiss_connection.h"
+#include "transport/live_audio_input.h"
 
 namespace okris {
 
+// Live audio decoded into the run as a KISS source's frames would arrive.
+struct LiveAudioSetup {
+    std::vector<audio::LiveAudioSource> sources;
+    audio::Modem modem = audio::Modem::kAuto;
+    int sample_rate = audio::kLiveAudioDefaultRate;
+    bool record_audio = false;  // FLAC beside the capture (one audio source)
+};
+
 struct LiveRunSetup {
     std::vector<LiveSource> sources;
+    LiveAudioSetup audio;
     std::string capture_folder;      // empty: the current folder
     LiveClock clock;                 // wall clock for reception times; empty: system clock
     std::int64_t beacon_limit = -1;  // frames after this many beacons are ignored; -1: none
@@ -46,6 +57,8 @@ class LiveRun : public QObject {
         std::function<void(const std::string& reason)> write_failed;
         // After write_failed: every frame kept is written and the capture is on the disk again.
         std::function<void()> caught_up;
+        // Every source has ended for good (only standard input can): nothing more will come.
+        std::function<void()> all_ended;
     };
 
     LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObject* parent = nullptr);
@@ -53,7 +66,8 @@ class LiveRun : public QObject {
 
     // Prepares the capture folder and claims a new capture file in it (exclusively: a name taken
     // in the same second gets "-2", "-3", ...), sets InputPath to it, then connects. False, with
-    // StartError() set, when the folder cannot be created or written: nothing connects.
+    // StartError() set, when the folder cannot be created or written, an audio source cannot
+    // bind or its FLAC cannot be created: nothing connects then, and the capture is removed.
     bool Start();
     const std::string& StartError() const { return start_error_; }
     // Disconnects every source, writes what it can of the unwritten frames and syncs; removes
@@ -71,6 +85,10 @@ class LiveRun : public QObject {
     bool SaveUnwrittenTo(const std::string& path, std::string& error);
 
     LiveStatus Status() const;
+    // The live audio sources, in the order given.
+    const std::vector<std::unique_ptr<LiveAudioInput>>& AudioInputs() const {
+        return audio_inputs_;
+    }
     // Empty until Start() claimed the file.
     const std::string& CapturePath() const;
 
@@ -78,6 +96,8 @@ class LiveRun : public QObject {
     // Keeps the sync and retry timers and the write_failed report in step with the capture.
     void AfterWriteAttempt();
     void Changed();
+    std::string StartAudio();
+    void AudioEnded();
 
     Session& session_;
     LiveRunSetup setup_;
@@ -85,6 +105,7 @@ class LiveRun : public QObject {
     LiveCaptureWriter capture_;
     LiveReception reception_;
     std::vector<std::unique_ptr<KissConnection>> connections_;
+    std::vector<std::unique_ptr<LiveAudioInput>> audio_inputs_;
     // Syncs frames that the capture's throttle held back once no more came for a while.
     QTimer sync_timer_;
     // Tries the unwritten frames again while any remain.
