@@ -18,7 +18,7 @@ sent=$(LC_ALL=C "$bin/okris-cli" --csv - "$work/sent.kss" 2>&1 >/dev/null | sed 
 for modem in 9600 1200 auto; do
     line_modem=$modem
     [ "$modem" = auto ] && line_modem=9600
-    "$bin/okris-modulate" --modem "$line_modem" --ebn0 20 --beacons-only "$work/sent.kss" \
+    "$bin/okris-modulate" --modem "$line_modem" --ebn0 16 --beacons-only "$work/sent.kss" \
         "$work/pass-$modem.wav" 2>/dev/null
     /usr/bin/time -f "%M" -o "$work/rss" env LC_ALL=C "$bin/okris-cli" --audio "$work/pass-$modem.wav" \
         --modem "$modem" --audio-start 2020-01-01 --record "$work" --csv - >/dev/null 2>"$work/stderr"
