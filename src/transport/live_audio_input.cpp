@@ -1,11 +1,11 @@
 #include "transport/live_audio_input.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <QHostAddress>
-#include <QTimer>
-
 #include <cerrno>
+#include <cstring>
 
 namespace okris {
 
@@ -30,26 +30,52 @@ LiveAudioInput::~LiveAudioInput() {
 
 std::string LiveAudioInput::Start() {
     if (source_.kind == audio::LiveAudioSource::Kind::kStdin) {
-        stdin_notifier_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        connect(stdin_notifier_.get(), &QSocketNotifier::activated, this, [this] { ReadStdin(); });
-        return {};
+        fd_ = STDIN_FILENO;
+    } else {
+        const std::string error = BindUdp();
+        if (!error.empty()) return "cannot receive on " + source_.Text() + ": " + error;
     }
-    socket_ = std::make_unique<QUdpSocket>();
-    const QHostAddress address(QString::fromStdString(source_.address));
-    if (!socket_->bind(address, source_.port)) {
-        const std::string reason =
-            "cannot receive on " + source_.Text() + ": " + socket_->errorString().toStdString();
-        socket_.reset();
-        return reason;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+        if (source_.kind == audio::LiveAudioSource::Kind::kStdin)
+            ReadStdin();
+        else
+            ReadDatagrams();
+    });
+    return {};
+}
+
+std::string LiveAudioInput::BindUdp() {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(source_.port);
+    if (const int failed = ::getaddrinfo(source_.address.c_str(), port.c_str(), &hints, &found))
+        return ::gai_strerror(failed);
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owned(found, ::freeaddrinfo);
+    fd_ = ::socket(found->ai_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return std::strerror(errno);
+    own_fd_ = true;
+    // Bursts (a sender's buffer flushed at once) wait in the kernel rather than being dropped.
+    const int buffer = kLiveAudioSocketBufferBytes;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    if (::bind(fd_, found->ai_addr, found->ai_addrlen) != 0) {
+        const std::string error = std::strerror(errno);
+        ::close(fd_);
+        fd_ = -1;
+        own_fd_ = false;
+        return error;
     }
-    connect(socket_.get(), &QUdpSocket::readyRead, this, [this] { ReadDatagrams(); });
     return {};
 }
 
 void LiveAudioInput::Stop() {
-    stdin_notifier_.reset();
-    if (socket_) socket_->close();
-    socket_.reset();
+    notifier_.reset();
+    if (own_fd_) ::close(fd_);
+    own_fd_ = false;
+    fd_ = -1;
 }
 
 std::string LiveAudioInput::RecordTo(const std::string& path) {
@@ -68,22 +94,17 @@ void LiveAudioInput::ReadStdin() {
 }
 
 void LiveAudioInput::ReadDatagrams() {
-    if (!socket_) return;
-    for (int k = 0; k < kLiveAudioDatagramsPerTurn && socket_->hasPendingDatagrams(); ++k) {
-        // A datagram larger than the buffer is cut to it (the rest is discarded by the socket).
-        const qint64 n = socket_->readDatagram(reinterpret_cast<char*>(buffer_.data()),
-                                               static_cast<qint64>(buffer_.size()));
-        if (n < 0) break;
+    for (int k = 0; k < kLiveAudioDatagramsPerTurn; ++k) {
+        // A datagram larger than the buffer is cut to it; none is, UDP carries at most 65,507.
+        const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
+        if (n < 0) return;  // nothing more waits (or an ICMP error): the notifier tells again
         decoder_.PushDatagram(std::span(buffer_).first(static_cast<std::size_t>(n)));
     }
-    // Whatever waits still is read after the loop had its turn (signals, timers).
-    if (socket_ && socket_->hasPendingDatagrams())
-        QTimer::singleShot(0, this, [this] { ReadDatagrams(); });
 }
 
 void LiveAudioInput::End() {
     // Not deleted here: this runs in the notifier's own signal.
-    if (stdin_notifier_) stdin_notifier_->setEnabled(false);
+    if (notifier_) notifier_->setEnabled(false);
     decoder_.EndOfStream();
     ended_ = true;
     if (callbacks_.ended) callbacks_.ended();

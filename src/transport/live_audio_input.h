@@ -1,11 +1,11 @@
 // One live audio source for LiveRun, a thin layer over the Qt-free LiveAudioDecoder: standard
-// input read as it becomes readable (QSocketNotifier), or UDP datagrams on a bound local address
-// (QUdpSocket). What it decodes goes to the callback as KISS bytes, as a KissConnection's would.
+// input or a UDP socket bound to a local address, each read as it becomes readable
+// (QSocketNotifier, level-triggered: what is left is read at the loop's next turn). What it
+// decodes goes to the callback as KISS bytes, as a KissConnection's would.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
-#include <QUdpSocket>
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +23,9 @@ namespace okris {
 // Bytes read per turn of the event loop: a flood cannot keep signals and timers waiting, and the
 // buffer is the only one (the kernel's socket buffer drops what does not fit behind it).
 inline constexpr std::size_t kLiveAudioReadBytes = 64 << 10;
+// The UDP socket's receive buffer asked for (the system may cap it): a quarter of a second of
+// 48 kHz audio even with the kernel's overhead per datagram.
+inline constexpr int kLiveAudioSocketBufferBytes = 1 << 20;
 // Datagrams taken per turn of the event loop before the loop gets its turn again.
 inline constexpr int kLiveAudioDatagramsPerTurn = 64;
 
@@ -53,6 +56,7 @@ class LiveAudioInput : public QObject {
     bool FinishRecording() { return recorder_.Finish(); }
 
   private:
+    std::string BindUdp();
     void ReadStdin();
     void ReadDatagrams();
     void End();
@@ -61,8 +65,9 @@ class LiveAudioInput : public QObject {
     Callbacks callbacks_;
     audio::LiveAudioDecoder decoder_;
     audio::FlacRecorder recorder_;
-    std::unique_ptr<QSocketNotifier> stdin_notifier_;
-    std::unique_ptr<QUdpSocket> socket_;
+    int fd_ = -1;  // standard input or the UDP socket
+    bool own_fd_ = false;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::uint8_t> buffer_;
     bool ended_ = false;
 };
