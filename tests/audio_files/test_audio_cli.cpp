@@ -67,7 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
                   "not read with SatNOGS exports"},
         UsageCase{"StopAfterWithoutKiss",
                   {"--audio", "pass.wav", "--stop-after", "3"},
-                  "--stop-after goes with --kiss"}),
+                  "--stop-after goes with --kiss"},
+        UsageCase{"TwoLiveSources",
+                  {"--audio", "-", "--audio", "udp:127.0.0.1:7355"},
+                  "only one live audio source"},
+        UsageCase{
+            "UdpHostName", {"--audio", "udp:localhost:7355"}, "the local address must be numeric"},
+        UsageCase{"UdpWithoutPort", {"--audio", "udp:127.0.0.1"}, "is not a live audio source"},
+        UsageCase{"RecordAudioOfRecording",
+                  {"--audio", "pass.wav", "--record-audio"},
+                  "--record-audio goes with --audio - or"},
+        UsageCase{"StartOfLiveAudio",
+                  {"--audio", "-", "--audio-start", "2019-06-01"},
+                  "live audio is dated as it is decoded"},
+        UsageCase{"LiveRateTooLowFor9600",
+                  {"--audio", "-", "--audio-rate", "8000", "--modem", "9600"},
+                  "--audio -: 9600 baud needs at least 22050"},
+        UsageCase{"BareDashStillRefused", {"-"}, "reading standard input is not supported"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A RIFF WAVE header of PCM16 at `rate`, its data chunk claiming `data_bytes`.
