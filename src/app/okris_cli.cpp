@@ -55,6 +55,9 @@ constexpr std::string_view kHelp =
        okris-cli --audio RECORDING [--audio RECORDING...] [--modem 9600|1200|auto]
                  [--audio-rate R] [--audio-start DATE] [--record DIR]
                  [other options as above] [FILE...]
+       okris-cli --audio -|udp:ADDRESS:PORT [--modem 9600|1200|auto] [--audio-rate R]
+                 [--record DIR] [--record-audio] [--stop-after N]
+                 [other options as above] [FILE...]
        okris-cli --forward [--config PATH] [--forward-wait SECONDS]
                  [--kiss SOURCE...] [--audio RECORDING... [--own-recording]]
                  [other options as above] [FILE...]
@@ -118,7 +121,7 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   in memory, up to 64 MiB, and written in order as soon as
                   writing works again.
                   With --audio the recordings' captures go to DIR as well.
-  --stop-after N  stop once N beacons were received live.
+  --stop-after N  stop once N beacons were received live (--kiss, live --audio).
   --audio RECORDING
                   demodulate an audio recording of a pass (WAV, FLAC, OGG Vorbis
                   and the other formats libsndfile reads by their content; 8,000
@@ -137,8 +140,28 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   1; what it holds is decoded); the others are still decoded.
                   A frame whose CRC holds only after changing bits is kept only
                   with a beacon's length and the callsign of OKRIS-A or OKRIS-B.
+  --audio -       receive live raw signed 16-bit little-endian mono audio on
+                  standard input (rtl_fm ... | okris-cli --audio -) until its
+                  end, SIGINT or SIGTERM, at 48,000 samples per second unless
+                  --audio-rate says otherwise. Its frames are recorded, decoded,
+                  told and forwarded exactly as those of a --kiss source (one
+                  capture okris-live-...kss in the --record DIR with the
+                  reception time of each frame when it is decoded), and
+                  --stop-after counts its beacons. A bare - is still no FILE.
+  --audio udp:ADDRESS:PORT
+                  the same from UDP datagrams of raw S16LE mono, as gqrx (port
+                  7355 by default) and SDR++ send them, received on the local
+                  ADDRESS (127.0.0.1, 0.0.0.0 for every interface, [::1], [::]).
+                  A lost or reordered datagram costs the frames it fell in; a
+                  datagram's odd last byte is dropped and counted. One live
+                  audio source at a time, beside any --kiss sources; a line on
+                  standard error at the end counts its audio, frames, CRC
+                  failures, repairs and datagrams.
+  --record-audio  with live --audio: also keep the audio received as FLAC beside
+                  the live capture (its name with .flac), written as it arrives,
+                  to be decoded again later with --audio FILE.
   --modem 9600|1200|auto
-                  the modem of the recordings: G3RUH 9600 baud, AFSK 1200 baud,
+                  the modem of the recordings and of live audio: G3RUH 9600 baud, AFSK 1200 baud,
                   or both on the same audio (auto, the default).
   --audio-rate R  the recordings are raw signed 16-bit little-endian mono at R
                   samples per second, whatever their bytes look like.
