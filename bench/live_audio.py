@@ -124,15 +124,14 @@ def real_time(bin_dir, folder, raw, modem, baud):
     cpu = cpu_seconds(cli.process.pid) - cpu_before
     records = list(cli.records)
     cli.stop()
-    # The records are the decoded beacons in order; each frame's end lies in datagram end // 1024.
-    # Frames that are no beacon (short ones) make no record line: matched by time order, a record
-    # belongs to the latest frame end sent before it.
+    # Frames that are no beacon make no record line, so a record is matched to the frame end sent
+    # nearest to it in time (frames are 0.5 s of silence apart). The end is estimated from the
+    # samples: slightly negative values are that estimate's error, not time travel.
     latencies = []
     end_times = sorted(sent_at[(e - 1) // SAMPLES] for e in ends)
     for arrival in records:
-        before = [t for t in end_times if t <= arrival]
-        if before:
-            latencies.append(1000 * (arrival - before[-1]))
+        nearest = min(end_times, key=lambda t: abs(arrival - t))
+        latencies.append(1000 * (arrival - nearest))
     latencies.sort()
     print("%-5s real time: %.1f s of audio in %.1f s, %d records, okris-cli CPU %.2f s = %.1f %% of "
           "one core; latency ms: min %.1f median %.1f max %.1f" % (

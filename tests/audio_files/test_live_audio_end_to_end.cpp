@@ -2,7 +2,8 @@
 // (okris-modulate, raw S16LE at 48 kHz): played through a pipe, or as datagrams of 1,024 samples
 // (some dropped or reordered on purpose, or after a flood of garbage), the recorded capture holds
 // every beacon byte for byte but those whose samples were disturbed, the table is the capture's
-// (reception times aside), and --record-audio keeps a FLAC that --audio decodes again.
+// (reception times aside), --record-audio keeps a FLAC that --audio decodes again, and live audio
+// is forwarded as this station's reception.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -24,7 +25,9 @@
 
 #include "cli_run.h"
 #include "core/capture_test_support.h"
+#include "core/http_server_support.h"
 #include "model/beacon_decoder.h"
+#include "model/byte_fields.h"
 #include "readers/kiss_reader.h"
 
 namespace okris {
@@ -407,6 +410,57 @@ INSTANTIATE_TEST_SUITE_P(
                     UdpCase{"AfterGarbage9600", "9600", {}, {}, true},
                     UdpCase{"AfterGarbageAuto", "auto", {}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The OKRIS-A/B beacons of a capture as the SatNOGS DB gets their frames (hex, no KISS type).
+std::multiset<std::string> OkrisBeaconHex(const std::string& capture) {
+    std::multiset<std::string> hex;
+    for (const Bytes& beacon : BeaconsOf(capture)) {
+        FrameCells cells{};
+        std::copy_n(beacon.begin(), std::min(beacon.size(), cells.size()), cells.begin());
+        if (!IsOkrisCallsign(DecodeCallsign(cells))) continue;
+        std::string text;
+        for (std::size_t k = 1; k < beacon.size(); ++k) AppendHexByte2(text, beacon[k]);
+        hex.insert(text);
+    }
+    return hex;
+}
+
+// Beside another station's recording, whose beacons stay out of the outbox, the live audio's are
+// sent.
+TEST_F(LiveAudioTest, LiveAudioIsForwardedARecordingBesideItIsNot) {
+    FakeHttpServer server(R"({"POST_default": {"status": 201}})");
+    ASSERT_TRUE(server.listening()) << server.Stderr();
+    WriteFile(folder / "station.ini",
+              "STATION_CALLSIGN = DL1ABC\nSTATION_LATITUDE = 52.52\nSTATION_LONGITUDE = -13.4\n"
+              "NORAD_QT7KVA = 99901\nNORAD_QT7KVB = 99902\nSATNOGS_FORWARD = YES\nSATNOGS_URL = " +
+                  server.Url("/api/telemetry/") + "\nOUTBOX_PATH = " + (folder / "outbox.sqlite") +
+                  "\n");
+    const CliRun made = RunProgram(folder, "make-sample-capture",
+                                   {"--seed", "6", "--beacons", "6", "--out", "other.kss"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const CliRun modulated =
+        RunProgram(folder, "okris-modulate", {"--modem", "9600", "other.kss", "other.wav"});
+    ASSERT_EQ(modulated.exit_status, 0) << modulated.err;
+    WriteFile(folder / "input.raw", Raw("9600"));
+    ASSERT_FALSE(HasFailure());
+
+    const std::string command =
+        "cd " + Quoted(folder.path().string()) + " && cat input.raw | env LC_ALL=C " +
+        Quoted(OKRIS_BIN_DIR "/okris-cli") +
+        " --forward --config station.ini --forward-wait 20 --audio other.wav --audio - "
+        "--record rec --csv out.csv 2>err.txt";
+    const int status = std::system(command.c_str());
+    const std::string err = ReadFile(folder / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+    EXPECT_PRED_FORMAT2(SameList, BeaconsOf(folder / "rec/other.kss"),
+                        BeaconsOf(folder / "other.kss"));
+    std::multiset<std::string> posted;
+    for (const LoggedRequest& request : server.Requests())
+        if (request.method == "POST") posted.insert(FormFields(request.body)["frame"]);
+    EXPECT_FALSE(posted.empty());
+    EXPECT_EQ(posted, OkrisBeaconHex(folder / "sent.kss"));
+}
 
 }  // namespace
 }  // namespace okris
