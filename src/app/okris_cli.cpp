@@ -552,6 +552,8 @@ LiveOutcome ReceiveLive(okris::Session& session, const Options& options) {
             PrintError(run.StartError());
             outcome.started = false;
         } else {
+            // Audio sources change no link state that would name the capture first.
+            if (!run.AudioInputs().empty()) lines.Show(run.Status());
             ShowAudioInputs(run);
             if (!stop_reached(run.Status())) QCoreApplication::exec();
             run.Stop();
