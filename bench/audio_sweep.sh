@@ -68,8 +68,10 @@ run_case() {
     atest_counts=$(python3 "$here/audio_frames.py" "$dir/sent.hex" atest "$dir/atest.out")
     if [ "$okris" = 1 ]; then
         start=$(now)
-        "$bin/okris-cli" --audio "$audio" --modem "$modem" --record "$dir/record" \
-            >"$dir/okris.out" 2>&1 || echo "okris-cli failed on $name: see $dir/okris.out" >&2
+        # The table goes to standard output, thrown away: the decode is what is timed.
+        LC_ALL=C "$bin/okris-cli" --audio "$audio" --modem "$modem" --audio-start 2020-01-01 \
+            --record "$dir/record" --csv - >/dev/null 2>"$dir/okris.err" ||
+            echo "okris-cli failed on $name: see $dir/okris.err" >&2
         end=$(now)
         okris_s=$(elapsed "$start" "$end")
         okris_counts=$(python3 "$here/audio_frames.py" "$dir/sent.hex" kiss "$dir/record")
