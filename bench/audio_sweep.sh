@@ -29,7 +29,7 @@ for tool in atest oggdec python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 okris=0
-if [ -x "$bin/okris-cli" ] && "$bin/okris-cli" --help 2>&1 | grep -q -- '--audio'; then okris=1; fi
+if [ -x "$bin/okris-cli" ] && "$bin/okris-cli" --help 2>&1 | grep -- '--audio' >/dev/null; then okris=1; fi
 
 work=$(mktemp -d)
 if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
