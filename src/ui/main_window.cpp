@@ -40,7 +40,6 @@
 #include "model/record_browser.h"
 #include "platform/decimal_separator.h"
 #include "platform/startup_folders.h"
-#include "readers/load_status.h"
 #include "readers/open_commands.h"
 #include "settings/startup_settings.h"
 #include "transport/live_run.h"
@@ -273,15 +272,13 @@ MainWindow::MainWindow(MainWindowSetup setup)
     forward_refresh_ = new QTimer(this);
     forward_refresh_->setSingleShot(true);
     connect(forward_refresh_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
-    forward_poll_ = new QTimer(this);
-    forward_poll_->setInterval(kForwardPollInterval);
-    connect(forward_poll_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
     WindowForwardingSetup forwarding;
     forwarding.settings_file = settings_file_;
     forwarding.xdg_state_home = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
     forwarding.home = QFile::encodeName(QDir::homePath()).toStdString();
     forwarding.changed = [this] { ForwardingChanged(); };
     forwarding.finish_wait = kForwardCloseWait;
+    forwarding.poll = kForwardPollInterval;
     forwarding_ = std::make_unique<WindowForwarding>(std::move(forwarding));
     ReloadForwarding();
 
@@ -592,7 +589,8 @@ void MainWindow::ShowDisplayState() {
     });
     UpdateIfChanged(
         shown_.status_line,
-        StatusLineText(session_.display.status_line, load_progress_, commands_.Refusal()),
+        StatusLineText(session_.display.status_line,
+                       merging_ ? merging_->ProgressText() : std::string(), commands_.Refusal()),
         [this](const std::string& t) { ShowStatusText(*status_line_, t); });
     {
         // Setting the range may move the bar; that is no user's move.
@@ -741,107 +739,73 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<
         for (const std::string& path : session_.display.chosen_files)
             files.push_back({path, FileFormat::SatnogsExport});
     }
+    CapturesAfterImports switch_to_captures;
     if (!captures.empty()) {
         // After an import, the captures' command starts where its merge begins, as it would
         // after reading the import; their order is the one that command gives them.
-        capture_selection_ = ConfirmedSelection(captures);
-        captures_from_ = files.size();
+        const DialogResult selection = ConfirmedSelection(captures);
+        if (!exports.empty()) switch_to_captures = {files.size(), selection};
         Session order;
-        ChooseInputFiles(order, capture_selection_);
-        if (exports.empty()) StartOpenKissFiles(session_, capture_selection_);
+        ChooseInputFiles(order, selection);
+        if (exports.empty()) StartOpenKissFiles(session_, selection);
         for (const std::string& path : order.display.chosen_files)
             files.push_back({path, FileFormat::KissCapture});
     }
-    StartLoad(std::move(files), std::move(command), std::move(then));
+    StartLoad(std::move(files), std::move(command), std::move(then), std::move(switch_to_captures));
 }
 
 void MainWindow::StartLoad(std::vector<FileToLoad> files, std::unique_ptr<CommandScope> command,
-                           std::function<void()> then) {
+                           std::function<void()> then, CapturesAfterImports captures) {
     load_command_ = std::move(command);
     after_load_ = std::move(then);
-    load_files_ = files;
-    merged_files_.clear();
-    files_merged_ = 0;
-    load_read_.reset();
-    load_pacer_.emplace(clock_);
     SetBusy(true);
     CountLiveRecords();
-    // Live frames arriving meanwhile are written to the capture at once but decoded after the
-    // merge, in order, so none lands between a file's records.
-    if (live_) live_->SetDecodingHeld(true);
+    merging_.emplace(session_, *this, &live_decoding_, files, std::move(captures), clock_);
     SetInputsEnabledForLoad(false);
+    const auto step_soon = [this] {
+        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    };
     FileLoad::Callbacks callbacks;
-    callbacks.reading = [this](const LoadStep& step) { OnLoadReading(step); };
-    callbacks.file_read = [this](LoadedFile file) {
-        loaded_files_.push_back(std::move(file));
-        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    callbacks.reading = [this](const LoadStep& step) {
+        if (merging_->Reading(step)) ShowLoadProgress();
     };
-    callbacks.finished = [this](bool cancelled) {
-        load_read_ = cancelled;
-        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    callbacks.file_read = [this, step_soon](LoadedFile file) {
+        merging_->FileRead(std::move(file));
+        step_soon();
     };
-    load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks));
+    callbacks.finished = [this, step_soon](bool cancelled) {
+        merging_->ReadingEnded(cancelled);
+        step_soon();
+    };
+    load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks),
+                                             &load_worker_);
     ShowDisplayState();
 }
 
-void MainWindow::OnLoadReading(const LoadStep& step) {
-    if (!load_pacer_ || !load_pacer_->ProgressDue()) return;
-    // The file being read, and how far, once the load has taken a while.
-    load_progress_ = load_pacer_->ShowsProgress() ? LoadProgressText(step) : std::string(step.path);
-    // An import names the line it is about to handle in the record counter: it goes from the
-    // last line to the first.
-    if (load_files_[step.file_index].format == FileFormat::SatnogsExport && step.total > 0)
-        session_.display.record_counter =
-            std::to_string(step.done < step.total ? step.total - 1 - step.done : 0);
-    ShowLoadProgress();
-}
-
 void MainWindow::MergeLoadedFiles() {
-    if (!load_) return;
-    if (!merge_ && !loaded_files_.empty()) {
-        if (captures_from_ > 0 && files_merged_ == captures_from_) {
-            StartOpenKissFiles(session_, capture_selection_);
-            merged_files_.clear();  // the captures' command reports on its own files
-            captures_from_ = 0;
-        }
-        merge_.emplace(session_, std::move(loaded_files_.front()));
-        loaded_files_.pop_front();
-    }
-    if (merge_) {
-        if (merge_->Step(kMergeSlice)) {
-            merged_files_.push_back(merge_->Summary());
-            ++files_merged_;
-            merge_.reset();
-            CountFileRecords(merged_files_.back().path);
-            FinishFileLoad(session_, *this);
+    if (!merging_) return;
+    switch (merging_->Step(kMergeSlice)) {
+        case WindowLoad::StepResult::Waiting:
+            return;  // the load's thread starts the timer again
+        case WindowLoad::StepResult::FileMerged:
+            CountFileRecords(merging_->LastMerged().path);
             ShowDisplayState();
-        }
-        merge_timer_->start(0);
-        return;
+            [[fallthrough]];
+        case WindowLoad::StepResult::Merging:
+            merge_timer_->start(0);
+            return;
+        case WindowLoad::StepResult::Ended:
+            return EndLoad();
     }
-    if (load_read_) EndLoad();
 }
 
 void MainWindow::EndLoad() {
-    const bool cancelled = *load_read_;
     load_.reset();
-    load_pacer_.reset();
-    load_progress_.clear();
-    captures_from_ = 0;
-    std::string line = AfterLoadStatusText(merged_files_, session_.display.status_line);
-    if (cancelled) {
-        // The files not merged are the cancelled one and those after it.
-        const std::size_t merged = files_merged_;
-        if (merged < load_files_.size()) {
-            const std::string note =
-                LoadCancelledNote(load_files_[merged].path, load_files_.size() - merged - 1);
-            line = merged_files_.empty() ? note : line + "; " + note;
-        }
-    }
-    session_.display.status_line = line;
-    if (live_) live_->SetDecodingHeld(false);
+    merging_.reset();
     CountLiveRecords();
     ShowLiveIndicator();
+    // The live frames decoded at the release: the view follows them as it follows new arrivals.
+    if (live_) LiveChanged();
     SetBusy(false);
     SetInputsEnabledForLoad(true);
     load_command_.reset();
@@ -908,7 +872,7 @@ void MainWindow::ConnectKissCommand() {
 }
 
 bool MainWindow::ConnectKiss(const std::string& text) {
-    // A load holds the decoding of the run it started with; a new run would not be held.
+    // Like any other command, a connect waits for the end of a load.
     if (commands_.Held()) {
         Refuse(WindowCommand::Connect);
         return false;
@@ -925,11 +889,10 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
     setup.capture_folder = capture_folder_;
+    setup.decoding = &live_decoding_;
     LiveRun::Callbacks callbacks;
     callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
-    callbacks.changed = [this] {
-        if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
-    };
+    callbacks.changed = [this] { LiveChanged(); };
     callbacks.write_failed = [this](const std::string& reason) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
         // Told from the event loop rather than inside the run's own call, and after any load.
@@ -1001,6 +964,10 @@ void MainWindow::ShowLiveProgress() {
     ShowLiveIndicator();
 }
 
+void MainWindow::LiveChanged() {
+    if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
+}
+
 void MainWindow::ShowLiveIndicator() {
     const std::string records = records_.Text(session_.store.RecordCount());
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
@@ -1011,10 +978,6 @@ void MainWindow::ShowLiveIndicator() {
 void MainWindow::ReloadForwarding() {
     session_.display.status_line =
         JoinedStatus(session_.display.status_line, forwarding_->Reload());
-    if (forwarding_->On())
-        forward_poll_->start();
-    else
-        forward_poll_->stop();
     ShowForwardIndicator();
 }
 
