@@ -787,16 +787,18 @@ void MainWindow::MergeLoadedFiles() {
     switch (merging_->Step(kMergeSlice)) {
         case WindowLoad::StepResult::Waiting:
             return;  // the load's thread starts the timer again
+        case WindowLoad::StepResult::Merging:
+            // The chart the file's end draws then reads only the last rows: a short last turn.
+            chart_->readAhead(session_.store, ChartAfterFileLoad(session_));
+            break;
         case WindowLoad::StepResult::FileMerged:
             CountFileRecords(merging_->LastMerged().path);
             ShowDisplayState();
-            [[fallthrough]];
-        case WindowLoad::StepResult::Merging:
-            merge_timer_->start(0);
-            return;
+            break;
         case WindowLoad::StepResult::Ended:
             return EndLoad();
     }
+    merge_timer_->start(0);
 }
 
 void MainWindow::EndLoad() {
