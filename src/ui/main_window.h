@@ -177,6 +177,8 @@ class MainWindow : public QMainWindow, public UiHost {
 
     class CommandScope;
 
+    // main_window_controls.cpp: the controls as the form laid them out.
+    void BuildClientArea();
     void BuildMenus();
     void BuildTabs(QWidget* client);
     void BuildLowerControls(QWidget* client);
@@ -203,6 +205,7 @@ class MainWindow : public QMainWindow, public UiHost {
     // Notes in the status line that `command` was not run because another one is running.
     void Refuse(WindowCommand command);
 
+    // main_window_display.cpp, with ShowDisplayState and ShowChart.
     void ShowChannels();
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
