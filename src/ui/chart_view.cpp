@@ -725,8 +725,8 @@ void ChartView::render(const okris::Session& session) {
     impl_->Rebuild(session);
 }
 
-void ChartView::readAhead(const okris::RecordStore& store,
-                          const okris::ChartDescription& upcoming) {
+void ChartView::readAhead(const okris::RecordStore& store, const okris::ChartDescription& upcoming,
+                          std::int64_t expected_rows) {
     if (!DrawnPerColumn(upcoming)) return;
     Impl& d = *impl_;
     if (d.ahead_generation != store.Generation()) d.ahead_rows = 0;
@@ -734,6 +734,8 @@ void ChartView::readAhead(const okris::RecordStore& store,
     okris::ChartDescription part = upcoming;
     part.row_count = std::min(upcoming.row_count, d.ahead_rows + kMostRowsReadAhead);
     d.ahead.Rebuild(store, part);
+    // An eighth more for the live records that follow: the first of them moves nothing either.
+    d.ahead.Reserve(static_cast<std::size_t>(std::max<std::int64_t>(expected_rows, 0) * 9 / 8));
     d.ahead_rows = part.row_count;
 }
 

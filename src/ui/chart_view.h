@@ -30,7 +30,9 @@ class ChartView : public QWidget {
     // While records are merged: reads up to kMostRowsReadAhead more of the rows in `store` for
     // the chart `upcoming` (drawn per column), so that drawing it later reads only the rest. What
     // is drawn now does not change.
-    void readAhead(const okris::RecordStore& store, const okris::ChartDescription& upcoming);
+    // `expected_rows`: the records there will be, so that their memory is taken once.
+    void readAhead(const okris::RecordStore& store, const okris::ChartDescription& upcoming,
+                   std::int64_t expected_rows);
     static constexpr std::int64_t kMostRowsReadAhead = 50000;
 
     // The x span in sight: category positions (record n is centred on n) on the record axis,

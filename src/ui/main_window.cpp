@@ -350,7 +350,8 @@ void MainWindow::MergeLoadedFiles() {
             return;  // the load's thread starts the timer again
         case WindowLoad::StepResult::Merging:
             // The chart the file's end draws then reads only the last rows: a short last turn.
-            chart_->readAhead(session_.store, ChartAfterFileLoad(session_));
+            chart_->readAhead(session_.store, ChartAfterFileLoad(session_),
+                              merging_->RecordsWhenMerged());
             break;
         case WindowLoad::StepResult::FileMerged:
             CountFileRecords(merging_->LastMerged().path);

@@ -65,6 +65,12 @@ WindowLoad::StepResult WindowLoad::Step(std::int64_t records) {
     return StepResult::Ended;
 }
 
+std::int64_t WindowLoad::RecordsWhenMerged() const {
+    std::int64_t records = session_.store.RecordCount() + (merge_ ? merge_->RecordsLeft() : 0);
+    for (const LoadedFile& file : handed_over_) records += file.session->store.RecordCount();
+    return records;
+}
+
 void WindowLoad::End() {
     ended_ = true;
     progress_.clear();

@@ -64,6 +64,8 @@ class WindowLoad {
     const std::string& ProgressText() const { return progress_; }
     const ReadSummary& LastMerged() const { return merged_.back(); }
     std::size_t FilesMerged() const { return files_merged_; }
+    // The session's records once every file handed over so far is merged.
+    std::int64_t RecordsWhenMerged() const;
     bool Ended() const { return ended_; }
 
   private:

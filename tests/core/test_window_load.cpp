@@ -116,6 +116,7 @@ TEST_F(WindowLoadTest, FilesHandedOverWhileOneMergesFollowItInOrder) {
     load.ReadingEnded(false);
     std::vector<std::string> merged;
     for (int turns = 0; turns < 100; ++turns) {
+        EXPECT_EQ(load.RecordsWhenMerged(), 6);
         const WindowLoad::StepResult step = load.Step(2);
         if (step == WindowLoad::StepResult::FileMerged) merged.push_back(load.LastMerged().path);
         if (step == WindowLoad::StepResult::Ended) break;
