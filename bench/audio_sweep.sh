@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Audio decoding against Dire Wolf: 200 generated beacons (make-sample-capture) modulated by
 # okris-modulate into 9600 baud G3RUH audio over Eb/N0 8 to 14 dB, 1200 baud AFSK over 10 to
-# 16 dB (flat and with the 2200 Hz tone 6 dB down), and clean audio through Ogg Vorbis quality 3,
-# inverted, at 44,100 Hz, with the sample clock 200 ppm fast and with 5 % DC, each decoded by
-# Dire Wolf's atest (Debian direwolf) and by okris-cli --audio. A beacon counts when a receiver
+# 16 dB (flat and with the 2200 Hz tone 6 dB down), clean audio through Ogg Vorbis quality 3, and
+# audio inverted, at 44,100 Hz, with the sample clock 200 ppm fast or with 5 % DC (at 11 dB for
+# 9600 and 12 dB for 1200, beside the plain case of the same noise), each decoded by Dire Wolf's
+# atest (Debian direwolf) and by okris-cli --audio. A beacon counts when a receiver
 # gives back its bytes exactly; a decoded frame equal to no sent one is counted apart and makes
 # the script fail. Eb/N0 is as tests/modulation/noise.h defines it (Eb: the clean audio's
 # energy per information bit, 8 per frame byte; N0 one-sided over the whole audio band).
@@ -28,7 +29,7 @@ for tool in atest oggdec python3; do
     command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 okris=0
-if [ -x "$bin/okris-cli" ] && "$bin/okris-cli" --help 2>&1 | grep -q -- '--audio'; then okris=1; fi
+if [ -x "$bin/okris-cli" ] && "$bin/okris-cli" --help 2>&1 | grep -- '--audio' >/dev/null; then okris=1; fi
 
 work=$(mktemp -d)
 if [ "${KEEP:-0}" = 1 ]; then echo "work folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
@@ -68,8 +69,10 @@ run_case() {
     atest_counts=$(python3 "$here/audio_frames.py" "$dir/sent.hex" atest "$dir/atest.out")
     if [ "$okris" = 1 ]; then
         start=$(now)
-        "$bin/okris-cli" --audio "$audio" --modem "$modem" --record "$dir/record" \
-            >"$dir/okris.out" 2>&1 || echo "okris-cli failed on $name: see $dir/okris.out" >&2
+        # The table goes to standard output, thrown away: the decode is what is timed.
+        LC_ALL=C "$bin/okris-cli" --audio "$audio" --modem "$modem" --audio-start 2020-01-01 \
+            --record "$dir/record" --csv - >/dev/null 2>"$dir/okris.err" ||
+            echo "okris-cli failed on $name: see $dir/okris.err" >&2
         end=$(now)
         okris_s=$(elapsed "$start" "$end")
         okris_counts=$(python3 "$here/audio_frames.py" "$dir/sent.hex" kiss "$dir/record")
@@ -93,10 +96,17 @@ for ebn0 in 10 11 12 13 14 15 16; do
 done
 for modem in 9600 1200; do
     run_case "ogg-q3-$modem" "$modem" clean ogg --quality 0.3
-    run_case "inverted-$modem" "$modem" clean wav --invert
-    run_case "rate44100-$modem" "$modem" clean wav --rate 44100
-    run_case "ppm200-$modem" "$modem" clean wav --ppm 200
-    run_case "dc5pct-$modem" "$modem" clean wav --dc 0.05
+done
+# Each fault at a noise level where beacons start to be lost, to compare with the plain case of
+# the same Eb/N0 and seed above (g3ruh-11dB, afsk-12dB).
+for modem in 9600 1200; do
+    ebn0=11
+    [ "$modem" = 1200 ] && ebn0=12
+    noise=(--ebn0 "$ebn0" --seed "$ebn0")
+    run_case "inverted-$modem" "$modem" "$ebn0" wav "${noise[@]}" --invert
+    run_case "rate44100-$modem" "$modem" "$ebn0" wav "${noise[@]}" --rate 44100
+    run_case "ppm200-$modem" "$modem" "$ebn0" wav "${noise[@]}" --ppm 200
+    run_case "dc5pct-$modem" "$modem" "$ebn0" wav "${noise[@]}" --dc 0.05
 done
 
 if [ "$bad_total" -gt 0 ]; then

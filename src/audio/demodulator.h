@@ -37,8 +37,8 @@ struct ReceivedFrame {
 struct DemodulatorCounts {
     std::int64_t frames_9600 = 0;
     std::int64_t frames_1200 = 0;
-    std::int64_t crc_failures = 0;    // frames between flags whose CRC failed and stayed failed
-    std::int64_t repaired = 0;        // frames accepted after changing bits
+    std::int64_t crc_failures = 0;  // frames between flags whose CRC failed and stayed failed
+    std::int64_t repaired = 0;      // frames accepted after changing bits
     std::int64_t samples = 0;
 };
 

@@ -11,9 +11,12 @@ std::optional<Modem> ParseModem(std::string_view text) {
 
 std::string_view ModemName(Modem modem) {
     switch (modem) {
-        case Modem::kG3ruh9600: return "9600";
-        case Modem::kAfsk1200: return "1200";
-        case Modem::kAuto: return "auto";
+        case Modem::kG3ruh9600:
+            return "9600";
+        case Modem::kAfsk1200:
+            return "1200";
+        case Modem::kAuto:
+            return "auto";
     }
     return "auto";
 }

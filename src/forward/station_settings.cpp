@@ -13,7 +13,7 @@ namespace {
 
 void ApplySetting(const SettingLine& line, StationSettings& s) {
     const std::optional<SettingKey> key = FindSetting(line.key);
-    if (!key || SettingSpecOf(*key).owner == SettingOwner::Window) return;
+    if (!key || SettingRowOf(*key).owner == SettingOwner::Window) return;
     const std::string_view value = line.value;
     std::string problem = SettingProblem(*key, value);
     const bool taken = problem.empty();
@@ -45,7 +45,7 @@ void ApplySetting(const SettingLine& line, StationSettings& s) {
         case SettingKey::SatnogsUrl:
         case SettingKey::InfluxUrl: {
             std::string& url = *key == SettingKey::SatnogsUrl ? s.satnogs_url : s.influx_url;
-            url = kept.empty() ? std::string(SettingSpecOf(*key).default_value) : kept;
+            url = kept.empty() ? std::string(SettingRowOf(*key).default_value) : kept;
             break;
         }
         case SettingKey::InfluxToken:

@@ -21,6 +21,11 @@ LoadedFileMerge::LoadedFileMerge(Session& into, LoadedFile file)
     shift_ = into_.store.Archive().Adopt(std::move(file_.session->store.Archive()));
 }
 
+std::int64_t LoadedFileMerge::RecordsLeft() const {
+    const std::int64_t records = file_.session->store.RecordCount();
+    return records - std::min(next_, records);
+}
+
 bool LoadedFileMerge::Step(std::int64_t records) {
     const Session& from = *file_.session;
     const auto frames = static_cast<std::int64_t>(from.display.log.FrameCount());

@@ -31,6 +31,8 @@ class LoadedFileMerge {
     // are in, and then the workspace and the texts are as reading left them.
     bool Step(std::int64_t records);
     const ReadSummary& Summary() const { return file_.summary; }
+    // The file's records not merged yet.
+    std::int64_t RecordsLeft() const;
 
   private:
     Session& into_;

@@ -34,7 +34,7 @@ void AddPasswordForms(std::string_view written, std::vector<std::string>& secret
 }
 
 SettingSecret SecretOf(SettingKey key) {
-    return SettingSpecOf(key).secret;
+    return SettingRowOf(key).secret;
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 namespace okris {
 
 std::optional<SettingKey> FindSetting(std::string_view name) {
-    for (const SettingSpec& spec : kSettingTable)
-        if (SameSettingKey(spec.name, name)) return spec.key;
+    for (const SettingRow& row : kSettingTable)
+        if (SameSettingKey(row.name, name)) return row.key;
     return std::nullopt;
 }
 
 std::string SettingProblem(SettingKey key, std::string_view value) {
-    const SettingSpec& spec = SettingSpecOf(key);
-    return spec.check(value, spec.error);
+    const SettingRow& row = SettingRowOf(key);
+    return row.check(value, row.error);
 }
 
 }  // namespace okris

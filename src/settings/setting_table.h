@@ -47,7 +47,7 @@ enum class SettingSecret {
 // Why `value` is refused, or empty; `invalid` is the key's error text.
 using SettingCheck = std::string (*)(std::string_view value, std::string_view invalid);
 
-struct SettingSpec {
+struct SettingRow {
     SettingKey key;
     std::string_view name;  // as written in conf.ini (keys ignore case)
     SettingOwner owner;
@@ -60,7 +60,7 @@ struct SettingSpec {
 inline constexpr std::string_view kDefaultSatnogsUrl = "https://db.satnogs.org/api/telemetry/";
 
 // clang-format off
-inline constexpr std::array<SettingSpec, 18> kSettingTable = {{
+inline constexpr std::array<SettingRow, 18> kSettingTable = {{
     {SettingKey::ImagePath, "IMAGE_PATH", SettingOwner::Window, "", AcceptAny, SettingSecret::None, ""},
     {SettingKey::Screenshot, "SCREENSHOT", SettingOwner::Window, "YES", AcceptAny, SettingSecret::None, ""},
     {SettingKey::OkrisOnly, "OKRIS_ONLY", SettingOwner::Window, "NO", AcceptAny, SettingSecret::None, ""},
@@ -100,11 +100,11 @@ constexpr bool TableFollowsKeys() {
 }
 static_assert(TableFollowsKeys(), "kSettingTable lists the keys in their enum order");
 
-constexpr const SettingSpec& SettingSpecOf(SettingKey key) {
+constexpr const SettingRow& SettingRowOf(SettingKey key) {
     return kSettingTable[static_cast<std::size_t>(key)];
 }
 constexpr std::string_view SettingName(SettingKey key) {
-    return SettingSpecOf(key).name;
+    return SettingRowOf(key).name;
 }
 
 // The key a conf.ini line names (in any case), or nothing for a key no part of the program reads.

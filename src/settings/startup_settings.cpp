@@ -10,7 +10,7 @@ namespace {
 void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
     const auto [name, value] = setting;
     const std::optional<SettingKey> key = FindSetting(name);
-    if (!key || SettingSpecOf(*key).owner != SettingOwner::Window) return;
+    if (!key || SettingRowOf(*key).owner != SettingOwner::Window) return;
     switch (*key) {
         case SettingKey::ImagePath:
             settings.image_path.assign(value);

@@ -89,6 +89,12 @@ void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart)
     ReadRows(store, row_count);
 }
 
+void ChartData::Reserve(std::size_t rows) {
+    points_.xs.reserve(rows);
+    points_.rows.reserve(rows);
+    for (SeriesPoints& series : series_) series.Reserve(rows);
+}
+
 void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
     read_ = true;
     generation_ = store.Generation();

@@ -33,6 +33,9 @@ class ChartData {
     // adding a channel reads that channel only, and rows that only arrived are all a grown chart
     // reads (one going back in time on the time axis sorts them again).
     void Rebuild(const RecordStore& store, const ChartDescription& chart);
+    // Room for `rows` records in the points and the series charted now: a chart read a slice at
+    // a time then allocates (and faults in) its memory once, not at every doubling.
+    void Reserve(std::size_t rows);
 
     int SeriesCount() const { return static_cast<int>(series_.size()); }
     // Series k's points, x ascending (ties in record order), and the record each stands for.

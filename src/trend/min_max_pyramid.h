@@ -27,6 +27,8 @@ class MinMaxPyramid {
     void Append(double value) { Append(std::span(&value, 1)); }
     // The same as appending each value, in O(values + log n): a million points are read once.
     void Append(std::span<const double> values);
+    // Room for `count` values in all: appending up to them moves none.
+    void Reserve(std::size_t count) { values_.reserve(count); }
 
     std::size_t size() const { return values_.size(); }
     std::span<const double> values() const { return values_; }

@@ -61,6 +61,14 @@ void SeriesPoints::Append(const ChartPoints& all, std::span<const double> ys) {
     ys_.Append(values);
 }
 
+void SeriesPoints::Reserve(std::size_t count) {
+    ys_.Reserve(count);
+    block_sums_.reserve(count / kBlock + 1);
+    if (!own_points_) return;
+    xs_.reserve(count);
+    rows_.reserve(count);
+}
+
 void SeriesPoints::AddToSums(std::span<const double> values) {
     std::size_t count = size();
     for (const double value : values) {

@@ -37,6 +37,8 @@ class SeriesPoints {
     // Reads the shared points after those read so far, with their values (ys.size() of them):
     // a NaN value is no point of this series. `all` is the same object every call (grown).
     void Append(const ChartPoints& all, std::span<const double> ys);
+    // Room for `count` points in all.
+    void Reserve(std::size_t count);
 
     std::size_t size() const { return ys_.size(); }
     std::span<const double> Xs(const ChartPoints& all) const;

@@ -103,7 +103,7 @@ StationDialog::StationDialog(std::filesystem::path settings_file, QWidget* paren
         form->addRow(QString::fromLatin1(kLooks[i].label), field);
     }
     for (std::size_t i = 0; i < kKeys.size(); ++i)
-        if (fields_[i] && SettingSpecOf(kKeys[i]).secret == SettingSecret::Whole)
+        if (fields_[i] && SettingRowOf(kKeys[i]).secret == SettingSecret::Whole)
             fields_[i]->setEchoMode(QLineEdit::Password);
     Field(SettingKey::SatnogsUrl)->setPlaceholderText(FromUtf8(std::string(kDefaultSatnogsUrl)));
     Field(SettingKey::OutboxPath)

@@ -531,6 +531,7 @@ struct GrowthCase {
     ChartAxis axis;
     TimeRange range;
     std::vector<std::string> later;  // times of the records that arrive
+    std::size_t reserve = 0;         // room asked for after the first read (0: none)
 };
 
 class ChartDataGrowth : public testing::TestWithParam<GrowthCase> {};
@@ -542,6 +543,7 @@ TEST_P(ChartDataGrowth, ReadingTheNewRowsEqualsReadingAllAnew) {
         Add(store, TimeText(kStart + seconds{k * 30}), {{kCurrent, k % 13}, {kMagnet, -k}});
     ChartData grown;
     grown.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
+    if (c.reserve > 0) grown.Reserve(c.reserve);
     for (std::size_t k = 0; k < c.later.size(); ++k) {
         Add(store, c.later[k], {{kCurrent, static_cast<int>(k) * 3}, {kMagnet, 100}});
         if (k % 2 == 0) grown.Rebuild(store, ChartOf(store, {kCurrent, kMagnet}, c.axis, c.range));
@@ -581,6 +583,18 @@ INSTANTIATE_TEST_SUITE_P(
         GrowthCase{"SameSecondAsTheLast", ChartAxis::Time, {}, Later({1470, 1470})},
         GrowthCase{"WithoutTime", ChartAxis::Time, {}, {"", "2019-06-01", "2019-06-01 23:00:00"}},
         GrowthCase{"RecordAxis", ChartAxis::Records, {}, Later({10, 20000, 5})},
+        GrowthCase{"RecordAxisRoomForMore", ChartAxis::Records, {}, Later({10, 20000, 5}), 1000},
+        GrowthCase{"RecordAxisRoomForFewer", ChartAxis::Records, {}, Later({10, 20000, 5}), 10},
+        GrowthCase{"TimeGoesBackRoomForMore",
+                   ChartAxis::Time,
+                   {},
+                   Later({1600, 200, 1700, 15, 1470}),
+                   1000},
+        GrowthCase{"WithoutTimeRoomForMore",
+                   ChartAxis::Time,
+                   {},
+                   {"", "2019-06-01", "2019-06-01 23:00:00"},
+                   1000},
         GrowthCase{"RangeOnTheRecordAxis",
                    ChartAxis::Records,
                    RangeOf("2019-06-01T00:05:00", "2019-06-01T01:00:00"),

@@ -64,10 +64,10 @@ void ExpectVerdict(const DeliveryVerdict& verdict, const ReplyCase& c) {
     // A pause names the setting to change; a key the reason names is that one.
     EXPECT_EQ(verdict.setting.has_value(), c.delivery == Delivery::SettingsError) << verdict.reason;
     if (!verdict.setting) return;
-    for (const SettingSpec& spec : kSettingTable)
-        if (verdict.reason.find(spec.name) != std::string::npos &&
+    for (const SettingRow& row : kSettingTable)
+        if (verdict.reason.find(row.name) != std::string::npos &&
             verdict.reason.find(SettingName(*verdict.setting)) == std::string::npos)
-            ADD_FAILURE() << spec.name << " named, not the key of the verdict: " << verdict.reason;
+            ADD_FAILURE() << row.name << " named, not the key of the verdict: " << verdict.reason;
 }
 
 class SatnogsReplyTest : public testing::TestWithParam<ReplyCase> {};

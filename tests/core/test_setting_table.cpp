@@ -25,8 +25,8 @@
 namespace okris {
 
 // A failing case names its key.
-void PrintTo(const SettingSpec& spec, std::ostream* out) {
-    *out << spec.name;
+void PrintTo(const SettingRow& row, std::ostream* out) {
+    *out << row.name;
 }
 
 namespace {
@@ -66,8 +66,8 @@ const Sample& SampleOf(SettingKey key) {
     return *std::ranges::find(kSamples, key, &Sample::key);
 }
 
-std::string Line(const SettingSpec& spec, std::string_view value) {
-    return std::string(spec.name) + "=" + std::string(value) + "\n";
+std::string Line(const SettingRow& row, std::string_view value) {
+    return std::string(row.name) + "=" + std::string(value) + "\n";
 }
 
 std::string Describe(const StationSettings& s) {
@@ -99,29 +99,29 @@ std::string Describe(const StartupSettings& s) {
     return out.str();
 }
 
-std::string KeyName(const testing::TestParamInfo<SettingSpec>& info) {
+std::string KeyName(const testing::TestParamInfo<SettingRow>& info) {
     return std::string(info.param.name);
 }
 
-class SettingTableTest : public testing::TestWithParam<SettingSpec> {};
+class SettingTableTest : public testing::TestWithParam<SettingRow> {};
 
 TEST_P(SettingTableTest, HasASampleAndIsFoundByItsNameInAnyCase) {
-    const SettingSpec& spec = GetParam();
-    ASSERT_NE(std::ranges::find(kSamples, spec.key, &Sample::key), kSamples.end())
-        << "no sample for " << spec.name;
-    std::string lower(spec.name);
+    const SettingRow& row = GetParam();
+    ASSERT_NE(std::ranges::find(kSamples, row.key, &Sample::key), kSamples.end())
+        << "no sample for " << row.name;
+    std::string lower(row.name);
     std::ranges::transform(lower, lower.begin(),
                            [](char c) { return static_cast<char>(std::tolower(c)); });
-    EXPECT_EQ(FindSetting(spec.name), spec.key);
-    EXPECT_EQ(FindSetting(lower), spec.key);
-    EXPECT_EQ(FindSetting(std::string(spec.name) + "X"), std::nullopt);
+    EXPECT_EQ(FindSetting(row.name), row.key);
+    EXPECT_EQ(FindSetting(lower), row.key);
+    EXPECT_EQ(FindSetting(std::string(row.name) + "X"), std::nullopt);
 }
 
 TEST_P(SettingTableTest, ItsDefaultIsTakenAndReadsAsNoLineAtAll) {
-    const SettingSpec& spec = GetParam();
-    EXPECT_EQ(SettingProblem(spec.key, spec.default_value), "");
-    const std::string text = Line(spec, spec.default_value);
-    if (spec.owner == SettingOwner::Window) {
+    const SettingRow& row = GetParam();
+    EXPECT_EQ(SettingProblem(row.key, row.default_value), "");
+    const std::string text = Line(row, row.default_value);
+    if (row.owner == SettingOwner::Window) {
         StartupSettings read;
         ApplySettingsText(text, read);
         EXPECT_EQ(Describe(read), Describe(StartupSettings{}));
@@ -133,51 +133,51 @@ TEST_P(SettingTableTest, ItsDefaultIsTakenAndReadsAsNoLineAtAll) {
 }
 
 TEST_P(SettingTableTest, ABadValueGivesTheKeysOwnError) {
-    const SettingSpec& spec = GetParam();
-    const Sample& sample = SampleOf(spec.key);
-    EXPECT_EQ(SettingProblem(spec.key, sample.good), "");
-    if (spec.error.empty()) {
+    const SettingRow& row = GetParam();
+    const Sample& sample = SampleOf(row.key);
+    EXPECT_EQ(SettingProblem(row.key, sample.good), "");
+    if (row.error.empty()) {
         // A key without an error text takes anything.
         EXPECT_FALSE(sample.bad.has_value());
-        EXPECT_EQ(SettingProblem(spec.key, "\x01 whatever = \"x\""), "");
+        EXPECT_EQ(SettingProblem(row.key, "\x01 whatever = \"x\""), "");
         return;
     }
-    ASSERT_TRUE(sample.bad.has_value()) << "no refused value for " << spec.name;
-    const std::string reason = SettingProblem(spec.key, *sample.bad);
-    EXPECT_NE(reason.find(spec.error), std::string::npos) << reason;
+    ASSERT_TRUE(sample.bad.has_value()) << "no refused value for " << row.name;
+    const std::string reason = SettingProblem(row.key, *sample.bad);
+    EXPECT_NE(reason.find(row.error), std::string::npos) << reason;
 
     StationSettings read;
-    ApplyStationSettingsText(Line(spec, *sample.bad), read);
+    ApplyStationSettingsText(Line(row, *sample.bad), read);
     ASSERT_EQ(read.errors.size(), 1u) << Describe(read);
     const SettingError& error = read.errors.front();
-    EXPECT_EQ(error.key, spec.key);
+    EXPECT_EQ(error.key, row.key);
     EXPECT_FALSE(error.with.has_value());
     EXPECT_EQ(error.reason, reason);
-    EXPECT_EQ(error.Text(), std::string(spec.name) + ": " + reason);
+    EXPECT_EQ(error.Text(), std::string(row.name) + ": " + reason);
     // The refused value is not used: the settings read as without the line.
     read.errors.clear();
     EXPECT_EQ(Describe(read), Describe(StationSettings{}));
 }
 
 TEST_P(SettingTableTest, IsReadOnlyByItsOwner) {
-    const SettingSpec& spec = GetParam();
-    const std::string text = Line(spec, SampleOf(spec.key).good);
+    const SettingRow& row = GetParam();
+    const std::string text = Line(row, SampleOf(row.key).good);
     StartupSettings window;
     ApplySettingsText(text, window);
     StationSettings station;
     ApplyStationSettingsText(text, station);
-    const bool window_owns = spec.owner == SettingOwner::Window;
+    const bool window_owns = row.owner == SettingOwner::Window;
     EXPECT_EQ(Describe(window) != Describe(StartupSettings{}), window_owns) << Describe(window);
     EXPECT_EQ(Describe(station) != Describe(StationSettings{}), !window_owns) << Describe(station);
 }
 
 TEST_P(SettingTableTest, ASecretValueNeverShows) {
-    const SettingSpec& spec = GetParam();
-    const std::string value = SampleOf(spec.key).good;
+    const SettingRow& row = GetParam();
+    const std::string value = SampleOf(row.key).good;
     const std::string said = "the server said: " + value + " (" + value + ")";
-    const std::array<KeyedValue, 1> values = {{{spec.key, value}}};
+    const std::array<KeyedValue, 1> values = {{{row.key, value}}};
     const std::string shown = WithoutSecretValues(said, values);
-    switch (spec.secret) {
+    switch (row.secret) {
         case SettingSecret::None:
             EXPECT_EQ(shown, said);
             break;
@@ -193,20 +193,20 @@ TEST_P(SettingTableTest, ASecretValueNeverShows) {
 }
 
 TEST_P(SettingTableTest, AFileHoldingASecretIsItsOwnersOnly) {
-    const SettingSpec& spec = GetParam();
-    const std::string value = SampleOf(spec.key).good;
-    const bool secret = spec.secret != SettingSecret::None;
-    EXPECT_EQ(SettingsTextHoldsSecret(Line(spec, value)), secret);
-    EXPECT_FALSE(SettingsTextHoldsSecret(Line(spec, "")));
+    const SettingRow& row = GetParam();
+    const std::string value = SampleOf(row.key).good;
+    const bool secret = row.secret != SettingSecret::None;
+    EXPECT_EQ(SettingsTextHoldsSecret(Line(row, value)), secret);
+    EXPECT_FALSE(SettingsTextHoldsSecret(Line(row, "")));
 
     const mode_t before = ::umask(022);
     test_support::TempFolder folder;
     const std::string path = folder / "conf.ini";
     std::string error;
-    const bool written = RememberSetting(path, spec.key, value, error);
+    const bool written = RememberSetting(path, row.key, value, error);
     ::umask(before);
     ASSERT_TRUE(written) << error;
-    EXPECT_EQ(test_support::ReadFile(path), Line(spec, value));
+    EXPECT_EQ(test_support::ReadFile(path), Line(row, value));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, secret ? 0600u : 0644u);
