@@ -13,8 +13,17 @@ std::uint64_t LiveUnixSeconds(const LiveClock& clock) {
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
 }
 
-LiveReception::LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock)
-    : session_(session), capture_(capture), clock_(std::move(clock)) {}
+LiveReception::LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock,
+                             LiveDecoding* decoding)
+    : session_(session), capture_(capture), clock_(std::move(clock)), decoding_(decoding) {
+    if (decoding_)
+        receiver_ = decoding_->AddReceiver(
+            [this](std::span<const std::uint8_t> frame, bool own) { Decode(frame, own); });
+}
+
+LiveReception::~LiveReception() {
+    if (decoding_) decoding_->RemoveReceiver(receiver_);
+}
 
 int LiveReception::AddSource() {
     sources_.emplace_back();
@@ -53,7 +62,7 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
         time_frame_.assign(1, kTimestampFrameType);
         time_frame_.insert(time_frame_.end(), text.begin(), text.end());
         if (capture_) capture_->Append(time_frame_);
-        Decode(time_frame_, true);
+        Take(time_frame_, true);
     }
     if (capture_) capture_->Append(frame);
     time_frame_from_ = is_time_frame ? source : -1;
@@ -61,24 +70,17 @@ void LiveReception::HandleFrame(int source, std::span<const std::uint8_t> frame)
         ++beacons_taken_;
         oversize_at_beacon_ = OversizeDropped();
     }
-    Decode(frame, false);
+    Take(frame, false);
+}
+
+void LiveReception::Take(std::span<const std::uint8_t> frame, bool own_time_frame) {
+    if (decoding_)
+        decoding_->Take(receiver_, frame, own_time_frame);
+    else
+        Decode(frame, own_time_frame);
 }
 
 void LiveReception::Decode(std::span<const std::uint8_t> frame, bool own_time_frame) {
-    if (held_) {
-        queue_.push_back({std::vector<std::uint8_t>(frame.begin(), frame.end()), own_time_frame});
-        return;
-    }
-    const bool is_time_frame = frame[0] == kTimestampFrameType;
-    if (is_time_frame) {
-        last_time_frame_.assign(frame.begin(), frame.end());
-        restore_time_ = false;
-    } else if (restore_time_) {
-        // A file read while decoding was held set the session's reception time to its own.
-        restore_time_ = false;
-        ReadSummary own;
-        HandleKissFrame(session_, last_time_frame_, own);
-    }
     if (own_time_frame) {
         // Decoded as well, so that the record carries what its capture says; not counted as a
         // received frame.
@@ -91,21 +93,6 @@ void LiveReception::Decode(std::span<const std::uint8_t> frame, bool own_time_fr
     HandleKissFrame(session_, frame, summary_);
     if (session_.store.RecordCount() != records_before && on_beacon_)
         on_beacon_(session_.store.RecordCount());
-}
-
-void LiveReception::SetDecodingHeld(bool held) {
-    if (held == held_) return;
-    held_ = held;
-    if (held) return;
-    // The live stream's reception time comes back before its next data frame (one after the
-    // source's own time frame gets no new one), not now: until then the session shows the file.
-    restore_time_ = !last_time_frame_.empty();
-    // Decoding may be held again (a handler that starts a load): what is left then stays queued.
-    while (!queue_.empty() && !held_) {
-        Queued next = std::move(queue_.front());
-        queue_.pop_front();
-        Decode(next.frame, next.own_time_frame);
-    }
 }
 
 std::int64_t LiveReception::OversizeDropped() const {

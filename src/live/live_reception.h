@@ -8,19 +8,18 @@
 // dropped whole and the stream resynchronises at the next FEND; the bytes of a frame still open
 // when a source disconnects are dropped. All three are counted, none is written nor decoded.
 //
-// While decoding is held (a file load runs on the same session), frames are still written to the
-// capture as they arrive but decoded only when released, in arrival order, after the reception
-// time of the live stream has been set again.
+// Decoding goes through the session's LiveDecoding when one is given, which holds it while a file
+// merge runs; frames are written to the capture at arrival either way.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "live/capture_writer.h"
+#include "live/live_decoding.h"
 #include "live/live_status.h"
 #include "model/session.h"
 #include "readers/kiss_deframer.h"
@@ -43,8 +42,12 @@ class LiveReception {
     using BeaconHandler = std::function<void(std::int64_t record_number)>;
 
     // `capture` may be null (nothing recorded); `clock` gives the arrival time (empty: the system
-    // clock).
-    LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock);
+    // clock); `decoding` null: every frame is decoded at arrival. Both must outlive the reception.
+    LiveReception(Session& session, LiveCaptureWriter* capture, LiveClock clock,
+                  LiveDecoding* decoding = nullptr);
+    ~LiveReception();
+    LiveReception(const LiveReception&) = delete;
+    LiveReception& operator=(const LiveReception&) = delete;
 
     // A new source, unsynchronised until its first FEND; its id is passed to Push and EndOfStream.
     int AddSource();
@@ -54,17 +57,11 @@ class LiveReception {
     // (a reconnect) start unsynchronised again.
     void EndOfStream(int source);
 
-    // Held: frames are recorded at arrival but decoded only at the release, in arrival order.
-    void SetDecodingHeld(bool held);
-    bool DecodingHeld() const { return held_; }
-    // Frames recorded but not decoded yet (time frames added by the reception included).
-    std::int64_t QueuedFrames() const { return static_cast<std::int64_t>(queue_.size()); }
-
     void SetBeaconHandler(BeaconHandler handler) { on_beacon_ = std::move(handler); }
     // Frames after the `limit`-th beacon are neither recorded nor decoded (okris-cli
     // --stop-after), even when they came in the same read.
     void SetBeaconLimit(std::int64_t limit) { beacon_limit_ = limit; }
-    // Beacons taken in (recorded), decoded or still queued.
+    // Beacons taken in (recorded), decoded or still waiting for their decoding.
     std::int64_t BeaconsTaken() const { return beacons_taken_; }
 
     // Totals over all sources; oversize_dropped includes a frame being skipped right now.
@@ -77,12 +74,10 @@ class LiveReception {
         std::int64_t partial_dropped = 0;
         std::int64_t leading_bytes = 0;
     };
-    struct Queued {
-        std::vector<std::uint8_t> frame;
-        bool own_time_frame = false;  // added by the reception: not a received frame
-    };
     void HandleFrame(int source, std::span<const std::uint8_t> frame);
     std::int64_t OversizeDropped() const;
+    // Now or through decoding_.
+    void Take(std::span<const std::uint8_t> frame, bool own_time_frame);
     void Decode(std::span<const std::uint8_t> frame, bool own_time_frame);
 
     Session& session_;
@@ -97,11 +92,8 @@ class LiveReception {
     std::int64_t beacons_taken_ = 0;
     std::int64_t oversize_at_beacon_ = 0;  // OversizeDropped() when the last beacon came
     std::vector<std::uint8_t> time_frame_;
-    // The last time frame decoded: the live stream's reception time, set again after a hold.
-    std::vector<std::uint8_t> last_time_frame_;
-    bool restore_time_ = false;  // decode last_time_frame_ again before the next data frame
-    bool held_ = false;
-    std::deque<Queued> queue_;
+    LiveDecoding* decoding_;
+    int receiver_ = -1;  // in decoding_
 };
 
 }  // namespace okris

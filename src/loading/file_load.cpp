@@ -1,5 +1,6 @@
 #include "loading/file_load.h"
 
+#include <memory>
 #include <utility>
 
 #include "readers/kiss_reader.h"
@@ -13,15 +14,25 @@ struct LoadCancelled {};
 
 }  // namespace
 
-FileLoad::FileLoad(const Session& start, std::vector<FileToLoad> files, Callbacks callbacks)
+FileLoad::FileLoad(const Session& start, std::vector<FileToLoad> files, Callbacks callbacks,
+                   LoadWorker* worker)
     : files_(std::move(files)), callbacks_(std::move(callbacks)) {
-    thread_ = std::thread(
-        [this, reading = ReadingSessionFor(start)]() mutable { Run(std::move(reading)); });
+    if (!worker) worker = (own_worker_ = std::make_unique<LoadWorker>()).get();
+    // A std::function must be copyable: the reading session goes in a shared pointer.
+    worker->Post(
+        [this, reading = std::make_shared<std::unique_ptr<Session>>(ReadingSessionFor(start))] {
+            Run(std::move(*reading));
+            // Under the lock: the destructor cannot go on until this job lets go of it.
+            const std::scoped_lock lock(mutex_);
+            ended_flag_ = true;
+            ended_.notify_all();
+        });
 }
 
 FileLoad::~FileLoad() {
     Cancel();
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return ended_flag_; });
 }
 
 void FileLoad::Run(std::unique_ptr<Session> reading) {

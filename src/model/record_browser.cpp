@@ -160,4 +160,15 @@ void FinishFileLoad(Session& session, UiHost& host) {
     ShowCurrentRecord(session);
 }
 
+ChartDescription ChartAfterFileLoad(const Session& session) {
+    ChartDescription chart;
+    chart.kind = ChartKind::SingleChannel;
+    chart.row_count = session.store.RecordCount();
+    chart.axis = session.display.chart_axis;
+    chart.range = session.display.chart_range;
+    chart.series_count = 1;
+    chart.series[0].channel = kFirstShownChannel;
+    return chart;
+}
+
 }  // namespace okris

@@ -48,4 +48,8 @@ void ShowArrivedRecords(Session& session, std::int64_t shown);
 // file starts the chart over.
 void FinishFileLoad(Session& session, UiHost& host);
 
+// The chart FinishFileLoad draws when no key is held, as far as its data goes (kind, channel,
+// axis, range, the records in the store now): what a view may read ahead while a file merges.
+ChartDescription ChartAfterFileLoad(const Session& session);
+
 }  // namespace okris

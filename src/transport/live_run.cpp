@@ -10,7 +10,7 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
       setup_(std::move(setup)),
       callbacks_(std::move(callbacks)),
       capture_(setup_.steady_clock),
-      reception_(session, &capture_, setup_.clock) {
+      reception_(session, &capture_, setup_.clock, setup_.decoding) {
     sync_timer_.setSingleShot(true);
     connect(&sync_timer_, &QTimer::timeout, this, [this] {
         capture_.SyncIfDue();
@@ -71,11 +71,6 @@ void LiveRun::Stop() {
     capture_.Sync();
     capture_.RemoveIfEmpty();
     AfterWriteAttempt();
-}
-
-void LiveRun::SetDecodingHeld(bool held) {
-    reception_.SetDecodingHeld(held);
-    Changed();
 }
 
 bool LiveRun::RetryUnwritten() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "live/capture_writer.h"
+#include "live/live_decoding.h"
 #include "live/live_reception.h"
 #include "live/live_source.h"
 #include "live/live_status.h"
@@ -32,6 +33,8 @@ struct LiveRunSetup {
     LiveClock clock;                 // wall clock for reception times; empty: system clock
     std::int64_t beacon_limit = -1;  // frames after this many beacons are ignored; -1: none
     SteadyClock steady_clock;        // retry delays and the sync timer; empty: steady_clock
+    // Where frames are decoded (held while a file merge runs); null: at arrival. Outlives the run.
+    LiveDecoding* decoding = nullptr;
 };
 
 class LiveRun : public QObject {
@@ -61,9 +64,6 @@ class LiveRun : public QObject {
     void Stop();
     bool Running() const { return running_; }
 
-    // While a file load or import runs: frames are still written to the capture at once, but
-    // decoded only when released, in arrival order.
-    void SetDecodingHeld(bool held);
     // One more attempt at the unwritten frames (quit); true when none remain.
     bool RetryUnwritten();
     // The unwritten frames to another file instead (quit while the disk is still full); false,

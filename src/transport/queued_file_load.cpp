@@ -6,7 +6,7 @@
 namespace okris {
 
 QueuedFileLoad::QueuedFileLoad(const Session& start, std::vector<FileToLoad> files,
-                               FileLoad::Callbacks on_this_thread)
+                               FileLoad::Callbacks on_this_thread, LoadWorker* worker)
     : receiver_(std::make_unique<QObject>()), callbacks_(std::move(on_this_thread)) {
     QObject* receiver = receiver_.get();
     auto post = [receiver](auto call) {
@@ -31,7 +31,7 @@ QueuedFileLoad::QueuedFileLoad(const Session& start, std::vector<FileToLoad> fil
             if (callbacks_.finished) callbacks_.finished(cancelled);
         });
     };
-    load_ = std::make_unique<FileLoad>(start, std::move(files), std::move(posted));
+    load_ = std::make_unique<FileLoad>(start, std::move(files), std::move(posted), worker);
 }
 
 QueuedFileLoad::~QueuedFileLoad() {

@@ -14,8 +14,9 @@ namespace okris {
 
 class QueuedFileLoad {
   public:
+    // `worker`: as FileLoad takes it.
     QueuedFileLoad(const Session& start, std::vector<FileToLoad> files,
-                   FileLoad::Callbacks on_this_thread);
+                   FileLoad::Callbacks on_this_thread, LoadWorker* worker = nullptr);
     ~QueuedFileLoad();
     QueuedFileLoad(const QueuedFileLoad&) = delete;
     QueuedFileLoad& operator=(const QueuedFileLoad&) = delete;

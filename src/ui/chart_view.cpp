@@ -338,6 +338,10 @@ struct ChartView::Impl {
     // pixel column from `data`, not per record.
     bool per_column = false;
     okris::ChartData data;
+    // Read ahead for a chart still to come (readAhead): taken as `data` by the next Rebuild.
+    okris::ChartData ahead;
+    std::int64_t ahead_rows = 0;
+    std::uint64_t ahead_generation = 0;
     // The plot's series (owned by the plot): bars or lines as `shown` says, or drawn per column.
     std::array<CategoryBars*, okris::kMaxChartSeries> bars{};
     std::array<QCPGraph*, okris::kMaxChartSeries> graphs{};
@@ -472,6 +476,9 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         return;
     }
     if (per_column) {
+        // ChartData keeps of the rows read ahead what matches `shown` and reads the rest.
+        if (ahead_rows > 0) data = std::exchange(ahead, okris::ChartData());
+        ahead_rows = 0;
         data.Rebuild(session.store, shown);
         for (int k = 0; k < shown.series_count; ++k) AddPerColumn(k);
     } else {
@@ -716,6 +723,18 @@ void ChartView::render(const okris::Session& session) {
     impl_->session = &session;
     impl_->drawn = true;
     impl_->Rebuild(session);
+}
+
+void ChartView::readAhead(const okris::RecordStore& store,
+                          const okris::ChartDescription& upcoming) {
+    if (!DrawnPerColumn(upcoming)) return;
+    Impl& d = *impl_;
+    if (d.ahead_generation != store.Generation()) d.ahead_rows = 0;
+    d.ahead_generation = store.Generation();
+    okris::ChartDescription part = upcoming;
+    part.row_count = std::min(upcoming.row_count, d.ahead_rows + kMostRowsReadAhead);
+    d.ahead.Rebuild(store, part);
+    d.ahead_rows = part.row_count;
 }
 
 ChartView::RecordRange ChartView::visibleRecords() const {

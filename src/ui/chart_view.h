@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "model/chart_description.h"
+#include "model/record_store.h"
+
 namespace okris {
 
 struct Session;
@@ -24,6 +27,11 @@ class ChartView : public QWidget {
     // Shows the session's chart. Only a new chart revision is drawn again; the session must
     // outlive the view, which reads record times and values from it for labels and hover texts.
     void render(const okris::Session& session);
+    // While records are merged: reads up to kMostRowsReadAhead more of the rows in `store` for
+    // the chart `upcoming` (drawn per column), so that drawing it later reads only the rest. What
+    // is drawn now does not change.
+    void readAhead(const okris::RecordStore& store, const okris::ChartDescription& upcoming);
+    static constexpr std::int64_t kMostRowsReadAhead = 50000;
 
     // The x span in sight: category positions (record n is centred on n) on the record axis,
     // UTC seconds since 1970 on the time axis.

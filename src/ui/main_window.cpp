@@ -1,7 +1,6 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,21 +8,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFontDatabase>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSignalBlocker>
-#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,7 +31,6 @@
 #include "model/record_browser.h"
 #include "platform/decimal_separator.h"
 #include "platform/startup_folders.h"
-#include "readers/load_status.h"
 #include "readers/open_commands.h"
 #include "settings/startup_settings.h"
 #include "transport/live_run.h"
@@ -50,17 +40,13 @@
 #include "ui/chart_range_dialog.h"
 #include "ui/chart_view.h"
 #include "ui/connect_dialog.h"
-#include "ui/form_layout.h"
 #include "ui/forward_indicator.h"
-#include "ui/hex_dump_view.h"
 #include "ui/live_indicator.h"
 #include "ui/log_list_model.h"
-#include "ui/log_list_view.h"
 #include "ui/satnogs_download_dialog.h"
 #include "ui/station_dialog.h"
-#include "ui/tab_panel.h"
-#include "ui/text_fit.h"
 #include "ui/window_forwarding.h"
+#include "ui/window_look.h"
 #include "ui/windows1252.h"
 #include "window_state/close_policy.h"
 #include "window_state/opened_files.h"
@@ -74,114 +60,10 @@ constexpr char kTooManyFilesText[] = "Es wurden zu viele Dateien ausgew\u00e4hlt
 // Records merged per turn of the event loop: a few milliseconds' work.
 constexpr std::int64_t kMergeSlice = 20000;
 constexpr char kWriteFailureBox[] = "CaptureWriteFailure";
-constexpr char kChartAxisTip[] = "Time axis: reception time (UTC) instead of records";
 const QStringList kChartImageFilters = {QStringLiteral("PNG Image (*.png)"),
                                         QStringLiteral("PDF Document (*.pdf)")};
 const QStringList kChartDataFilters = {QStringLiteral("CSV Files (*.csv)"),
                                        QStringLiteral("All Files (*)")};
-const QColor kWindowGrey(240, 240, 240);
-
-QString ControlName(const char* array, ChannelIndex i) {
-    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(i);
-}
-
-QFont SansFont(qreal points, bool bold = false) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-// The boxes were laid out for a narrower sans than today's defaults: values and the record counter
-// use a small, semi-condensed face (the family's own condensed one where it has it).
-QFont DisplayFont() {
-    QFont font = SansFont(7.0);
-    font.setStretch(QFont::SemiCondensed);
-    return font;
-}
-// How far the record counter may be narrowed further before its text goes to the tooltip.
-constexpr int kNarrowestCounterStretch = QFont::ExtraCondensed;
-
-// Columns of the hex dump and the log line up only in a face whose glyphs all advance alike. The
-// hints make the matcher pass over a default "monospace" that is not marked monospaced.
-QFont FixedFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPointSizeF(8.25);
-    return font;
-}
-
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, form::TwipRect rect) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(form::ToPixels(rect));
-    return widget;
-}
-
-QLabel* BoldLabel(QWidget* parent, const char* name, form::TwipRect rect) {
-    QLabel* label = Place(new QLabel(parent), name, rect);
-    label->setFont(SansFont(8.25, true));
-    return label;
-}
-
-void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
-    QPalette palette = widget->palette();
-    palette.setColor(role, colour);
-    widget->setPalette(palette);
-}
-
-// The central widget: the form's size at first and at the least; growing, it has the controls
-// below the tab panel placed again.
-class ClientAreaWidget : public QWidget {
-  public:
-    explicit ClientAreaWidget(std::function<void(QSize)> resized) : resized_(std::move(resized)) {
-        setMinimumSize(form::kClientAreaPx);
-    }
-    QSize sizeHint() const override { return form::kClientAreaPx; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        resized_(event->size());
-    }
-
-  private:
-    std::function<void(QSize)> resized_;
-};
-
-// `follower` is shown and hidden with `leader`: the snapshot, which leaves Check1 out of the
-// picture, then leaves the box beside it out too.
-class FollowsVisibility : public QObject {
-  public:
-    FollowsVisibility(QWidget* leader, QWidget* follower)
-        : QObject(follower), leader_(leader), follower_(follower) {
-        leader->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == leader_ && event->type() == QEvent::ShowToParent) follower_->show();
-        if (watched == leader_ && event->type() == QEvent::HideToParent) follower_->hide();
-        return false;
-    }
-
-  private:
-    QWidget* leader_;
-    QWidget* follower_;
-};
-
-// The status line carries paths: UTF-8, cut at the end to the line's width.
-void ShowStatusText(QLineEdit& line, const std::string& text) {
-    ShowElidedWithTooltip(line,
-                          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-// Runs `apply` and remembers `now` when the control does not show it yet.
-template <typename Apply>
-void UpdateIfChanged(std::string& shown, const std::string& now, Apply apply) {
-    if (shown == now) return;
-    shown = now;
-    apply(now);
-}
 
 }  // namespace
 
@@ -229,23 +111,7 @@ MainWindow::MainWindow(MainWindowSetup setup)
     setAcceptDrops(true);
     SetColour(this, QPalette::Window, kWindowGrey);
 
-    auto* client = new ClientAreaWidget([this](QSize size) { PlaceLowerControls(size); });
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFont(SansFont(8.25));
-    client->setAutoFillBackground(true);
-    setCentralWidget(client);
-    BuildMenus();
-    BuildTabs(client);
-    BuildLowerControls(client);
-    PlaceLowerControls(client->size());
-    // Below the client area, whose drawn layout has no room: the connection at a glance.
-    live_indicator_ = new LiveIndicator(statusBar());
-    statusBar()->addPermanentWidget(live_indicator_);
-    forward_indicator_ = new ForwardIndicator(statusBar());
-    statusBar()->addPermanentWidget(forward_indicator_);
-    // At first and at the least, the window is the menu bar, the client area as drawn and the
-    // status bar.
-    layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    BuildClientArea();
 
     // Start-up: the channel table onto the controls, then the settings.
     session_.decimal_separator = SystemDecimalSeparator();  // as okris-cli takes it
@@ -273,15 +139,13 @@ MainWindow::MainWindow(MainWindowSetup setup)
     forward_refresh_ = new QTimer(this);
     forward_refresh_->setSingleShot(true);
     connect(forward_refresh_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
-    forward_poll_ = new QTimer(this);
-    forward_poll_->setInterval(kForwardPollInterval);
-    connect(forward_poll_, &QTimer::timeout, this, &MainWindow::ShowForwardIndicator);
     WindowForwardingSetup forwarding;
     forwarding.settings_file = settings_file_;
     forwarding.xdg_state_home = qEnvironmentVariable("XDG_STATE_HOME").toStdString();
     forwarding.home = QFile::encodeName(QDir::homePath()).toStdString();
     forwarding.changed = [this] { ForwardingChanged(); };
     forwarding.finish_wait = kForwardCloseWait;
+    forwarding.poll = kForwardPollInterval;
     forwarding_ = std::make_unique<WindowForwarding>(std::move(forwarding));
     ReloadForwarding();
 
@@ -305,223 +169,6 @@ QWidget* MainWindow::ClientArea() const {
     return centralWidget();
 }
 
-void MainWindow::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setNativeMenuBar(false);  // part of the window, as the fixed layout expects
-
-    auto add_action = [this](QWidget* menu, const char* name, const char* text, auto slot) {
-        auto* action = new QAction(QString::fromLatin1(text), this);
-        action->setObjectName(QString::fromLatin1(name));
-        menu->addAction(action);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("MnuFile"));
-    lockable_actions_.push_back(
-        add_action(file, "MnuOpenKissFile", "Open Kiss File", &MainWindow::OpenKissFileCommand));
-    QAction* csv = new QAction(QStringLiteral("Open SatNOGS CSV"), this);
-    csv->setObjectName(QStringLiteral("MnuOpenCSV"));
-    csv->setEnabled(false);
-    file->addAction(csv);
-    connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
-    connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
-                                 &MainWindow::ConnectKissCommand);
-    lockable_actions_.push_back(connect_action_);
-    disconnect_action_ =
-        add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
-    disconnect_action_->setEnabled(false);
-    station_action_ = add_action(file, "MnuStation", "Station and forwarding...",
-                                 &MainWindow::StationSettingsCommand);
-    lockable_actions_.push_back(station_action_);
-    cancel_load_action_ =
-        add_action(file, "MnuCancelLoad", "Cancel loading", &MainWindow::CancelLoad);
-    cancel_load_action_->setShortcut(QKeySequence(Qt::Key_Escape));
-    cancel_load_action_->setEnabled(false);
-    add_action(file, "MenuFileExit", "Exit", &MainWindow::close);
-
-    QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
-    tlm->setObjectName(QStringLiteral("MnuSettings"));
-    lockable_actions_.push_back(
-        add_action(tlm, "WriteCSVFile", "Write CSV File", &MainWindow::WriteChannelTableCommand));
-    lockable_actions_.push_back(add_action(tlm, "WriteTLMFile", "Write TLM File",
-                                           &MainWindow::WriteTelemetryReportCommand));
-    download_action_ = add_action(tlm, "MnuSatnogsDownload", "Download from SatNOGS DB...",
-                                  &MainWindow::DownloadSatnogsCommand);
-    lockable_actions_.push_back(download_action_);
-
-    add_action(bar, "MnuInfo", "Info", &MainWindow::ShowAboutBox);
-}
-
-void MainWindow::BuildTabs(QWidget* client) {
-    tabs_ = new TabPanel(form::Px(form::kTabStripHeight), client);
-    Place(tabs_, "SSTab1", form::kTabPanel);
-    std::array<QWidget*, 4> pages{};
-    pages[static_cast<int>(form::Page::Board1)] =
-        tabs_->AddPage(FromWindows1252(TabCaption(Tab::Board1)));
-    pages[static_cast<int>(form::Page::Board2)] =
-        tabs_->AddPage(FromWindows1252(TabCaption(Tab::Board2)));
-    pages[static_cast<int>(form::Page::FcCounterRadio)] =
-        tabs_->AddPage(FromWindows1252(TabCaption(Tab::FcCounterRadio)));
-    pages[static_cast<int>(form::Page::Hexdump)] = tabs_->AddPage(QStringLiteral("Hexdump"));
-    // The style paints its pages a shade lighter; the form's grey lets a snapshot's transparent
-    // colour reach inside the panel.
-    for (QWidget* page : pages) {
-        page->setAutoFillBackground(true);
-        SetColour(page, QPalette::Window, kWindowGrey);
-    }
-
-    const QPalette base = client->palette();
-    for (auto colour :
-         {ValueBoxColour::Initial, ValueBoxColour::NotSelected, ValueBoxColour::Selected}) {
-        QPalette p = base;
-        p.setColor(QPalette::Base, colour == ValueBoxColour::Initial       ? kWindowGrey
-                                   : colour == ValueBoxColour::NotSelected ? QColor(Qt::white)
-                                                                           : QColor(255, 255, 192));
-        value_box_palettes_[static_cast<std::size_t>(colour)] = p;
-    }
-
-    // All option buttons form one exclusive group across the four tabs.
-    option_group_ = new QButtonGroup(this);
-    option_group_->setExclusive(true);
-    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-        const form::ChannelRow row = form::ChannelRowOf(i);
-        QWidget* page = pages[static_cast<std::size_t>(row.page)];
-        ChannelWidgets& w = channels_[static_cast<std::size_t>(i)];
-        w.option = new QRadioButton(QStringLiteral("Option1"), page);
-        w.option->setObjectName(ControlName("Option1", i));
-        w.option->setGeometry(form::ToPixels(row.option));
-        option_group_->addButton(w.option, i);
-        connect(w.option, &QRadioButton::clicked, this, [this, i] { OnOptionClicked(i); });
-
-        w.value_box = new QLineEdit(page);
-        w.value_box->setObjectName(ControlName("Text1", i));
-        w.value_box->setGeometry(form::ToPixels(row.value_box));
-        w.value_box->setReadOnly(true);
-        w.value_box->setPalette(value_box_palettes_[0]);
-        w.value_box->setTextMargins(0, 0, 0, 0);
-        w.value_box->setFont(DisplayFont());
-        w.value_box->setFocusPolicy(Qt::NoFocus);  // a display: no focus frame, no tab stop
-
-        w.unit_label = new QLabel(page);
-        w.unit_label->setObjectName(ControlName("Label2", i));
-        w.unit_label->setGeometry(form::ToPixels(row.unit_label));
-    }
-
-    QWidget* board1 = pages[static_cast<int>(form::Page::Board1)];
-    QWidget* board2 = pages[static_cast<int>(form::Page::Board2)];
-    pwr1_time_label_ = BoldLabel(board1, "Label4", form::kLabel4);
-    acb1_time_label_ = BoldLabel(board1, "Label7", form::kLabel7);
-    pwr2_time_label_ = BoldLabel(board2, "Label9", form::kLabel9);
-    acb2_time_label_ = BoldLabel(board2, "Label8", form::kLabel8);
-
-    log_model_ = new LogListModel(session_.display.log, this);
-    log_list_ = Place(new LogListView(pages[static_cast<int>(form::Page::FcCounterRadio)]), "List5",
-                      form::kList5);
-    log_list_->setModel(log_model_);
-    log_list_->setFont(FixedFont());
-    log_list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    log_list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    SetColour(log_list_, QPalette::Base, kWindowGrey);
-
-    hex_dump_ =
-        Place(new HexDumpView(session_.display.log, pages[static_cast<int>(form::Page::Hexdump)]),
-              "Text5", form::kText5);
-    hex_dump_->setFont(FixedFont());
-}
-
-void MainWindow::BuildLowerControls(QWidget* client) {
-    chart_time_span_label_ = BoldLabel(client, "Label5", form::kLabel5);
-    identification_label_ = BoldLabel(client, "Label6", form::kLabel6);
-    SetColour(identification_label_, QPalette::WindowText, QColor(0, 0, 255));
-    reception_time_label_ = BoldLabel(client, "Label3", form::kLabel3);
-    reception_time_label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    chart_frame_ = Place(new QGroupBox(client), "Frame1", form::kFrame1);
-    chart_frame_->setFont(SansFont(9.75, true));
-    chart_ = CreateChartView(chart_frame_);
-    chart_style_box_ =
-        Place(new QCheckBox(QStringLiteral("B"), chart_frame_), "Check1", form::kCheck1);
-    chart_style_box_->setFont(SansFont(8.25));
-    // Room for the "B" beside the box within the narrow width.
-    chart_style_box_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
-    chart_style_box_->setChecked(true);
-    chart_style_box_->raise();  // over the chart's lower right corner
-    connect(chart_style_box_, &QCheckBox::clicked, this, &MainWindow::OnChartStyleClicked);
-    chart_axis_box_ =
-        Place(new QCheckBox(QStringLiteral("T"), chart_frame_), "Check2", form::kCheck2);
-    chart_axis_box_->setFont(SansFont(8.25));
-    chart_axis_box_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
-    chart_axis_box_->setToolTip(QString::fromLatin1(kChartAxisTip));
-    chart_axis_box_->raise();
-    new FollowsVisibility(chart_style_box_, chart_axis_box_);
-    connect(chart_axis_box_, &QCheckBox::clicked, this, &MainWindow::OnChartAxisClicked);
-
-    snapshot_button_ =
-        Place(new QPushButton(QStringLiteral("S"), client), "Command1", form::kCommand1);
-    connect(snapshot_button_, &QPushButton::clicked, this, &MainWindow::SaveSnapshot);
-
-    status_line_ = Place(new QLineEdit(client), "Text4", form::kText4);
-    status_line_->setReadOnly(true);
-    status_line_->setFrame(false);
-    SetColour(status_line_, QPalette::Text, QColor(128, 128, 128));
-    SetColour(status_line_, QPalette::Base, kWindowGrey);
-
-    record_counter_ = Place(new QLineEdit(client), "Text2", form::kText2);
-    record_counter_->setReadOnly(true);
-    record_counter_->setFrame(false);
-    record_counter_->setAlignment(Qt::AlignRight);
-    record_counter_->setFont(DisplayFont());
-    SetColour(record_counter_, QPalette::Text,
-              QApplication::palette("QMenu").color(QPalette::WindowText));
-    SetColour(record_counter_, QPalette::Base, kWindowGrey);
-
-    record_scroll_bar_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", form::kHScroll1);
-    // Only a finished move counts: arrows, track clicks and the thumb let go, not dragging.
-    record_scroll_bar_->setTracking(false);
-    record_scroll_bar_->setSingleStep(1);
-    record_scroll_bar_->setPageStep(10);
-    connect(record_scroll_bar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollChanged);
-
-    // Text2 comes first in the focus order.
-    setTabOrder(record_counter_, record_scroll_bar_);
-}
-
-void MainWindow::PlaceLowerControls(QSize client) {
-    if (chart_frame_ == nullptr) return;  // called while the client area is being made
-    const form::LowerControlRects r = form::LowerControlRectsFor(client);
-    reception_time_label_->setGeometry(r.label3);
-    chart_frame_->setGeometry(r.frame1);
-    chart_->setGeometry(r.ms_chart1);
-    chart_style_box_->setGeometry(r.check1);
-    chart_axis_box_->setGeometry(r.check2);
-    snapshot_button_->setGeometry(r.command1);
-    if (status_line_->geometry() != r.text4) {
-        status_line_->setGeometry(r.text4);
-        ShowStatusText(*status_line_, shown_.status_line);  // cut anew for its new width
-    }
-    record_counter_->setGeometry(r.text2);
-    record_scroll_bar_->setGeometry(r.hscroll1);
-}
-
-ChartView* MainWindow::CreateChartView(QWidget* frame) {
-    auto* chart = Place(new ChartView(frame), "MSChart1", form::kMSChart1);
-    // A click on a bar or point shows that record, as moving the scroll bar there would.
-    connect(chart, &ChartView::recordClicked, this, [this](qint64 record) {
-        ScrollTo(session_, record);
-        ShowDisplayState();
-    });
-    connect(chart, &ChartView::rangeRequested, this, &MainWindow::ChartRangeCommand);
-    connect(chart, &ChartView::saveImageRequested, this, &MainWindow::SaveChartImageCommand);
-    connect(chart, &ChartView::saveDataRequested, this, &MainWindow::SaveChartDataCommand);
-    return chart;
-}
-
-void MainWindow::ShowChart() {
-    chart_->render(session_);
-}
-
 void MainWindow::SaveSnapshot() {
     // The snapshot button stays as it is: it is hidden while the picture is taken anyway.
     const CommandScope command(*this, false);
@@ -530,94 +177,6 @@ void MainWindow::SaveSnapshot() {
     if (!services.show_status) services.show_status = [this] { ShowDisplayState(); };
     SaveWindowSnapshot(session_, {ClientArea(), chart_style_box_, snapshot_button_, nullptr},
                        std::move(services));
-}
-
-void MainWindow::ShowChannels() {
-    const DisplayState& d = session_.display;
-    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-        const ChannelControls& c = d.channels[static_cast<std::size_t>(i)];
-        const ChannelWidgets& w = channels_[static_cast<std::size_t>(i)];
-        ShownChannel& s = shown_.channels[static_cast<std::size_t>(i)];
-        UpdateIfChanged(s.caption, c.caption,
-                        [&](const std::string& t) { w.option->setText(FromWindows1252(t)); });
-        UpdateIfChanged(s.tooltip, c.tooltip,
-                        [&](const std::string& t) { w.option->setToolTip(FromWindows1252(t)); });
-        UpdateIfChanged(s.value, c.value, [&](const std::string& t) {
-            ShowWithTooltipWhenCut(*w.value_box, FromWindows1252(t));
-        });
-        UpdateIfChanged(s.unit, c.unit,
-                        [&](const std::string& t) { w.unit_label->setText(FromWindows1252(t)); });
-        const int colour = static_cast<int>(c.colour);
-        if (s.colour != colour) {
-            s.colour = colour;
-            w.value_box->setPalette(value_box_palettes_[static_cast<std::size_t>(colour)]);
-        }
-    }
-    // Buttons turned off first: an exclusive group refuses to turn its checked button off.
-    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-        QRadioButton* option = channels_[static_cast<std::size_t>(i)].option;
-        if (d.channels[static_cast<std::size_t>(i)].selected || !option->isChecked()) continue;
-        option_group_->setExclusive(false);
-        option->setChecked(false);
-        option_group_->setExclusive(true);
-    }
-    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-        QRadioButton* option = channels_[static_cast<std::size_t>(i)].option;
-        if (d.channels[static_cast<std::size_t>(i)].selected && !option->isChecked())
-            option->setChecked(true);
-    }
-}
-
-void MainWindow::ShowDisplayState() {
-    const DisplayState& d = session_.display;
-    ShowChannels();
-    auto label = [](QLabel* l) {
-        return [l](const std::string& t) { l->setText(FromWindows1252(t)); };
-    };
-    UpdateIfChanged(shown_.reception_time, d.reception_time, label(reception_time_label_));
-    UpdateIfChanged(shown_.pwr1_time_caption, d.pwr1_time_caption, label(pwr1_time_label_));
-    UpdateIfChanged(shown_.chart_time_span, d.chart_time_span, label(chart_time_span_label_));
-    UpdateIfChanged(shown_.satellite_identification, d.satellite_identification,
-                    label(identification_label_));
-    UpdateIfChanged(shown_.acb1_time_caption, d.acb1_time_caption, label(acb1_time_label_));
-    UpdateIfChanged(shown_.acb2_time_caption, d.acb2_time_caption, label(acb2_time_label_));
-    UpdateIfChanged(shown_.pwr2_time_caption, d.pwr2_time_caption, label(pwr2_time_label_));
-    UpdateIfChanged(shown_.chart_caption, d.chart_caption,
-                    [this](const std::string& t) { chart_frame_->setTitle(FromWindows1252(t)); });
-    UpdateIfChanged(shown_.record_counter, d.record_counter, [this](const std::string& t) {
-        const QString text = FromWindows1252(t);
-        record_counter_->setFont(
-            NarrowedToFit(*record_counter_, DisplayFont(), text, kNarrowestCounterStretch));
-        ShowWithTooltipWhenCut(*record_counter_, text);
-    });
-    UpdateIfChanged(
-        shown_.status_line,
-        StatusLineText(session_.display.status_line, load_progress_, commands_.Refusal()),
-        [this](const std::string& t) { ShowStatusText(*status_line_, t); });
-    {
-        // Setting the range may move the bar; that is no user's move.
-        const QSignalBlocker block(record_scroll_bar_);
-        record_scroll_bar_->setRange(d.first_record_position, d.last_record_position);
-        record_scroll_bar_->setValue(d.record_position);
-    }
-    if (chart_style_box_->isChecked() != d.chart_as_bars) {
-        const QSignalBlocker block(chart_style_box_);
-        chart_style_box_->setChecked(d.chart_as_bars);
-    }
-    if (chart_axis_box_->isChecked() != (d.chart_axis == ChartAxis::Time)) {
-        const QSignalBlocker block(chart_axis_box_);
-        chart_axis_box_->setChecked(d.chart_axis == ChartAxis::Time);
-    }
-    if (shown_.command1_visible != static_cast<int>(d.snapshot_button_visible)) {
-        shown_.command1_visible = d.snapshot_button_visible;
-        snapshot_button_->setVisible(d.snapshot_button_visible);
-    }
-    log_model_->Refresh();
-    hex_dump_->Refresh();
-    if (shown_.chart_revision != d.chart.revision) {
-        shown_.chart_revision = d.chart.revision;
-        ShowChart();
-    }
 }
 
 void MainWindow::OnOptionClicked(ChannelIndex channel) {
@@ -741,107 +300,75 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<
         for (const std::string& path : session_.display.chosen_files)
             files.push_back({path, FileFormat::SatnogsExport});
     }
+    CapturesAfterImports switch_to_captures;
     if (!captures.empty()) {
         // After an import, the captures' command starts where its merge begins, as it would
         // after reading the import; their order is the one that command gives them.
-        capture_selection_ = ConfirmedSelection(captures);
-        captures_from_ = files.size();
+        const DialogResult selection = ConfirmedSelection(captures);
+        if (!exports.empty()) switch_to_captures = {files.size(), selection};
         Session order;
-        ChooseInputFiles(order, capture_selection_);
-        if (exports.empty()) StartOpenKissFiles(session_, capture_selection_);
+        ChooseInputFiles(order, selection);
+        if (exports.empty()) StartOpenKissFiles(session_, selection);
         for (const std::string& path : order.display.chosen_files)
             files.push_back({path, FileFormat::KissCapture});
     }
-    StartLoad(std::move(files), std::move(command), std::move(then));
+    StartLoad(std::move(files), std::move(command), std::move(then), std::move(switch_to_captures));
 }
 
 void MainWindow::StartLoad(std::vector<FileToLoad> files, std::unique_ptr<CommandScope> command,
-                           std::function<void()> then) {
+                           std::function<void()> then, CapturesAfterImports captures) {
     load_command_ = std::move(command);
     after_load_ = std::move(then);
-    load_files_ = files;
-    merged_files_.clear();
-    files_merged_ = 0;
-    load_read_.reset();
-    load_pacer_.emplace(clock_);
     SetBusy(true);
     CountLiveRecords();
-    // Live frames arriving meanwhile are written to the capture at once but decoded after the
-    // merge, in order, so none lands between a file's records.
-    if (live_) live_->SetDecodingHeld(true);
+    merging_.emplace(session_, *this, &live_decoding_, files, std::move(captures), clock_);
     SetInputsEnabledForLoad(false);
+    const auto step_soon = [this] {
+        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    };
     FileLoad::Callbacks callbacks;
-    callbacks.reading = [this](const LoadStep& step) { OnLoadReading(step); };
-    callbacks.file_read = [this](LoadedFile file) {
-        loaded_files_.push_back(std::move(file));
-        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    callbacks.reading = [this](const LoadStep& step) {
+        if (merging_->Reading(step)) ShowLoadProgress();
     };
-    callbacks.finished = [this](bool cancelled) {
-        load_read_ = cancelled;
-        if (!merge_timer_->isActive()) merge_timer_->start(0);
+    callbacks.file_read = [this, step_soon](LoadedFile file) {
+        merging_->FileRead(std::move(file));
+        step_soon();
     };
-    load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks));
+    callbacks.finished = [this, step_soon](bool cancelled) {
+        merging_->ReadingEnded(cancelled);
+        step_soon();
+    };
+    load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks),
+                                             &load_worker_);
     ShowDisplayState();
 }
 
-void MainWindow::OnLoadReading(const LoadStep& step) {
-    if (!load_pacer_ || !load_pacer_->ProgressDue()) return;
-    // The file being read, and how far, once the load has taken a while.
-    load_progress_ = load_pacer_->ShowsProgress() ? LoadProgressText(step) : std::string(step.path);
-    // An import names the line it is about to handle in the record counter: it goes from the
-    // last line to the first.
-    if (load_files_[step.file_index].format == FileFormat::SatnogsExport && step.total > 0)
-        session_.display.record_counter =
-            std::to_string(step.done < step.total ? step.total - 1 - step.done : 0);
-    ShowLoadProgress();
-}
-
 void MainWindow::MergeLoadedFiles() {
-    if (!load_) return;
-    if (!merge_ && !loaded_files_.empty()) {
-        if (captures_from_ > 0 && files_merged_ == captures_from_) {
-            StartOpenKissFiles(session_, capture_selection_);
-            merged_files_.clear();  // the captures' command reports on its own files
-            captures_from_ = 0;
-        }
-        merge_.emplace(session_, std::move(loaded_files_.front()));
-        loaded_files_.pop_front();
-    }
-    if (merge_) {
-        if (merge_->Step(kMergeSlice)) {
-            merged_files_.push_back(merge_->Summary());
-            ++files_merged_;
-            merge_.reset();
-            CountFileRecords(merged_files_.back().path);
-            FinishFileLoad(session_, *this);
+    if (!merging_) return;
+    switch (merging_->Step(kMergeSlice)) {
+        case WindowLoad::StepResult::Waiting:
+            return;  // the load's thread starts the timer again
+        case WindowLoad::StepResult::Merging:
+            // The chart the file's end draws then reads only the last rows: a short last turn.
+            chart_->readAhead(session_.store, ChartAfterFileLoad(session_));
+            break;
+        case WindowLoad::StepResult::FileMerged:
+            CountFileRecords(merging_->LastMerged().path);
             ShowDisplayState();
-        }
-        merge_timer_->start(0);
-        return;
+            break;
+        case WindowLoad::StepResult::Ended:
+            return EndLoad();
     }
-    if (load_read_) EndLoad();
+    merge_timer_->start(0);
 }
 
 void MainWindow::EndLoad() {
-    const bool cancelled = *load_read_;
     load_.reset();
-    load_pacer_.reset();
-    load_progress_.clear();
-    captures_from_ = 0;
-    std::string line = AfterLoadStatusText(merged_files_, session_.display.status_line);
-    if (cancelled) {
-        // The files not merged are the cancelled one and those after it.
-        const std::size_t merged = files_merged_;
-        if (merged < load_files_.size()) {
-            const std::string note =
-                LoadCancelledNote(load_files_[merged].path, load_files_.size() - merged - 1);
-            line = merged_files_.empty() ? note : line + "; " + note;
-        }
-    }
-    session_.display.status_line = line;
-    if (live_) live_->SetDecodingHeld(false);
+    merging_.reset();
     CountLiveRecords();
     ShowLiveIndicator();
+    // The live frames decoded at the release: the view follows them as it follows new arrivals.
+    if (live_) LiveChanged();
     SetBusy(false);
     SetInputsEnabledForLoad(true);
     load_command_.reset();
@@ -908,7 +435,7 @@ void MainWindow::ConnectKissCommand() {
 }
 
 bool MainWindow::ConnectKiss(const std::string& text) {
-    // A load holds the decoding of the run it started with; a new run would not be held.
+    // Like any other command, a connect waits for the end of a load.
     if (commands_.Held()) {
         Refuse(WindowCommand::Connect);
         return false;
@@ -925,11 +452,10 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
     setup.capture_folder = capture_folder_;
+    setup.decoding = &live_decoding_;
     LiveRun::Callbacks callbacks;
     callbacks.beacon = [this](std::int64_t record_number) { ForwardLiveRecord(record_number); };
-    callbacks.changed = [this] {
-        if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
-    };
+    callbacks.changed = [this] { LiveChanged(); };
     callbacks.write_failed = [this](const std::string& reason) {
         write_failure_ = reason.empty() ? std::string("the capture cannot be written") : reason;
         // Told from the event loop rather than inside the run's own call, and after any load.
@@ -1001,6 +527,10 @@ void MainWindow::ShowLiveProgress() {
     ShowLiveIndicator();
 }
 
+void MainWindow::LiveChanged() {
+    if (!live_refresh_->isActive()) live_refresh_->start(live_throttle_.DelayAt(clock_()));
+}
+
 void MainWindow::ShowLiveIndicator() {
     const std::string records = records_.Text(session_.store.RecordCount());
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
@@ -1011,10 +541,6 @@ void MainWindow::ShowLiveIndicator() {
 void MainWindow::ReloadForwarding() {
     session_.display.status_line =
         JoinedStatus(session_.display.status_line, forwarding_->Reload());
-    if (forwarding_->On())
-        forward_poll_->start();
-    else
-        forward_poll_->stop();
     ShowForwardIndicator();
 }
 

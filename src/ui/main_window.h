@@ -8,7 +8,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,12 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "live/live_decoding.h"
 #include "loading/file_load.h"
-#include "loading/loaded_file.h"
 #include "model/session.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
-#include "readers/load_progress.h"
 #include "settings/startup_settings.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
@@ -31,6 +29,7 @@
 #include "window_state/live_follow.h"
 #include "window_state/record_counter.h"
 #include "window_state/refresh_throttle.h"
+#include "window_state/window_load.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -178,6 +177,8 @@ class MainWindow : public QMainWindow, public UiHost {
 
     class CommandScope;
 
+    // main_window_controls.cpp: the controls as the form laid them out.
+    void BuildClientArea();
     void BuildMenus();
     void BuildTabs(QWidget* client);
     void BuildLowerControls(QWidget* client);
@@ -191,8 +192,7 @@ class MainWindow : public QMainWindow, public UiHost {
     void SetBusy(bool busy);
     // The load of `files` on its own thread; `command` is held until it ends, then `then` runs.
     void StartLoad(std::vector<FileToLoad> files, std::unique_ptr<CommandScope> command,
-                   std::function<void()> then);
-    void OnLoadReading(const LoadStep& step);
+                   std::function<void()> then, CapturesAfterImports captures = {});
     // One slice of the merge per turn of the event loop; the load ends after the last.
     void MergeLoadedFiles();
     void EndLoad();
@@ -205,6 +205,7 @@ class MainWindow : public QMainWindow, public UiHost {
     // Notes in the status line that `command` was not run because another one is running.
     void Refuse(WindowCommand command);
 
+    // main_window_display.cpp, with ShowDisplayState and ShowChart.
     void ShowChannels();
     void OnOptionClicked(ChannelIndex channel);
     void OnScrollChanged(int position);
@@ -218,6 +219,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void SaveChartDataCommand();
     // New records and the live status, a few times a second at most.
     void ShowLiveProgress();
+    // Asks for ShowLiveProgress, as soon as the throttle lets it.
+    void LiveChanged();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
     // The forwarding indicator; at most every forward_throttle_ interval while answers stream in.
@@ -245,6 +248,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void SaveUnwrittenElsewhere();
 
     Session session_;
+    // Where live frames are decoded: held while a load merges.
+    LiveDecoding live_decoding_{session_};
     std::unique_ptr<FileDialog> file_dialog_;
     SnapshotServices snapshot_services_;
     MessageBoxes message_boxes_;
@@ -284,9 +289,8 @@ class MainWindow : public QMainWindow, public UiHost {
     ForwardIndicator* forward_indicator_ = nullptr;
     std::unique_ptr<WindowForwarding> forwarding_;
     QTimer* forward_refresh_ = nullptr;
-    // Also now and then without news: the next retry moves, another sender may have quit.
-    QTimer* forward_poll_ = nullptr;
 
+    // Forwarding's own poll: the indicator refreshes this often without news too.
     static constexpr std::chrono::milliseconds kForwardPollInterval{5000};
     static constexpr std::chrono::milliseconds kForwardCloseWait{3000};
     RefreshThrottle forward_throttle_{std::chrono::milliseconds(250)};
@@ -299,21 +303,12 @@ class MainWindow : public QMainWindow, public UiHost {
     std::chrono::milliseconds satnogs_request_interval_;
     std::vector<QAction*> lockable_actions_;  // menu commands locked while a command runs
     CommandLock commands_;
-    std::string load_progress_;  // shown instead of the session's status while set
     bool busy_ = false;
+    std::optional<WindowLoad> merging_;  // the load's state, from its start to its end
+    LoadWorker load_worker_;             // reads every load's files, one load after the other
     std::unique_ptr<QueuedFileLoad> load_;
     std::unique_ptr<CommandScope> load_command_;
-    std::vector<FileToLoad> load_files_;
-    std::optional<LoadPacer> load_pacer_;
-    std::deque<LoadedFile> loaded_files_;  // handed over, waiting for the merge
-    std::optional<LoadedFileMerge> merge_;
-    std::vector<ReadSummary> merged_files_;  // of the command the status line reports on
-    std::size_t files_merged_ = 0;
-    std::optional<bool> load_read_;  // set once the load has read all it will: cancelled or not
     std::function<void()> after_load_;
-    // In a load of imports and captures: where the captures start, and their selection.
-    std::size_t captures_from_ = 0;
-    DialogResult capture_selection_;
     bool close_after_load_ = false;
     QTimer* merge_timer_ = nullptr;
     QAction* cancel_load_action_ = nullptr;

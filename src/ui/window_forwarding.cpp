@@ -61,6 +61,8 @@ std::string WindowForwarding::Reload() {
     setup.timeout = setup_.timeout;
     setup.finish_wait = setup_.finish_wait;
     setup.changed = setup_.changed;
+    setup.poll = setup_.poll;
+    setup.polled = setup_.changed;
     std::string error;
     session_ = ForwardingSession::Open(path, std::move(next), std::move(setup), error);
     if (!session_) {

@@ -30,6 +30,9 @@ struct WindowForwardingSetup {
     std::chrono::milliseconds finish_wait = kAnswerWait;
     // Hears of every answer and every new status: the indicator is due for a refresh.
     std::function<void()> changed;
+    // While forwarding is on, `changed` also comes this often without news: the next retry
+    // moves, and another program holding the sender lock may have quit. Zero: never.
+    std::chrono::milliseconds poll{0};
 };
 
 class WindowForwarding {

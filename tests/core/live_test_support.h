@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <span>
@@ -30,6 +31,13 @@ extern char** environ;
 namespace okris::test_support {
 
 inline constexpr auto kGenerousWait = std::chrono::seconds(30);
+
+// A live clock at 2024-05-01 12:34:56 UTC, one second more at every reading.
+inline std::function<std::chrono::system_clock::time_point()> SteppingLiveClock() {
+    return [ticks = std::make_shared<std::int64_t>(0)] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1714566896 + (*ticks)++));
+    };
+}
 
 // Hands `bytes` to `fn` in order, in pieces of random length (1 to max_piece) that `seed` chooses.
 // `fn` may return false to stop; the result is false then.

@@ -312,6 +312,44 @@ TEST_F(SelectionFixture, AFileLoadStartsOverEvenWithCtrlHeld) {
     EXPECT_EQ(session.workspace.SelectedChannel, 5);
 }
 
+// What a view reads ahead while a file merges is the data of the chart the file's end draws,
+// whatever was charted before, on either axis, with or without a range.
+struct AfterLoadCase {
+    const char* name;
+    ChannelIndex charted_before;  // -1: nothing
+    ChartAxis axis;
+    bool ranged;
+};
+
+class ChartAfterFileLoadTest : public SelectionFixture,
+                               public testing::WithParamInterface<AfterLoadCase> {};
+
+TEST_P(ChartAfterFileLoadTest, DescribesTheDataFinishFileLoadCharts) {
+    const AfterLoadCase& c = GetParam();
+    AddRecords(4);
+    session.display.chart_axis = c.axis;
+    if (c.ranged) session.display.chart_range = TimeRange{TimeOf(2), TimeOf(3)};
+    if (c.charted_before >= 0) Click(c.charted_before, Key::None);
+    const ChartDescription ahead = ChartAfterFileLoad(session);
+    keys.script = {};
+    FinishFileLoad(session, keys);
+    EXPECT_EQ(ahead.kind, chart().kind);
+    EXPECT_EQ(ahead.row_count, chart().row_count);
+    EXPECT_EQ(ahead.axis, chart().axis);
+    EXPECT_EQ(ahead.range, chart().range);
+    ASSERT_EQ(ahead.series_count, chart().series_count);
+    EXPECT_EQ(ahead.series[0].channel, chart().series[0].channel);
+    EXPECT_EQ(ahead.series[0].value_axis, chart().series[0].value_axis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, ChartAfterFileLoadTest,
+    testing::Values(AfterLoadCase{"NothingCharted", -1, ChartAxis::Records, false},
+                    AfterLoadCase{"AnotherChannel", 9, ChartAxis::Records, false},
+                    AfterLoadCase{"TimeAxis", 9, ChartAxis::Time, false},
+                    AfterLoadCase{"Ranged", 5, ChartAxis::Records, true}),
+    [](const testing::TestParamInfo<AfterLoadCase>& info) { return info.param.name; });
+
 TEST_F(SelectionFixture, TheChartStyleBoxKeepsTheAddedChannels) {
     AddRecords(3);
     Click(5, Key::None);

@@ -21,19 +21,8 @@ namespace {
 using namespace test_support;
 using Bytes = std::vector<std::uint8_t>;
 
-// 2024-05-01 12:34:56 UTC, one second more at every reading.
-class SteppingClock {
-  public:
-    std::chrono::system_clock::time_point operator()() {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(1714566896 + ticks_++));
-    }
-
-  private:
-    std::int64_t ticks_ = 0;
-};
-
 LiveClock Clock() {
-    return [clock = std::make_shared<SteppingClock>()] { return (*clock)(); };
+    return SteppingLiveClock();
 }
 
 void ExpectSameRecords(const RecordStore& live, const RecordStore& file) {
@@ -406,75 +395,6 @@ TEST_P(LiveFrameCapTest, LongerFramesAreNeitherRecordedNorDecodedOnlyCounted) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LiveFrameCapTest,
                          testing::Values(CapCase{kLiveMaxFrameLength, true}, CapCase{4096, true},
                                          CapCase{4097, false}, CapCase{1'000'000, false}));
-
-// A file read into the session while decoding is held: its records carry its own times, the live
-// records the live stream's, as if the two had never met.
-class HeldDecodingTest : public LiveReceptionTest, public testing::WithParamInterface<bool> {};
-
-TEST_P(HeldDecodingTest, AFileReadMeanwhileDoesNotChangeTheLiveReceptionTime) {
-    const bool beacon_while_held = GetParam();
-    const std::string file_path = folder / "file.kss";
-    WriteFile(file_path, Kiss({TimeFrame("2019-03-03 03:03:03"), Beacon(100), Beacon(101)}));
-    {
-        LiveCaptureWriter capture;
-        ASSERT_TRUE(capture.Create(path)) << capture.Error();
-        LiveReception live(session, &capture, Clock());
-        const int source = live.AddSource();
-        live.Push(source, Kiss({TimeFrame("2021-06-06 06:06:06")}));
-        live.SetDecodingHeld(true);
-        if (beacon_while_held) {
-            live.Push(source, Kiss({Beacon(1)}));
-            EXPECT_EQ(CapturedFrames().size(), 2u);  // recorded at once
-            EXPECT_EQ(session.store.RecordCount(), 0);
-            EXPECT_EQ(live.QueuedFrames(), 1);
-        }
-        ReadKissFile(session, file_path);
-        const auto file_frame = session.workspace.FrameHexBytes;
-        live.SetDecodingHeld(false);
-        EXPECT_EQ(live.QueuedFrames(), 0);
-        // Nothing to decode: the session still shows the file's last frame.
-        if (!beacon_while_held) {
-            EXPECT_EQ(session.workspace.FrameHexBytes, file_frame);
-        }
-        if (!beacon_while_held) live.Push(source, Kiss({Beacon(1)}));
-        live.Push(source, Kiss({Beacon(2)}));
-    }
-    struct Expected {
-        double marker;
-        std::string time;
-    };
-    const std::vector<Expected> expected{{100, "2019-03-03 03:03:03"},
-                                         {101, "2019-03-03 03:03:03"},
-                                         {1, "2021-06-06 06:06:06"},
-                                         {2, "2024-05-01 12:34:56"}};
-    ASSERT_EQ(session.store.RecordCount(), 4);
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        SCOPED_TRACE("record " + std::to_string(k + 1));
-        const TelemetryRecord& r = session.store[static_cast<std::int64_t>(k + 1)];
-        EXPECT_EQ(MarkerOf(r), expected[k].marker);
-        EXPECT_EQ(r.CaptureTime.view(), expected[k].time);
-    }
-    EXPECT_EQ(CapturedFrames(), (std::vector<Bytes>{TimeFrame("2021-06-06 06:06:06"), Beacon(1),
-                                                    TimeFrame("2024-05-01 12:34:56"), Beacon(2)}));
-}
-
-INSTANTIATE_TEST_SUITE_P(BeaconWhileHeld, HeldDecodingTest, testing::Bool());
-
-TEST_F(LiveReceptionTest, BeaconLimitCountsBeaconsRecordedWhileDecodingIsHeld) {
-    {
-        LiveCaptureWriter capture;
-        ASSERT_TRUE(capture.Create(path)) << capture.Error();
-        LiveReception live(session, &capture, Clock());
-        live.SetBeaconLimit(2);
-        live.SetDecodingHeld(true);
-        live.Push(live.AddSource(), Kiss({Beacon(1), Beacon(2), Beacon(3)}));
-        EXPECT_EQ(live.BeaconsTaken(), 2);
-        live.SetDecodingHeld(false);
-        EXPECT_EQ(live.Counts().received.beacons, 2);
-    }
-    EXPECT_EQ(session.store.RecordCount(), 2);
-    EXPECT_EQ(CapturedFrames().size(), 4u);
-}
 
 }  // namespace
 }  // namespace okris

@@ -148,18 +148,20 @@ class TestLiveRun : public QObject {
         TempFolder folder;
         SendingServer server({Kiss({Beacon(1), Beacon(2), Beacon(3)})});
         Session session;
+        LiveDecoding decoding(session);
         std::vector<std::int64_t> announced;
         LiveRun::Callbacks callbacks;
         callbacks.beacon = [&](std::int64_t n) { announced.push_back(n); };
         LiveRunSetup setup;
         setup.sources = {TcpSource("127.0.0.1", server.port())};
         setup.capture_folder = folder.path().string();
+        setup.decoding = &decoding;
         LiveRun run(session, setup, callbacks);
-        run.SetDecodingHeld(true);
+        decoding.Hold();
         QVERIFY(run.Start());
         QTRY_COMPARE(run.Status().frames_written, std::int64_t{6});
         QCOMPARE(session.store.RecordCount(), std::int64_t{0});
-        run.SetDecodingHeld(false);
+        decoding.Release();
         QCOMPARE(session.store.RecordCount(), std::int64_t{3});
         QCOMPARE(announced, (std::vector<std::int64_t>{1, 2, 3}));
     }
