@@ -115,11 +115,10 @@ std::optional<ReadSummary> FileLoad::ReadRecording(std::size_t k, Session& readi
         std::filesystem::remove(decoded.capture_path, ignored);
         throw;
     }
-    // The capture holds what could be decoded; what cut the recording short is still told.
-    if (!decoded.error.empty()) {
-        std::string& line = reading.display.status_line;
-        line = line.empty() ? decoded.error : line + "; " + decoded.error;
-    }
+    // Where the records now are; and what cut the recording short, when something did.
+    std::string& line = reading.display.status_line;
+    line = file.path + " decoded into " + decoded.capture_path;
+    if (!decoded.error.empty()) line += "; " + decoded.error;
     return summary;
 }
 

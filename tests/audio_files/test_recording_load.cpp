@@ -128,6 +128,7 @@ TEST(RecordingLoad, GivesTheRecordsOfTheCaptureItMadeInTheFolderGiven) {
     // Dated from the name's start, a fraction of a second of audio in.
     EXPECT_EQ(read.store.CaptureTime(1).substr(0, 16), "2021-05-06 07:08");
     EXPECT_EQ(window.workspace.InputPath, capture);
+    EXPECT_EQ(window.display.status_line, recording + " decoded into " + capture);
 }
 
 TEST(RecordingLoad, ATakenCaptureNameIsNumbered) {

@@ -61,22 +61,29 @@ class OpenAudioTest : public QObject {
         QTest::addColumn<QStringList>("names");  // *.kss are captures, the rest recordings
         QTest::addColumn<int>("records");
         QTest::addColumn<QStringList>("captures");  // made in the capture folder
-        QTest::addColumn<QString>("input");         // the capture read last
+        QTest::addColumn<QString>("last");          // the recording read last...
+        QTest::addColumn<QString>("input");         // ...into this capture
         QTest::newRow("File > Open audio...")
-            << Route::Menu << QStringList{"pass.wav"} << 3 << QStringList{"pass.kss"} << "pass.kss";
+            << Route::Menu << QStringList{"pass.wav"} << 3 << QStringList{"pass.kss"} << "pass.wav"
+            << "pass.kss";
         QTest::newRow("dropped WAV")
-            << Route::Drop << QStringList{"pass.WAV"} << 3 << QStringList{"pass.kss"} << "pass.kss";
+            << Route::Drop << QStringList{"pass.WAV"} << 3 << QStringList{"pass.kss"} << "pass.WAV"
+            << "pass.kss";
         QTest::newRow("dropped WAV and capture") << Route::Drop << QStringList{"pass.wav", "a.kss"}
-                                                 << 5 << QStringList{"pass.kss"} << "pass.kss";
+                                                 << 5 << QStringList{"pass.kss"} << "pass.wav"
+                                                 << "pass.kss";
+        // Of equal names, the folders' order: other/ first.
         QTest::newRow("two recordings of one name")
             << Route::Drop << QStringList{"pass.wav", "other/pass.wav"} << 6
-            << QStringList{"pass-2.kss", "pass.kss"} << "pass-2.kss";
+            << QStringList{"pass-2.kss", "pass.kss"} << "pass.wav"
+            << "pass-2.kss";
     }
     void recordingsBecomeRecords() {
         QFETCH(Route, route);
         QFETCH(QStringList, names);
         QFETCH(int, records);
         QFETCH(QStringList, captures);
+        QFETCH(QString, last);
         QFETCH(QString, input);
         std::vector<std::string> paths;
         for (const QString& name : names) {
@@ -99,8 +106,9 @@ class OpenAudioTest : public QObject {
         QCOMPARE(QDir(captures_).entryList(QDir::Files, QDir::Name), captures);
         QCOMPARE(QString::fromStdString(window_->session().workspace.InputPath),
                  captures_ + "/" + input);
-        const QString status = StatusText(window_.get());
-        QVERIFY2(!status.contains("could not") && !status.contains("cancel"), qPrintable(status));
+        // The status line tells where the last recording's records went.
+        QCOMPARE(StatusText(window_.get()),
+                 dir_.filePath(last) + " decoded into " + captures_ + "/" + input);
         // Decoding told its progress in seconds of audio, the recording named.
         const QRegularExpression seconds("pass\\.wav \\(file \\d of \\d, \\d+ s of [1-9]\\d* s\\)$",
                                          QRegularExpression::CaseInsensitiveOption);
