@@ -115,10 +115,9 @@ std::optional<ReadSummary> FileLoad::ReadRecording(std::size_t k, Session& readi
         std::filesystem::remove(decoded.capture_path, ignored);
         throw;
     }
-    // Where the records now are; and what cut the recording short, when something did.
-    std::string& line = reading.display.status_line;
-    line = file.path + " decoded into " + decoded.capture_path;
-    if (!decoded.error.empty()) line += "; " + decoded.error;
+    // Where the records now are; what cut the recording short is told with the load's end.
+    reading.display.status_line = file.path + " decoded into " + decoded.capture_path;
+    if (summary.readable) summary.error = decoded.error;
     return summary;
 }
 

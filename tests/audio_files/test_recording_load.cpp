@@ -15,6 +15,7 @@
 #include "modulation/audio_files.h"
 #include "modulation/modulator.h"
 #include "readers/kiss_reader.h"
+#include "readers/load_status.h"
 
 namespace okris {
 namespace {
@@ -27,7 +28,8 @@ using test_support::TempFolder;
 constexpr char kRecordingName[] = "satnogs_4242_2021-05-06T07-08-09.wav";
 
 // Beacons 1 to `count` in G3RUH 9600 at 48 kHz, `silence` seconds after them.
-void WriteRecording(const std::string& path, int count, double silence = 0.2) {
+void WriteRecording(const std::string& path, int count, double silence = 0.2,
+                    modulation::AudioFormat format = modulation::AudioFormat::kWav) {
     modulation::ModulatorSettings settings;
     modulation::Modulator modulator(settings);
     modulator.AppendSilence(0.2);
@@ -37,8 +39,8 @@ void WriteRecording(const std::string& path, int count, double silence = 0.2) {
         modulator.AppendSilence(0.1);
     }
     modulator.AppendSilence(silence);
-    ASSERT_FALSE(modulation::WriteAudioFile(path, modulator.Samples(), settings.sample_rate,
-                                            modulation::AudioFormat::kWav));
+    ASSERT_FALSE(
+        modulation::WriteAudioFile(path, modulator.Samples(), settings.sample_rate, format));
 }
 
 // What a load handed over, collected on the test's thread; `cancel_at` cancels the load from
@@ -171,6 +173,27 @@ TEST(RecordingLoad, ACancelLeavesNoCaptureAndNoRecords) {
     EXPECT_GE(collected.seconds_told, 1u);
     EXPECT_TRUE(collected.files.empty());
     EXPECT_TRUE(FilesIn(captures).empty());
+}
+
+TEST(RecordingLoad, ACutShortRecordingKeepsItsRecordsAndIsTold) {
+    TempFolder folder;
+    const std::string recording = folder / "pass.flac";
+    WriteRecording(recording, 3, 2.0, modulation::AudioFormat::kFlac);
+    // Some of the silence at the end is gone; the header still promises it.
+    std::filesystem::resize_file(recording, std::filesystem::file_size(recording) - 100);
+    Session window;
+    Collected collected;
+    {
+        FileLoad load(window, {{recording, FileFormat::AudioRecording}},
+                      collected.Callbacks(folder.path().string()));
+        EXPECT_FALSE(collected.WaitCancelled());
+    }
+    ASSERT_EQ(collected.files.size(), 1u);
+    const ReadSummary& read = collected.files[0].summary;
+    EXPECT_TRUE(read.readable);
+    EXPECT_EQ(Markers(*collected.files[0].session), (std::vector<double>{1, 2, 3}));
+    EXPECT_NE(read.error.find(recording + " is cut short"), std::string::npos) << read.error;
+    EXPECT_EQ(AfterLoadStatusText(std::span(&read, 1), "shown"), read.error);
 }
 
 struct BadCase {
