@@ -73,6 +73,16 @@ RecordingResult DecodeRecording(const std::string& path, const RecordingOptions&
          block = audio->ReadBlock()) {
         demodulator.Push(block, frames);
         if (start_known && !frames.empty()) record(start_after(0).time);
+        if (options.go_on &&
+            !options.go_on(audio->SamplesRead(), audio->SamplesPromised(), audio->SampleRate())) {
+            // Unlinked while still open: closed with `capture`, never fsynced for nothing.
+            std::error_code ignored;
+            std::filesystem::remove(result.capture_path, ignored);
+            result.capture_path.clear();
+            result.stopped = true;
+            result.samples = audio->SamplesRead();
+            return result;
+        }
     }
     result.decode_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

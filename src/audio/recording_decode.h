@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,11 @@ struct RecordingOptions {
     std::optional<int> raw_rate;                    // --audio-rate: S16LE mono at this rate
     std::optional<std::chrono::sys_seconds> start;  // --audio-start
     std::string capture_folder;                     // empty: the current folder
+    // Told the samples read after each block, what the header promises (when it does) and the
+    // rate; false stops the decoding, and the capture made so far is removed.
+    std::function<bool(std::int64_t samples_read, std::optional<std::int64_t> samples_promised,
+                       int sample_rate)>
+        go_on;
 };
 
 struct RecordingResult {
@@ -26,7 +32,8 @@ struct RecordingResult {
     // Why the recording could not be decoded (no capture then), or what went wrong after it was
     // (a read error midway, the capture not written): empty when all went well.
     std::string error;
-    std::string capture_path;        // empty when no capture was made
+    std::string capture_path;        // empty when no capture was made (or it was removed)
+    bool stopped = false;            // go_on said no: no capture is left
     std::vector<std::string> notes;  // several channels, the start, non-finite samples
     DemodulatorCounts counts;
     std::int64_t beacons = 0;  // frames of a beacon's length

@@ -1,5 +1,6 @@
 #include "loading/file_load.h"
 
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -65,12 +66,59 @@ std::optional<ReadSummary> FileLoad::ReadOne(std::size_t k, Session& reading) {
         if (callbacks_.reading) callbacks_.reading(step);
     };
     try {
-        return files_[k].format == FileFormat::KissCapture
-                   ? ReadKissFile(reading, path, progress)
-                   : ReadSatnogsCsv(reading, path, progress);
+        switch (files_[k].format) {
+            case FileFormat::KissCapture:
+                return ReadKissFile(reading, path, progress);
+            case FileFormat::SatnogsExport:
+                return ReadSatnogsCsv(reading, path, progress);
+            case FileFormat::AudioRecording:
+                return ReadRecording(k, reading, step, progress);
+        }
     } catch (const LoadCancelled&) {
-        return std::nullopt;
     }
+    return std::nullopt;
+}
+
+std::optional<ReadSummary> FileLoad::ReadRecording(std::size_t k, Session& reading, LoadStep& step,
+                                                   const ReadProgress& progress) {
+    const FileToLoad& file = files_[k];
+    ReadSummary unreadable;
+    unreadable.path = file.path;
+    if (!callbacks_.decode_recording) {
+        unreadable.error = "recordings are not decoded here";
+        return unreadable;
+    }
+    step.in_seconds = true;
+    const RecordingCaptureResult decoded = callbacks_.decode_recording(
+        file.path, [this, &step](std::uint64_t done, std::uint64_t total) {
+            if (cancelled_) return false;
+            // Asked every block, told every second of audio.
+            if (done == step.done && total == step.total) return true;
+            step.done = done;
+            step.total = total;
+            if (callbacks_.reading) callbacks_.reading(step);
+            return true;
+        });
+    step.in_seconds = false;
+    if (decoded.stopped) return std::nullopt;
+    if (decoded.capture_path.empty()) {
+        unreadable.error = decoded.error;
+        return unreadable;
+    }
+    reading.workspace.InputPath = decoded.capture_path;
+    ReadSummary summary;
+    try {
+        summary = ReadKissFile(reading, decoded.capture_path, progress);
+    } catch (const LoadCancelled&) {
+        // A cancelled recording leaves nothing, wherever the cancel caught it.
+        std::error_code ignored;
+        std::filesystem::remove(decoded.capture_path, ignored);
+        throw;
+    }
+    // Where the records now are; what cut the recording short is told with the load's end.
+    reading.display.status_line = file.path + " decoded into " + decoded.capture_path;
+    if (summary.readable) summary.error = decoded.error;
+    return summary;
 }
 
 }  // namespace okris

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,12 +21,26 @@
 
 namespace okris {
 
-enum class FileFormat { KissCapture, SatnogsExport };
+enum class FileFormat { KissCapture, SatnogsExport, AudioRecording };
 
 struct FileToLoad {
     std::string path;
     FileFormat format = FileFormat::KissCapture;
 };
+
+// What decoding a recording into its capture came to.
+struct RecordingCaptureResult {
+    std::string capture_path;  // empty: no capture (error says why, or it was stopped)
+    std::string error;         // why not, or what went wrong with a capture made all the same
+    bool stopped = false;      // go_on said no: nothing is left of it
+};
+
+// Tells whole seconds of audio decoded and of the recording (0 when unknown); false stops.
+using RecordingGoOn = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+// Decodes the recording `path` into a new capture in a folder of the caller's (the audio
+// library's DecodeRecordingToCapture, given by the caller: the core does not link the demodulator).
+using RecordingDecoder =
+    std::function<RecordingCaptureResult(const std::string& path, const RecordingGoOn& go_on)>;
 
 class FileLoad {
   public:
@@ -35,6 +50,9 @@ class FileLoad {
         std::function<void(const LoadStep&)> reading;
         std::function<void(LoadedFile)> file_read;
         std::function<void(bool cancelled)> finished;
+        // Not a callback of the load's progress: how its recordings are decoded, on its thread.
+        // Without it a recording is reported unreadable.
+        RecordingDecoder decode_recording;
     };
 
     // Starts reading at once (after the worker's earlier loads), from `start`'s workspace and
@@ -54,6 +72,9 @@ class FileLoad {
     void Run(std::unique_ptr<Session> reading);
     // Nothing when cancelled.
     std::optional<ReadSummary> ReadOne(std::size_t k, Session& reading);
+    // Decodes the recording into its capture, then reads that; nothing when cancelled.
+    std::optional<ReadSummary> ReadRecording(std::size_t k, Session& reading, LoadStep& step,
+                                             const ReadProgress& progress);
 
     std::vector<FileToLoad> files_;
     Callbacks callbacks_;

@@ -22,6 +22,7 @@ struct LoadStep {
     std::string_view path;
     std::uint64_t done = 0;
     std::uint64_t total = 0;
+    bool in_seconds = false;  // a recording's decoding: seconds of audio, not bytes or lines
 };
 
 class LoadObserver {

@@ -21,7 +21,13 @@ std::string LoadProgressText(const LoadStep& step) {
         step.total == 0 ? 0 : (step.done >= step.total ? 100 : step.done * 100 / step.total);
     std::string text(step.path);
     text += " (file " + std::to_string(step.file_index + 1) + " of " +
-            std::to_string(step.file_count) + ", " + std::to_string(percent) + " %)";
+            std::to_string(step.file_count) + ", ";
+    if (!step.in_seconds)
+        text += std::to_string(percent) + " %)";
+    else if (step.total > 0)
+        text += std::to_string(step.done) + " s of " + std::to_string(step.total) + " s)";
+    else
+        text += std::to_string(step.done) + " s)";
     return text;
 }
 

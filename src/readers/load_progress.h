@@ -28,7 +28,8 @@ class LoadPacer {
     std::chrono::steady_clock::time_point start_, last_progress_;
 };
 
-// "<path> (file k of n, p %)": the status line of a long load.
+// "<path> (file k of n, p %)", or "(file k of n, 12 s of 95 s)" for a recording being decoded:
+// the status line of a long load.
 std::string LoadProgressText(const LoadStep& step);
 
 }  // namespace okris

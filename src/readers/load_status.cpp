@@ -26,9 +26,9 @@ std::string AfterLoadStatusText(std::span<const ReadSummary> files, std::string_
     for (const ReadSummary& file : files) {
         foreign_records += file.foreign_records;
         foreign_left_out += file.foreign_left_out;
-        if (file.readable) continue;
+        if (file.readable && file.error.empty()) continue;
         if (!failures.empty()) failures += "; ";
-        failures += UnreadableFileText(file);
+        failures += file.readable ? file.error : UnreadableFileText(file);
     }
     std::string text = failures.empty() ? std::string(shown) : std::move(failures);
     AppendCount(text, foreign_records, "record", " not from OKRIS-A/B");

@@ -9,7 +9,9 @@ namespace okris {
 struct ReadSummary {
     std::string path;
     bool readable = false;
-    std::string error;                  // why the file could not be read (UTF-8), else empty
+    // Why the file could not be read (UTF-8); for a recording that was read, what cut it short
+    // (its records are in all the same); else empty.
+    std::string error;
     std::int64_t frames = 0;            // KISS frames, or SatNOGS lines
     std::int64_t timestamp_frames = 0;  // KISS type-9 frames
     std::int64_t beacons = 0;           // frames of beacon length

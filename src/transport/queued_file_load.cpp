@@ -31,6 +31,7 @@ QueuedFileLoad::QueuedFileLoad(const Session& start, std::vector<FileToLoad> fil
             if (callbacks_.finished) callbacks_.finished(cancelled);
         });
     };
+    posted.decode_recording = callbacks_.decode_recording;  // runs on the load's thread
     load_ = std::make_unique<FileLoad>(start, std::move(files), std::move(posted), worker);
 }
 

@@ -42,5 +42,9 @@ inline const QStringList kKissFileFilters = {QStringLiteral("KISS Files (*.kss)"
                                              QStringLiteral("All Files (*)")};
 inline const QStringList kSatnogsFileFilters = {QStringLiteral("CSV Files (*.csv)"),
                                                 QStringLiteral("All Files (*)")};
+// What libsndfile reads (Opus inside Ogg included).
+inline const QStringList kAudioFileFilters = {
+    QStringLiteral("Audio recordings (*.wav *.flac *.ogg *.oga *.opus *.aiff *.au)"),
+    QStringLiteral("All Files (*)")};
 
 }  // namespace okris

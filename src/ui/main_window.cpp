@@ -21,6 +21,7 @@
 #include <functional>
 #include <utility>
 
+#include "audio/recording_load.h"
 #include "export/channel_table.h"
 #include "export/chart_data_table.h"
 #include "export/setting_update.h"
@@ -277,6 +278,18 @@ void MainWindow::OpenSatnogsCsvCommand() {
     StartLoad(std::move(files), std::move(command), {});
 }
 
+void MainWindow::OpenAudioCommand() {
+    auto command = std::make_unique<CommandScope>(*this, true);
+    if (!command->Runs()) return Refuse(WindowCommand::OpenFiles);
+    const DialogResult chosen = file_dialog_->ChooseFiles(this, kAudioFileFilters);
+    if (chosen.kind == DialogResult::Kind::TooManyNames) ShowTooManyFilesMessage();
+    if (!StartOpenKissFiles(session_, chosen)) return ShowDisplayState();
+    std::vector<FileToLoad> files;
+    for (const std::string& path : session_.display.chosen_files)
+        files.push_back({path, FileFormat::AudioRecording});
+    StartLoad(std::move(files), std::move(command), {});
+}
+
 void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<void()> then) {
     const auto run_then = [&then] {
         if (then) then();
@@ -287,7 +300,9 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<
         Refuse(WindowCommand::OpenFiles);
         return run_then();
     }
-    const auto [exports, captures] = SortOpenedFiles(paths);
+    auto [exports, captures, recordings] = SortOpenedFiles(paths);
+    // Recordings join the captures' command: decoded into captures, they are read as those are.
+    captures.insert(captures.end(), recordings.begin(), recordings.end());
     // Declined: none of the files, as the captures would have come after the import.
     if (!exports.empty() && !ConfirmImportWhileConnected()) return run_then();
     // The dialog's limit on the length of the names is the dialog's own: drops and the command
@@ -309,8 +324,12 @@ void MainWindow::OpenFiles(const std::vector<std::string>& paths, std::function<
         Session order;
         ChooseInputFiles(order, selection);
         if (exports.empty()) StartOpenKissFiles(session_, selection);
-        for (const std::string& path : order.display.chosen_files)
-            files.push_back({path, FileFormat::KissCapture});
+        for (const std::string& path : order.display.chosen_files) {
+            if (IsAudioRecordingName(path))
+                files.push_back({path, FileFormat::AudioRecording});
+            else
+                files.push_back({path, FileFormat::KissCapture});
+        }
     }
     StartLoad(std::move(files), std::move(command), std::move(then), std::move(switch_to_captures));
 }
@@ -337,6 +356,11 @@ void MainWindow::StartLoad(std::vector<FileToLoad> files, std::unique_ptr<Comman
     callbacks.finished = [this, step_soon](bool cancelled) {
         merging_->ReadingEnded(cancelled);
         step_soon();
+    };
+    // Recordings become captures where live captures go.
+    callbacks.decode_recording = [folder = capture_folder_](const std::string& path,
+                                                            const RecordingGoOn& go_on) {
+        return audio::DecodeRecordingToCapture(path, folder, go_on);
     };
     load_ = std::make_unique<QueuedFileLoad>(session_, std::move(files), std::move(callbacks),
                                              &load_worker_);

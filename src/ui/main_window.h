@@ -90,6 +90,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void OpenKissFileCommand();
     // File > Open SatNOGS CSV; its menu item stays disabled, drops and okris-cli reach the import.
     void OpenSatnogsCsvCommand();
+    // File > Open audio...: recordings decoded into captures in the capture folder, then read.
+    void OpenAudioCommand();
     // Files named on the command line or dropped on the window: *.csv through the SatNOGS import
     // (which starts the records over, so it runs first), the rest as a confirmed KISS selection.
     // `then` runs once the load is over (at once when none starts).

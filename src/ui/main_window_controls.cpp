@@ -133,6 +133,8 @@ void MainWindow::BuildMenus() {
     csv->setEnabled(false);
     file->addAction(csv);
     connect(csv, &QAction::triggered, this, &MainWindow::OpenSatnogsCsvCommand);
+    lockable_actions_.push_back(
+        add_action(file, "MnuOpenAudio", "Open audio...", &MainWindow::OpenAudioCommand));
     connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
                                  &MainWindow::ConnectKissCommand);
     lockable_actions_.push_back(connect_action_);

@@ -28,7 +28,8 @@ class Collected {
     FileLoad::Callbacks Callbacks() {
         return {.reading = [this](const LoadStep& step) { Note(step); },
                 .file_read = [this](LoadedFile file) { Take(std::move(file)); },
-                .finished = [this](bool cancelled) { Finish(cancelled); }};
+                .finished = [this](bool cancelled) { Finish(cancelled); },
+                .decode_recording = {}};
     }
     // Waits for the end of the load: whether it was cancelled.
     bool WaitCancelled() {

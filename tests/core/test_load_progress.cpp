@@ -59,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Done", {2, 3, "c.csv", 7, 7}, "c.csv (file 3 of 3, 100 %)"},
         TextCase{"LargeFile",
                  {0, 1, "big.kss", std::uint64_t{3} << 40, std::uint64_t{4} << 40},
-                 "big.kss (file 1 of 1, 75 %)"}),
+                 "big.kss (file 1 of 1, 75 %)"},
+        TextCase{"RecordingSeconds",
+                 {1, 2, "/rec/pass.wav", 12, 95, true},
+                 "/rec/pass.wav (file 2 of 2, 12 s of 95 s)"},
+        TextCase{"RecordingOfUnknownLength",
+                 {0, 1, "pass.ogg", 7, 0, true},
+                 "pass.ogg (file 1 of 1, 7 s)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

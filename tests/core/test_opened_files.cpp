@@ -41,6 +41,34 @@ INSTANTIATE_TEST_SUITE_P(Names, ExportNameTest,
                                          NameCase{"NonAsciiAfterDot", "/d/a.\xc3\xa7sv", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class RecordingNameTest : public testing::TestWithParam<NameCase> {};
+
+// NameCase::is_export stands for "is a recording" here.
+TEST_P(RecordingNameTest, GoesByTheLastSuffixOfTheFileName) {
+    EXPECT_EQ(IsAudioRecordingName(GetParam().path), GetParam().is_export);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RecordingNameTest,
+    testing::Values(
+        NameCase{"Wav", "/data/pass.wav", true}, NameCase{"UpperCase", "/data/PASS.WAV", true},
+        NameCase{"Flac", "p.flac", true}, NameCase{"Ogg", "p.ogg", true},
+        NameCase{"Oga", "p.oga", true}, NameCase{"Opus", "p.Opus", true},
+        NameCase{"Aiff", "p.aiff", true}, NameCase{"Aif", "p.aif", true},
+        NameCase{"Au", "p.au", true}, NameCase{"Capture", "/d/pass.kss", false},
+        NameCase{"Export", "/d/pass.csv", false}, NameCase{"WavNotLast", "/d/pass.wav.kss", false},
+        NameCase{"WavFolder", "/d/x.wav/capture", false}, NameCase{"NoSuffix", "/d/wav", false},
+        NameCase{"LongerSuffix", "/d/a.wave", false}, NameCase{"TrailingDot", "/d/a.wav.", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenedFilesTest, RecordingsApartFromCapturesKeepingTheirOrder) {
+    const std::vector<std::string> paths = {"b.wav", "x.csv", "a.kss", "c.FLAC", "notes.txt"};
+    const OpenedFiles files = SortOpenedFiles(paths);
+    EXPECT_EQ(files.exports, (std::vector<std::string>{"x.csv"}));
+    EXPECT_EQ(files.captures, (std::vector<std::string>{"a.kss", "notes.txt"}));
+    EXPECT_EQ(files.recordings, (std::vector<std::string>{"b.wav", "c.FLAC"}));
+}
+
 TEST(OpenedFilesTest, PutsExportsFirstKeepingTheOrderWithinEachKind) {
     const std::vector<std::string> paths = {"b.kss", "x.csv", "a.kss", "y.CSV"};
     const OpenedFiles files = SortOpenedFiles(paths);

@@ -41,7 +41,7 @@ class ProgressHookWindow : public MainWindow {
         status_at_pump << StatusText(this);
         bool locked = !findChild<QPushButton*>("Command1")->isEnabled();
         for (const char* name :
-             {"MnuOpenKissFile", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
+             {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
             locked = locked && !findChild<QAction*>(name)->isEnabled();
         if (locked) ++pumps_with_commands_locked;
         const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -51,6 +51,7 @@ class ProgressHookWindow : public MainWindow {
 
 enum class Intruder {
     OpenMenu,
+    OpenAudioMenu,
     ConnectMenu,
     StationMenu,
     DownloadMenu,
@@ -116,6 +117,7 @@ class CommandsDuringLoadTest : public QObject {
         QTest::addColumn<Intruder>("intruder");
         QTest::addColumn<bool>("says_refused");
         QTest::newRow("File > Open Kiss File") << Intruder::OpenMenu << false;
+        QTest::newRow("File > Open audio...") << Intruder::OpenAudioMenu << false;
         QTest::newRow("File > Connect to KISS TNC...") << Intruder::ConnectMenu << false;
         QTest::newRow("File > Station and forwarding...") << Intruder::StationMenu << false;
         QTest::newRow("TLM File > Download from SatNOGS DB...") << Intruder::DownloadMenu << false;
@@ -166,7 +168,7 @@ class CommandsDuringLoadTest : public QObject {
         QCOMPARE(Status().startsWith(b_), true);
         // Afterwards every command runs again.
         QVERIFY(Find<QPushButton>(window_.get(), "Command1")->isEnabled());
-        for (const char* name : {"MnuOpenKissFile", "MnuConnectKiss", "MnuStation",
+        for (const char* name : {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss", "MnuStation",
                                  "MnuSatnogsDownload", "WriteCSVFile", "WriteTLMFile"})
             QVERIFY(window_->findChild<QAction*>(name)->isEnabled());
         for (const char* name : {"HScroll1", "MSChart1", "Check1", "Check2", "Option1(0)"})
@@ -315,6 +317,8 @@ class CommandsDuringLoadTest : public QObject {
         switch (intruder) {
             case Intruder::OpenMenu:
                 return menu("MnuOpenKissFile");
+            case Intruder::OpenAudioMenu:
+                return menu("MnuOpenAudio");
             case Intruder::ConnectMenu:
                 return menu("MnuConnectKiss");
             case Intruder::StationMenu:

@@ -245,6 +245,7 @@ class MainWindowLayoutTest : public QObject {
         for (const Expect& e :
              {Expect{"MnuOpenKissFile", "Open Kiss File", true},
               Expect{"MnuOpenCSV", "Open SatNOGS CSV", false},
+              Expect{"MnuOpenAudio", "Open audio...", true},
               Expect{"MnuConnectKiss", "Connect to KISS TNC...", true},
               Expect{"MnuDisconnect", "Disconnect", false},
               Expect{"MnuStation", "Station and forwarding...", true},
@@ -267,7 +268,7 @@ class MainWindowLayoutTest : public QObject {
         QCOMPARE(cancel->text(), QStringLiteral("Cancel loading"));
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
-        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 7);
+        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 8);
         QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 3);
     }
 
