@@ -3,7 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,15 @@ inline CliRun RunProgram(const TempFolder& folder, const std::string& program,
     std::filesystem::remove(folder / ".stdout");
     std::filesystem::remove(folder / ".stderr");
     return run;
+}
+
+// The table's lines without their first column, the reception time.
+inline std::vector<std::string> RowsWithoutTime(const std::string& table) {
+    std::vector<std::string> rows;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line.substr(std::min(line.find(';'), line.size())));
+    return rows;
 }
 
 }  // namespace okris::test_support

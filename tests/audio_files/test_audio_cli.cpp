@@ -86,31 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BareDashStillRefused", {"-"}, "reading standard input is not supported"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A RIFF WAVE header of PCM16 at `rate`, its data chunk claiming `data_bytes`.
-std::string WavHeader(std::uint32_t rate, std::uint32_t data_bytes, std::uint16_t channels = 1) {
-    std::string h;
-    const auto u32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) h.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    };
-    const auto u16 = [&](std::uint16_t v) {
-        h.push_back(static_cast<char>(v & 0xFF));
-        h.push_back(static_cast<char>(v >> 8));
-    };
-    h += "RIFF";
-    u32(36 + data_bytes);
-    h += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * 2 * channels);
-    u16(static_cast<std::uint16_t>(2 * channels));
-    u16(16);
-    h += "data";
-    u32(data_bytes);
-    return h;
-}
-
 struct BadInputCase {
     const char* name;
     std::function<void(const std::string& path)> write;

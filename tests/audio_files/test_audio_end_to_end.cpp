@@ -46,15 +46,6 @@ std::vector<std::string> TimesOf(const std::string& capture_path) {
     return times;
 }
 
-// The table's lines without their first column, the reception time.
-std::vector<std::string> RowsWithoutTime(const std::string& table) {
-    std::vector<std::string> rows;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);)
-        rows.push_back(line.substr(std::min(line.find(';'), line.size())));
-    return rows;
-}
-
 class AudioEndToEndTest : public testing::Test {
   protected:
     void SetUp() override {

@@ -21,6 +21,7 @@ using test_support::TempFolder;
 using test_support::ToneFrames;
 using test_support::WriteFile;
 using test_support::WriteSoundFile;
+using test_support::WavHeader;
 
 struct Everything {
     std::vector<float> samples;
@@ -141,31 +142,6 @@ TEST(AudioFileTest, BytesInMemoryReadAsTheFile) {
     ASSERT_TRUE(from_file) << error;
     EXPECT_EQ(ReadAll(*from_memory).samples, ReadAll(*from_file).samples);
     EXPECT_EQ(from_memory->SampleRate(), 11025);
-}
-
-// A RIFF WAVE header of PCM16 mono at `rate`, its data chunk claiming `data_bytes`.
-std::string WavHeader(std::uint32_t rate, std::uint32_t data_bytes, std::uint16_t channels = 1) {
-    std::string h;
-    const auto u32 = [&](std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) h.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-    };
-    const auto u16 = [&](std::uint16_t v) {
-        h.push_back(static_cast<char>(v & 0xFF));
-        h.push_back(static_cast<char>(v >> 8));
-    };
-    h += "RIFF";
-    u32(36 + data_bytes);
-    h += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * 2 * channels);
-    u16(static_cast<std::uint16_t>(2 * channels));
-    u16(16);
-    h += "data";
-    u32(data_bytes);
-    return h;
 }
 
 struct BadFileCase {

@@ -59,14 +59,6 @@ std::vector<Bytes> BeaconsOf(const std::string& capture_path) {
     return beacons;
 }
 
-std::vector<std::string> RowsWithoutTime(const std::string& table) {
-    std::vector<std::string> rows;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);)
-        rows.push_back(line.substr(std::min(line.find(';'), line.size())));
-    return rows;
-}
-
 // The sample ranges of the modulated frames: okris-modulate puts exact silence between them.
 std::vector<std::pair<std::size_t, std::size_t>> FrameSpans(const std::string& s16le) {
     std::vector<std::pair<std::size_t, std::size_t>> spans;
@@ -111,18 +103,6 @@ std::size_t ReceiveQueue(std::uint16_t port) {
         return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
     }
     return 0;
-}
-
-std::uint16_t FreeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // okris-cli run in the background from `folder`, its output in .stdout and .stderr there.
@@ -349,7 +329,7 @@ TEST_P(LiveAudioUdpTest, CaptureHoldsEveryUndisturbedBeacon) {
     }
     const std::vector<Bytes> expected = Expected(disturbed);
 
-    const std::uint16_t port = FreeUdpPort();
+    const std::uint16_t port = UnusedLoopbackPort(SOCK_DGRAM);
     const std::string source = "udp:127.0.0.1:" + std::to_string(port);
     BackgroundCli cli(folder, {"--audio", source, "--modem", c.modem, "--record", "rec",
                                "--stop-after", std::to_string(expected.size())});

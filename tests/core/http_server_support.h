@@ -135,9 +135,9 @@ inline std::map<std::string, std::string> FormFields(std::string_view body) {
     return fields;
 }
 
-// A loopback port nobody listens on (bound, then closed).
-inline std::uint16_t UnusedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A loopback port nobody listens on (bound, then closed); `type` SOCK_DGRAM for a UDP one.
+inline std::uint16_t UnusedLoopbackPort(int type = SOCK_STREAM) {
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
