@@ -19,9 +19,9 @@ namespace {
 
 using test_support::TempFolder;
 using test_support::ToneFrames;
+using test_support::WavHeader;
 using test_support::WriteFile;
 using test_support::WriteSoundFile;
-using test_support::WavHeader;
 
 struct Everything {
     std::vector<float> samples;
