@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_frames.h"
 #include "cli_run.h"
 #include "core/capture_test_support.h"
 #include "core/http_server_support.h"
@@ -25,17 +26,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // The data frames of beacon length, in capture order.
-std::vector<Bytes> BeaconsOf(const std::string& capture_path) {
-    const std::string bytes = ReadFile(capture_path);
-    std::vector<Bytes> beacons;
-    for (Bytes& frame : SplitKissFrames(
-             std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
-        if (frame[0] != kTimestampFrameType &&
-            static_cast<std::int64_t>(frame.size()) >= kMinBeaconFrameLength)
-            beacons.push_back(std::move(frame));
-    return beacons;
-}
-
 // The reception-time texts of a capture, in order.
 std::vector<std::string> TimesOf(const std::string& capture_path) {
     const std::string bytes = ReadFile(capture_path);

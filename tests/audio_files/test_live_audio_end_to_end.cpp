@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture_frames.h"
 #include "cli_run.h"
 #include "core/capture_test_support.h"
 #include "core/http_server_support.h"
@@ -38,26 +39,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kDatagramSamples = 1024;
-
-std::vector<Bytes> DataFramesOf(const std::string& capture_path) {
-    const std::string bytes = ReadFile(capture_path);
-    std::vector<Bytes> frames;
-    for (Bytes& frame : SplitKissFrames(
-             std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
-        if (frame[0] != kTimestampFrameType) frames.push_back(std::move(frame));
-    return frames;
-}
-
-bool IsBeacon(const Bytes& frame) {
-    return static_cast<std::int64_t>(frame.size()) >= kMinBeaconFrameLength;
-}
-
-std::vector<Bytes> BeaconsOf(const std::string& capture_path) {
-    std::vector<Bytes> beacons;
-    for (Bytes& frame : DataFramesOf(capture_path))
-        if (IsBeacon(frame)) beacons.push_back(std::move(frame));
-    return beacons;
-}
 
 // The sample ranges of the modulated frames: okris-modulate puts exact silence between them.
 std::vector<std::pair<std::size_t, std::size_t>> FrameSpans(const std::string& s16le) {
