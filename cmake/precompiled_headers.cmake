@@ -34,6 +34,12 @@ function(okris_precompile_headers target set)
     if(NOT DEFINED OKRIS_PCH_${set})
         message(FATAL_ERROR "okris_precompile_headers: no header set '${set}'")
     endif()
+    # GCC 12 drops the system-header status of code inlined from a precompiled header, so the
+    # optimizer's false alarms inside the standard library (-Wstringop-overflow in std::string's
+    # operator+) break -Werror builds: with GCC only unoptimized builds use them.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        return()
+    endif()
     set(owner_property OKRIS_PCH_OWNER_${set})
     get_directory_property(owner ${owner_property})
     if(owner AND NOT "OWN" IN_LIST ARGN)
