@@ -58,9 +58,10 @@ std::string AudioInputLine(const AudioInputStatus& input) {
     if (input.sample_rate > 0)
         text += ", " + std::to_string(input.samples / input.sample_rate) + " s of audio";
     text += "\n";
-    if (!input.recording_path.empty()) text += "audio kept in " + input.recording_path + "\n";
     if (!input.recording_error.empty())
         text += "the audio is not kept in full: " + input.recording_error + "\n";
+    else if (!input.recording_path.empty())
+        text += "audio kept in " + input.recording_path + "\n";
     return text;
 }
 
