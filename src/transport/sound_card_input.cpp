@@ -160,6 +160,9 @@ void SoundCardInput::Tick() {
         Open();
         return;
     }
+    // Qt does not always tell that the list changed, and the sound server may move the stream
+    // to another input instead of ending it: the list is looked at here too.
+    DevicesChanged();
     // The countdown and the quiet seconds move on.
     Changed();
 }

@@ -54,8 +54,8 @@ class SoundCardInput : public AudioFeed {
     QMediaDevices devices_;
     std::unique_ptr<QAudioSource> source_;
     QIODevice* io_ = nullptr;  // the source's, while it runs
-    QTimer tick_;              // while lost: the countdown shown, the device looked for
-    QTimer read_more_;         // bytes left after a block: read at the loop's next turn
+    QTimer tick_;       // the device looked for while lost and looked at while open; the countdown
+    QTimer read_more_;  // bytes left after a block: read at the loop's next turn
     std::vector<char> block_;
     bool running_ = false;
 };

@@ -1,6 +1,7 @@
 // A PulseAudio server of the test's own (Debian pulseaudio), started before the QApplication so
-// that Qt Multimedia finds it: a null sink "okris_test" at 48,000 Hz mono, whose monitor is a
-// sound card input, and a native socket in a temporary folder (HOME and XDG_RUNTIME_DIR too).
+// that Qt Multimedia finds it: a null sink "okris_test" at 48,000 Hz mono and, over its monitor
+// (Qt lists no monitors), the source "okris_test_in", a sound card input to the window; a native
+// socket in a temporary folder (HOME and XDG_RUNTIME_DIR too).
 // Stopped by its PID. When it cannot start (no pulseaudio, refused), Reason() says why.
 #pragma once
 
@@ -23,6 +24,10 @@ namespace okris::testing {
 inline constexpr const char* kPulseSink = "okris_test";
 inline constexpr const char* kPulseSinkArguments =
     "sink_name=okris_test rate=48000 channels=1 format=s16le";
+inline constexpr const char* kPulseSource = "okris_test_in";
+inline constexpr const char* kPulseSourceModule = "module-remap-source";
+inline constexpr const char* kPulseSourceArguments =
+    "master=okris_test.monitor source_name=okris_test_in rate=48000 channels=1 format=s16le";
 
 class PulseServer {
   public:
@@ -45,6 +50,7 @@ class PulseServer {
         socket_ = (folder_ / "native").string();
         std::ofstream(folder_ / "test.pa")
             << "load-module module-null-sink " << kPulseSinkArguments << "\n"
+            << "load-module " << kPulseSourceModule << " " << kPulseSourceArguments << "\n"
             << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_
             << "\n";
         pid_ = ::fork();

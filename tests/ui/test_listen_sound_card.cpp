@@ -1,7 +1,7 @@
 // Listening to a sound card: a PulseAudio server of the test's own, the test transmitter's pass
-// played into its null sink, the window listening on the sink's monitor. The beacons arrive in
-// the records and the capture; the device unloaded is shown as lost and is taken again once it
-// is back. Skipped, with the reason, where PulseAudio cannot start.
+// played into its null sink, the window listening on a source over the sink's monitor. The beacons
+// arrive in the records and the capture; the device unloaded is shown as lost and is taken again
+// once it is back. Skipped, with the reason, where PulseAudio cannot start.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ PulseServer* g_pulse = nullptr;
 
 std::string MonitorId() {
     for (const SoundCardChoice& choice : SoundCardInputs())
-        if (choice.id == std::string(kPulseSink) + ".monitor") return choice.id;
+        if (choice.id == kPulseSource) return choice.id;
     return {};
 }
 
@@ -62,7 +62,7 @@ class ListenSoundCardTest : public QObject {
         source.device_id = MonitorId();
         QVERIFY(window_->Listen(source, audio::Modem::kAuto, true));
         QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(window_.get()).startsWith("listening"), kWaitMs);
-        QVERIFY2(StatusText(window_.get()).startsWith("listening from Monitor of "),
+        QVERIFY2(StatusText(window_.get()).startsWith("listening from Remapped Monitor of "),
                  qPrintable(StatusText(window_.get())));
 
         // Played while the window's loop runs: pacat from a thread of its own.
@@ -97,13 +97,15 @@ class ListenSoundCardTest : public QObject {
         QVERIFY(window_->Listen(source, audio::Modem::kAuto, false));
         QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(window_.get()).startsWith("listening"), kWaitMs);
 
-        QCOMPARE(g_pulse->Pactl("unload-module module-null-sink"), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(window_.get()).startsWith("device lost"), kWaitMs);
+        QCOMPARE(g_pulse->Pactl(std::string("unload-module ") + kPulseSourceModule), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(IndicatorText(window_.get()).startsWith("device lost"),
+                                  qPrintable(IndicatorTooltip(window_.get())), kWaitMs);
         QVERIFY2(IndicatorTooltip(window_.get()).contains("looked for again in "),
                  qPrintable(IndicatorTooltip(window_.get())));
         QVERIFY(window_->LiveConnected());
 
-        QCOMPARE(g_pulse->Pactl(std::string("load-module module-null-sink ") + kPulseSinkArguments),
+        QCOMPARE(g_pulse->Pactl(std::string("load-module ") + kPulseSourceModule + " " +
+                                kPulseSourceArguments),
                  0);
         QTRY_VERIFY_WITH_TIMEOUT(IndicatorText(window_.get()).startsWith("listening"), kWaitMs);
         window_->DisconnectKiss();

@@ -155,9 +155,9 @@ class ListenWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(IndicatorText(window_.get()),
                                   QStringLiteral("listening, 3 frames, 3 beacons"), kWaitMs);
         const QString tooltip = IndicatorTooltip(window_.get());
-        QVERIFY2(tooltip.startsWith(source + ": listening, 48000 Hz, level -"),
+        // The level of the last half second: the silence after the pass.
+        QVERIFY2(tooltip.startsWith(source + ": listening, 48000 Hz, level silence"),
                  qPrintable(tooltip));
-        QVERIFY2(tooltip.contains("dBFS"), qPrintable(tooltip));
         QVERIFY2(tooltip.contains("3 frames, 3 beacons received"), qPrintable(tooltip));
         // The records are the pass's beacons, in order, and the capture holds them.
         const std::string capture = window_->Live()->CapturePath();
@@ -292,7 +292,7 @@ class ListenWindowTest : public QObject {
         QCOMPARE(window_->Live()->Status().links.size(), std::size_t{1});
         QCOMPARE(stop->text(), QStringLiteral("Disconnect"));
         QVERIFY(!IndicatorText(window_.get()).startsWith("listening"));
-        QCOMPARE(window_->findChildren<LiveIndicator*>().size(), 1);
+        QCOMPARE(window_->findChildren<QWidget*>(QStringLiteral("LiveIndicator")).size(), 1);
         // The port binds again: the run listening on it is gone.
         QVERIFY(window_->Listen(source, audio::Modem::kAuto, false));
         QCOMPARE(Remembered().kiss_source, kiss);
