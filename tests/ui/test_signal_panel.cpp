@@ -90,6 +90,37 @@ class SignalPanelTest : public QObject {
         QCOMPARE(meter->toolTip(), tooltip);
     }
 
+    void barFillsToTheLevelInTheAdvicesColour_data() {
+        QTest::addColumn<double>("rms_dbfs");
+        QTest::addColumn<int>("advice");
+        QTest::addColumn<int>("filled");  // of 200 columns: (rms + 60) / 60
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("good") << -30.0 << static_cast<int>(okris::LevelAdvice::kGood) << 100
+                              << QColor(0, 160, 0);
+        QTest::newRow("too low") << -51.0 << static_cast<int>(okris::LevelAdvice::kTooLow) << 30
+                                 << QColor(230, 160, 0);
+        QTest::newRow("clipping") << -3.0 << static_cast<int>(okris::LevelAdvice::kClipping) << 190
+                                  << QColor(210, 0, 0);
+        QTest::newRow("below the bar")
+            << -90.0 << static_cast<int>(okris::LevelAdvice::kTooLow) << 0 << QColor(230, 160, 0);
+    }
+    void barFillsToTheLevelInTheAdvicesColour() {
+        QFETCH(double, rms_dbfs);
+        QFETCH(int, advice);
+        QFETCH(int, filled);
+        QFETCH(QColor, colour);
+        okris::LevelBar bar;
+        bar.resize(201, 14);  // 200 columns inside the frame's last pixel
+        // The peak tick at the far right, out of the way.
+        bar.Show({rms_dbfs, 0.0, 0.0, static_cast<okris::LevelAdvice>(advice)});
+        const QImage image = bar.grab().toImage();
+        int columns = 0;
+        for (int x = 1; x < 195; ++x) columns += image.pixelColor(x, 7) == colour ? 1 : 0;
+        // The first column is the frame; the one at the too-low mark may be dotted over.
+        QVERIFY2(std::abs(columns - std::max(filled - 1, 0)) <= 2,
+                 qPrintable(QStringLiteral("%1 columns").arg(columns)));
+    }
+
     void colourMapFollowsTheMonitor_data() {
         QTest::addColumn<int>("sample_rate");
         QTest::addColumn<int>("seconds_kept");
