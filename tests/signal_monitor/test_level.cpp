@@ -79,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                   LevelAdvice::kGood, SineRmsDbfs(32000), Dbfs(32000), 0, 0},
         LevelCase{"ClippedTone", 48000, test::Tone(48000, 1200, 60000, 1.0), LevelAdvice::kClipping,
                   ClippedSineRmsDbfs(60000), 0.0,
-                  // |sin| above 32400 / 60000 for this share of the time:
-                  0.62, 0.65},
+                  // |sin| over 32400 / 60000 = 0.54: 32.7 to 147.3 degrees, 64 % of the time;
+                  // at 40 samples a period 26 of them (36 to 144 degrees and below).
+                  0.64, 0.66},
         // Noise-like 9600 audio at -9 dBFS RMS: its peaks reach full scale often enough.
         LevelCase{"ClippedNoise", 48000, test::Noise(48000, 11600, 1.0), LevelAdvice::kClipping,
                   Dbfs(11600), 0.0,
