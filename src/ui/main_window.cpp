@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -50,6 +51,7 @@
 #include "ui/live_indicator.h"
 #include "ui/log_list_model.h"
 #include "ui/satnogs_download_dialog.h"
+#include "ui/signal_panel.h"
 #include "ui/station_dialog.h"
 #include "ui/window_forwarding.h"
 #include "ui/window_look.h"
@@ -141,7 +143,15 @@ MainWindow::MainWindow(MainWindowSetup setup)
     listen_tick_ = new QTimer(this);
     listen_tick_->setObjectName(QStringLiteral("ListenTick"));
     listen_tick_->setInterval(kListenRefreshInterval);
-    connect(listen_tick_, &QTimer::timeout, this, &MainWindow::ShowLiveIndicator);
+    connect(listen_tick_, &QTimer::timeout, this, &MainWindow::ShowListening);
+    signal_panel_ = new SignalPanel;
+    signal_panel_->setObjectName(QStringLiteral("SignalPanel"));
+    signal_dock_ = new QDockWidget(QStringLiteral("Audio"), this);
+    signal_dock_->setObjectName(QStringLiteral("SignalDock"));
+    signal_dock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    signal_dock_->setWidget(signal_panel_);
+    addDockWidget(Qt::BottomDockWidgetArea, signal_dock_);
+    signal_dock_->hide();
     merge_timer_ = new QTimer(this);
     merge_timer_->setSingleShot(true);
     connect(merge_timer_, &QTimer::timeout, this, &MainWindow::MergeLoadedFiles);
@@ -548,6 +558,9 @@ bool MainWindow::Listen(const ListenSource& source, audio::Modem modem, bool kee
         line += "; the device is not there (" + status.view.reason + "): looked for every " +
                 std::to_string(kDeviceRetryInterval.count()) + " s";
     session_.display.status_line = line + note;
+    listen_modem_ = modem;
+    signal_panel_->Clear();
+    signal_dock_->show();
     listen_tick_->start();
     ShowLiveProgress();
     return true;
@@ -558,6 +571,7 @@ bool MainWindow::StartLive(LiveRunSetup setup, const std::string& refused_box,
     CountLiveRecords();
     live_.reset();
     listen_tick_->stop();
+    signal_dock_->hide();
     setup.capture_folder = capture_folder_;
     setup.decoding = &live_decoding_;
     LiveRun::Callbacks callbacks;
@@ -611,6 +625,7 @@ void MainWindow::DisconnectKiss() {
     if (!live_) return;
     live_->Stop();
     listen_tick_->stop();
+    signal_dock_->hide();
     disconnect_action_->setEnabled(false);
     const bool audio = !live_->AudioInputs().empty();
     const std::string name = std::filesystem::path(live_->CapturePath()).filename().string();
@@ -657,6 +672,11 @@ void MainWindow::ShowLiveIndicator() {
         for (AudioInputStatus& input : status.audio_inputs)
             input.level = LevelText(signal_->Level());
     live_indicator_->Show(LiveIndicatorView(&status, records));
+}
+
+void MainWindow::ShowListening() {
+    ShowLiveIndicator();
+    if (signal_) signal_panel_->Show(*signal_, listen_modem_);
 }
 
 void MainWindow::ReloadForwarding() {
@@ -872,6 +892,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                 return event->ignore();
             case CloseStep::StopLiveRun:
                 live_->Stop();
+                listen_tick_->stop();
                 disconnect_action_->setEnabled(false);
                 break;
             case CloseStep::SettleUnwrittenFrames:

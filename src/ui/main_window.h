@@ -36,6 +36,7 @@
 #include "window_state/window_load.h"
 
 class QButtonGroup;
+class QDockWidget;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -58,6 +59,7 @@ struct LiveRunSetup;
 class LogListModel;
 class LogListView;
 class QueuedFileLoad;
+class SignalPanel;
 class TabPanel;
 class WindowForwarding;
 
@@ -240,6 +242,8 @@ class MainWindow : public QMainWindow, public UiHost {
     void LiveChanged();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
+    // While listening: the indicator and the signal panel, from listen_tick_.
+    void ShowListening();
     // A new run in place of the one before; false, told in a box (`refused_box`: reason) and the
     // status line (`refused_line` reason), when it cannot start.
     bool StartLive(LiveRunSetup setup, const std::string& refused_box,
@@ -307,6 +311,11 @@ class MainWindow : public QMainWindow, public UiHost {
     // The indicator while listening, a few times a second.
     static constexpr std::chrono::milliseconds kListenRefreshInterval{250};
     QTimer* listen_tick_ = nullptr;
+    // The level meter and waterfall of the audio listened to, docked under the window while it
+    // listens.
+    QDockWidget* signal_dock_ = nullptr;
+    SignalPanel* signal_panel_ = nullptr;
+    audio::Modem listen_modem_ = audio::Modem::kAuto;
     // The audio listened to: its level for the indicator's tooltip; made at its sample rate.
     std::optional<SignalMonitor> signal_;
     RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};

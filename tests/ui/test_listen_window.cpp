@@ -148,6 +148,8 @@ class ListenWindowTest : public QObject {
                      .startsWith("listening on " + source + ", recording into okris-live-"),
                  qPrintable(StatusText(window_.get())));
         QVERIFY(IndicatorText(window_.get()).startsWith("listening, 0 frames, 0 beacons"));
+        auto* signal = Find<QWidget>(window_.get(), "SignalDock");
+        QVERIFY(signal->isVisible());
         QCOMPARE(Remembered().audio_source, Utf8(source));
 
         SendDatagrams(port, BeaconAudio(3));
@@ -168,6 +170,7 @@ class ListenWindowTest : public QObject {
         QCOMPARE(stop->text(), QStringLiteral("Stop listening"));
         stop->trigger();
         QVERIFY(!window_->LiveConnected());
+        QVERIFY(!signal->isVisible());
         const QString name = QFileInfo(QString::fromStdString(capture)).fileName();
         QCOMPARE(StatusText(window_.get()),
                  "stopped listening; " + name + " holds what was received");
@@ -287,8 +290,10 @@ class ListenWindowTest : public QObject {
         QVERIFY(window_->Live()->Status().links.empty());
         QCOMPARE(stop->text(), QStringLiteral("Stop listening"));
         QVERIFY(IndicatorText(window_.get()).startsWith("listening"));
+        QVERIFY(Find<QWidget>(window_.get(), "SignalDock")->isVisible());
         QVERIFY(window_->ConnectKiss(kiss));
         QVERIFY(window_->Live()->AudioInputs().empty());
+        QVERIFY(!Find<QWidget>(window_.get(), "SignalDock")->isVisible());
         QCOMPARE(window_->Live()->Status().links.size(), std::size_t{1});
         QCOMPARE(stop->text(), QStringLiteral("Disconnect"));
         QVERIFY(!IndicatorText(window_.get()).startsWith("listening"));
