@@ -474,11 +474,8 @@ LiveOutcome LiveSummary(const okris::LiveStatus& status, bool writing_failed) {
 // Where live audio is received from, once it is.
 void ShowAudioInputs(const okris::LiveRun& run) {
     for (const auto& input : run.AudioInputs()) {
-        const bool from_stdin = input->Source().kind == okris::audio::LiveAudioSource::Kind::kStdin;
-        std::fprintf(stderr, "okris-cli: receiving audio %s %s (S16LE mono, %d Hz)\n",
-                     from_stdin ? "from" : "on",
-                     from_stdin ? "standard input" : input->Source().Text().c_str(),
-                     input->SampleRate());
+        std::fprintf(stderr, "okris-cli: receiving audio %s (S16LE mono, %d Hz)\n",
+                     input->Where().c_str(), input->SampleRate());
         if (!input->RecordingPath().empty())
             std::fprintf(stderr, "okris-cli: recording the audio to %s\n",
                          input->RecordingPath().c_str());
@@ -490,7 +487,7 @@ bool AudioInputsSummary(const okris::LiveRun& run) {
     bool ok = true;
     for (const auto& input : run.AudioInputs()) {
         std::fprintf(stderr, "okris-cli: %s\n",
-                     okris::audio::LiveAudioSummaryText(input->Source().Text(), input->Counts(),
+                     okris::audio::LiveAudioSummaryText(input->SourceText(), input->Counts(),
                                                         input->SampleRate())
                          .c_str());
         if (!input->RecordingError().empty()) {

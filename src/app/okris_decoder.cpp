@@ -2,6 +2,8 @@
 //
 //   okris-decoder [FILE...]                  opens the window and reads the capture files
 //   okris-decoder --kiss SOURCE [FILE...]    reads the files, then receives live from SOURCE
+//   okris-decoder --listen AUDIO [FILE...]   reads the files, then listens to device:ID or
+//                                            udp:ADDRESS:PORT (both modems)
 //   okris-decoder --snapshot PNG [FILE...]   reads the files, writes the window as it would
 //                                            appear to PNG and exits (no screen needed with
 //                                            QT_QPA_PLATFORM=offscreen)
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "build_info.h"
+#include "live/listen_source.h"
 #include "ui/artwork.h"
 #include "ui/main_window.h"
 #include "ui/snapshot.h"
@@ -30,6 +33,7 @@ namespace {
 struct CommandLine {
     QString snapshot_path;    // empty: run the window
     std::string kiss_source;  // empty: no live reception
+    std::optional<okris::ListenSource> listen;
     std::vector<std::string> files;
     bool ok = true;
 };
@@ -55,6 +59,16 @@ CommandLine ParseCommandLine(const QStringList& args) {
                 return line;
             }
             line.kiss_source = args[++k].toStdString();
+        } else if (!options_done && arg == QLatin1String("--listen")) {
+            const okris::ParsedListenSource parsed =
+                okris::ParseListenSource(k + 1 < args.size() ? args[k + 1].toStdString() : "");
+            if (!parsed.source) {
+                std::fprintf(stderr, "okris-decoder: --listen: %s\n", parsed.error.c_str());
+                line.ok = false;
+                return line;
+            }
+            line.listen = parsed.source;
+            ++k;
         } else if (!options_done && arg.startsWith(QLatin1String("--"))) {
             std::fprintf(stderr, "okris-decoder: unknown option %s\n", qPrintable(arg));
             line.ok = false;
@@ -124,7 +138,8 @@ int main(int argc, char** argv) {
     if (!line.ok) {
         std::fprintf(
             stderr,
-            "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE] [FILE...] | --version | "
+            "usage: okris-decoder [--snapshot PNG] [--kiss SOURCE | --listen AUDIO] [FILE...] | "
+            "--version | "
             "--converter-path\n");
         return 2;
     }
@@ -137,6 +152,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&window, &line] {
         window.OpenFiles(line.files, [&window, &line] {
             if (!line.kiss_source.empty()) window.ConnectKiss(line.kiss_source);
+            if (line.listen) window.Listen(*line.listen, okris::audio::Modem::kAuto, false);
         });
     });
     return QApplication::exec();

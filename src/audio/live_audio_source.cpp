@@ -1,9 +1,5 @@
 #include "audio/live_audio_source.h"
 
-#include <arpa/inet.h>
-
-#include <array>
-
 #include "live/live_source.h"
 
 namespace okris::audio {
@@ -16,13 +12,6 @@ ParsedLiveAudioSource Fail(std::string_view text, std::string_view why) {
                               "\" is not a live audio source: " + std::string(why) +
                               " (write - for standard input, udp:ADDRESS:PORT or "
                               "udp:[IPV6-ADDRESS]:PORT)"};
-}
-
-// A socket binds an address, not a name: a name could stand for several or none.
-bool IsNumericAddress(const std::string& address) {
-    std::array<unsigned char, 16> binary{};
-    const int family = address.find(':') != std::string::npos ? AF_INET6 : AF_INET;
-    return inet_pton(family, address.c_str(), binary.data()) == 1;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "live/live_source.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace okris {
@@ -84,6 +87,12 @@ ParsedLiveSource ParseLiveSource(std::string_view text) {
     source.host = std::string(host);
     source.port = static_cast<std::uint16_t>(*port);
     return {std::move(source), {}};
+}
+
+bool IsNumericAddress(const std::string& address) {
+    std::array<unsigned char, 16> binary{};
+    const int family = address.find(':') != std::string::npos ? AF_INET6 : AF_INET;
+    return inet_pton(family, address.c_str(), binary.data()) == 1;
 }
 
 }  // namespace okris

@@ -44,4 +44,8 @@ struct ParsedLiveSource {
 
 ParsedLiveSource ParseLiveSource(std::string_view text);
 
+// An IPv4 or IPv6 address in digits (no brackets): what a socket binds, where a name could stand
+// for several addresses or none.
+bool IsNumericAddress(const std::string& address);
+
 }  // namespace okris

@@ -38,9 +38,42 @@ std::string Count(std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// Listening says most, then the shortest quiet, then a lost device.
+bool BetterAudio(const ListenView& a, const ListenView& b) {
+    const auto rank = [](ListenState s) {
+        return s == ListenState::Listening ? 2 : s == ListenState::Quiet ? 1 : 0;
+    };
+    if (rank(a.state) != rank(b.state)) return rank(a.state) > rank(b.state);
+    return a.state == ListenState::Quiet && a.quiet_seconds < b.quiet_seconds;
+}
+
+std::string AudioInputLine(const AudioInputStatus& input) {
+    std::string text = input.source + ": " + ListenStateText(input.view);
+    if (input.view.state == ListenState::DeviceLost) {
+        if (!input.view.reason.empty()) text += " (" + input.view.reason + ")";
+        text += ", looked for again in " + std::to_string(input.view.retry_in_seconds) + " s";
+    }
+    if (input.sample_rate > 0) text += ", " + std::to_string(input.sample_rate) + " Hz";
+    if (!input.level.empty()) text += ", level " + input.level;
+    if (input.sample_rate > 0)
+        text += ", " + std::to_string(input.samples / input.sample_rate) + " s of audio";
+    text += "\n";
+    if (!input.recording_error.empty())
+        text += "the audio is not kept in full: " + input.recording_error + "\n";
+    else if (!input.recording_path.empty())
+        text += "audio kept in " + input.recording_path + "\n";
+    return text;
+}
+
 }  // namespace
 
 std::string LiveIndicatorText(const LiveStatus& status) {
+    if (status.links.empty() && !status.audio_inputs.empty()) {
+        const AudioInputStatus* best = &status.audio_inputs.front();
+        for (const AudioInputStatus& input : status.audio_inputs)
+            if (BetterAudio(input.view, best->view)) best = &input;
+        return ListenStateText(best->view);
+    }
     const LinkStatus* best = nullptr;
     for (const LinkStatus& link : status.links) {
         const bool better =
@@ -61,12 +94,18 @@ StatusLight LiveIndicatorLight(const LiveStatus& status) {
             return status.counts.oversize_since_beacon > 0 ? StatusLight::Waiting : StatusLight::Ok;
         waiting = waiting || link.state != LinkState::Off;
     }
+    for (const AudioInputStatus& input : status.audio_inputs) {
+        if (input.view.state == ListenState::Listening) return StatusLight::Ok;
+        waiting = true;
+    }
     return waiting ? StatusLight::Waiting : StatusLight::Off;
 }
 
 std::string LiveIndicatorLine(const LiveStatus& status) {
     const LiveCounts& n = status.counts;
     std::string text = LiveIndicatorText(status);
+    // Audio decodes frames of other stations too: the frames tell that decoding works at all.
+    if (!status.audio_inputs.empty()) text += ", " + Count(n.received.frames, "frame", "frames");
     // "0 beacons" beside the frames dropped would read as if nothing came at all.
     if (n.received.beacons > 0 || n.oversize_dropped == 0)
         text += ", " + Count(n.received.beacons, "beacon", "beacons");
@@ -84,7 +123,8 @@ std::string LiveIndicatorTooltip(const LiveStatus& status) {
         if (!link.reason.empty()) text += " (" + link.reason + ")";
         text += "\n";
     }
-    if (status.links.empty()) text += "no source\n";
+    for (const AudioInputStatus& input : status.audio_inputs) text += AudioInputLine(input);
+    if (status.links.empty() && status.audio_inputs.empty()) text += "no source\n";
     const LiveCounts& n = status.counts;
     text += "capture: " + (status.capture_path.empty() ? "none" : status.capture_path) + "\n";
     text += Count(n.received.frames, "frame", "frames") + ", " +

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "live/listen_source.h"
 #include "model/settings_file.h"
 #include "text/ascii_text.h"
 #include "url/url_credentials.h"
@@ -177,6 +178,13 @@ std::string CheckUrl(std::string_view value, std::string_view invalid) {
 // Header values carry no control characters; a token with one cannot be sent.
 std::string CheckHeaderValue(std::string_view value, std::string_view invalid) {
     return std::ranges::none_of(value, IsControl) ? std::string() : std::string(invalid);
+}
+
+// Empty: nothing remembered yet. The parse's own reason names what is wrong.
+std::string CheckAudioSource(std::string_view value, std::string_view /*invalid*/) {
+    if (value.empty()) return {};
+    const ParsedListenSource parsed = ParseListenSource(value);
+    return parsed.source ? std::string() : parsed.error;
 }
 
 }  // namespace okris

@@ -34,5 +34,7 @@ std::string CheckNorad(std::string_view value, std::string_view invalid);
 std::string CheckUrl(std::string_view value, std::string_view invalid);
 // A value sent in a header: no control characters.
 std::string CheckHeaderValue(std::string_view value, std::string_view invalid);
+// The window's live audio source: device:ID or udp:ADDRESS:PORT (ListenSource), or empty.
+std::string CheckAudioSource(std::string_view value, std::string_view invalid);
 
 }  // namespace okris

@@ -25,6 +25,9 @@ void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
         case SettingKey::KissSource:
             settings.kiss_source.assign(value);
             break;
+        case SettingKey::AudioSource:
+            settings.audio_source.assign(value);
+            break;
         case SettingKey::CapturePath:
             settings.capture_path.assign(value);
             break;

@@ -19,6 +19,7 @@ struct StartupSettings {
     bool snapshot_button_visible = true;        // the snapshot button shows
     bool okris_only = false;                    // records from OKRIS beacons only
     std::string kiss_source;                    // the live source used last
+    std::string audio_source;                   // the audio listened to last, unchecked
     std::string capture_path;                   // folder of live captures
     ChartAxis chart_axis = ChartAxis::Records;  // as remembered by the "T" box
 };

@@ -10,22 +10,20 @@
 namespace okris {
 
 LiveAudioInput::LiveAudioInput(audio::LiveAudioSource source, audio::Modem modem, int sample_rate,
-                               Callbacks callbacks, QObject* parent)
-    : QObject(parent),
+                               Callbacks callbacks, SteadyClock clock, QObject* parent)
+    : AudioFeed(modem, std::move(callbacks), std::move(clock), parent),
       source_(std::move(source)),
-      callbacks_(std::move(callbacks)),
-      decoder_(modem, sample_rate,
-               [this](std::span<const std::uint8_t> kiss) {
-                   if (callbacks_.kiss) callbacks_.kiss(kiss);
-               }),
       buffer_(kLiveAudioReadBytes) {
-    decoder_.SetSampleTap(
-        [this](std::span<const std::int16_t> samples) { recorder_.Write(samples); });
+    BeginDecoding(sample_rate);  // no recording asked for yet: nothing to fail
 }
 
 LiveAudioInput::~LiveAudioInput() {
-    callbacks_ = {};
     Stop();
+}
+
+std::string LiveAudioInput::Where() const {
+    if (source_.kind == audio::LiveAudioSource::Kind::kStdin) return "from standard input";
+    return "on " + source_.Text();
 }
 
 std::string LiveAudioInput::Start() {
@@ -78,15 +76,10 @@ void LiveAudioInput::Stop() {
     fd_ = -1;
 }
 
-std::string LiveAudioInput::RecordTo(const std::string& path) {
-    if (recorder_.Create(path, decoder_.SampleRate())) return {};
-    return recorder_.Error();
-}
-
 void LiveAudioInput::ReadStdin() {
     const ssize_t n = ::read(STDIN_FILENO, buffer_.data(), buffer_.size());
     if (n > 0) {
-        decoder_.PushStream(std::span(buffer_).first(static_cast<std::size_t>(n)));
+        PushStream(std::span(buffer_).first(static_cast<std::size_t>(n)));
         return;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -98,16 +91,14 @@ void LiveAudioInput::ReadDatagrams() {
         // A datagram larger than the buffer is cut to it; none is, UDP carries at most 65,507.
         const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT);
         if (n < 0) return;  // nothing more waits (or an ICMP error): the notifier tells again
-        decoder_.PushDatagram(std::span(buffer_).first(static_cast<std::size_t>(n)));
+        PushDatagram(std::span(buffer_).first(static_cast<std::size_t>(n)));
     }
 }
 
 void LiveAudioInput::End() {
     // Not deleted here: this runs in the notifier's own signal.
     if (notifier_) notifier_->setEnabled(false);
-    decoder_.EndOfStream();
-    ended_ = true;
-    if (callbacks_.ended) callbacks_.ended();
+    MarkEnded();
 }
 
 }  // namespace okris

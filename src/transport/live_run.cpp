@@ -39,20 +39,30 @@ LiveRun::LiveRun(Session& session, LiveRunSetup setup, Callbacks callbacks, QObj
             std::make_unique<KissConnection>(source, std::move(c), setup_.steady_clock));
     }
     // Same path as a KISS source: its frames are captured, timed and decoded alike.
-    for (const audio::LiveAudioSource& source : setup_.audio.sources) {
-        const int id = reception_.AddSource();
-        LiveAudioInput::Callbacks c;
-        c.kiss = [this, id](std::span<const std::uint8_t> bytes) {
-            reception_.Push(id, bytes);
-            AfterWriteAttempt();
-        };
-        c.ended = [this, id] {
-            reception_.EndOfStream(id);
-            AudioEnded();
-        };
-        audio_inputs_.push_back(std::make_unique<LiveAudioInput>(
-            source, setup_.audio.modem, setup_.audio.sample_rate, std::move(c)));
-    }
+    for (const audio::LiveAudioSource& source : setup_.audio.sources)
+        audio_inputs_.push_back(
+            std::make_unique<LiveAudioInput>(source, setup_.audio.modem, setup_.audio.sample_rate,
+                                             AudioCallbacks(), setup_.steady_clock));
+    for (const AudioFeedMaker& make : setup_.audio.feeds)
+        audio_inputs_.push_back(make(AudioCallbacks()));
+}
+
+AudioFeed::Callbacks LiveRun::AudioCallbacks() {
+    const int id = reception_.AddSource();
+    AudioFeed::Callbacks c;
+    c.kiss = [this, id](std::span<const std::uint8_t> bytes) {
+        reception_.Push(id, bytes);
+        AfterWriteAttempt();
+    };
+    c.ended = [this, id] {
+        reception_.EndOfStream(id);
+        AudioEnded();
+    };
+    c.samples = [this](std::span<const std::int16_t> samples) {
+        if (setup_.audio.samples) setup_.audio.samples(samples);
+    };
+    c.changed = [this] { Changed(); };
+    return c;
 }
 
 LiveRun::~LiveRun() {
@@ -167,6 +177,7 @@ void LiveRun::Changed() {
 LiveStatus LiveRun::Status() const {
     LiveStatus status;
     for (const auto& c : connections_) status.links.push_back(c->Status());
+    for (const auto& a : audio_inputs_) status.audio_inputs.push_back(a->Status());
     status.capture_path = capture_.Path();
     status.counts = reception_.Counts();
     status.frames_written = capture_.FramesWritten();

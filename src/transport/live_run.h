@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,24 @@
 #include "live/live_source.h"
 #include "live/live_status.h"
 #include "model/session.h"
+#include "transport/audio_feed.h"
 #include "transport/kiss_connection.h"
 #include "transport/live_audio_input.h"
 
 namespace okris {
 
+// Makes an audio input of another kind (a sound card) with the run's callbacks.
+using AudioFeedMaker = std::function<std::unique_ptr<AudioFeed>(AudioFeed::Callbacks)>;
+
 // Live audio decoded into the run as a KISS source's frames would arrive.
 struct LiveAudioSetup {
     std::vector<audio::LiveAudioSource> sources;
+    std::vector<AudioFeedMaker> feeds;  // after `sources`
     audio::Modem modem = audio::Modem::kAuto;
-    int sample_rate = audio::kLiveAudioDefaultRate;
-    bool record_audio = false;  // FLAC beside the capture (one audio source)
+    int sample_rate = audio::kLiveAudioDefaultRate;  // of `sources`
+    bool record_audio = false;  // FLAC beside the capture (of the first audio input)
+    // Every input's samples as received (the window's level meter and waterfall).
+    std::function<void(std::span<const std::int16_t>)> samples;
 };
 
 struct LiveRunSetup {
@@ -85,10 +93,8 @@ class LiveRun : public QObject {
     bool SaveUnwrittenTo(const std::string& path, std::string& error);
 
     LiveStatus Status() const;
-    // The live audio sources, in the order given.
-    const std::vector<std::unique_ptr<LiveAudioInput>>& AudioInputs() const {
-        return audio_inputs_;
-    }
+    // The live audio inputs: the sources, then the feeds, in the order given.
+    const std::vector<std::unique_ptr<AudioFeed>>& AudioInputs() const { return audio_inputs_; }
     // Empty until Start() claimed the file.
     const std::string& CapturePath() const;
 
@@ -98,6 +104,7 @@ class LiveRun : public QObject {
     void Changed();
     std::string StartAudio();
     void AudioEnded();
+    AudioFeed::Callbacks AudioCallbacks();
 
     Session& session_;
     LiveRunSetup setup_;
@@ -105,7 +112,7 @@ class LiveRun : public QObject {
     LiveCaptureWriter capture_;
     LiveReception reception_;
     std::vector<std::unique_ptr<KissConnection>> connections_;
-    std::vector<std::unique_ptr<LiveAudioInput>> audio_inputs_;
+    std::vector<std::unique_ptr<AudioFeed>> audio_inputs_;
     // Syncs frames that the capture's throttle held back once no more came for a while.
     QTimer sync_timer_;
     // Tries the unwritten frames again while any remain.

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -21,11 +22,13 @@
 #include <functional>
 #include <utility>
 
+#include "audio/live_audio_source.h"
 #include "audio/recording_load.h"
 #include "export/channel_table.h"
 #include "export/chart_data_table.h"
 #include "export/setting_update.h"
 #include "export/telemetry_report.h"
+#include "live/listen_source.h"
 #include "live/live_source.h"
 #include "live/live_status.h"
 #include "model/channel_chart.h"
@@ -34,17 +37,21 @@
 #include "platform/startup_folders.h"
 #include "readers/open_commands.h"
 #include "settings/startup_settings.h"
+#include "signal_monitor/signal_monitor.h"
 #include "transport/live_run.h"
 #include "transport/queued_file_load.h"
+#include "transport/sound_card_input.h"
 #include "ui/about_box.h"
 #include "ui/artwork.h"
 #include "ui/chart_range_dialog.h"
 #include "ui/chart_view.h"
 #include "ui/connect_dialog.h"
 #include "ui/forward_indicator.h"
+#include "ui/listen_dialog.h"
 #include "ui/live_indicator.h"
 #include "ui/log_list_model.h"
 #include "ui/satnogs_download_dialog.h"
+#include "ui/signal_panel.h"
 #include "ui/station_dialog.h"
 #include "ui/window_forwarding.h"
 #include "ui/window_look.h"
@@ -132,6 +139,19 @@ MainWindow::MainWindow(MainWindowSetup setup)
     live_refresh_->setObjectName(QStringLiteral("LiveRefresh"));
     live_refresh_->setSingleShot(true);
     connect(live_refresh_, &QTimer::timeout, this, &MainWindow::ShowLiveProgress);
+    // While listening: the quiet seconds and the level move on without news of the run.
+    listen_tick_ = new QTimer(this);
+    listen_tick_->setObjectName(QStringLiteral("ListenTick"));
+    listen_tick_->setInterval(kListenRefreshInterval);
+    connect(listen_tick_, &QTimer::timeout, this, &MainWindow::ShowListening);
+    signal_panel_ = new SignalPanel;
+    signal_panel_->setObjectName(QStringLiteral("SignalPanel"));
+    signal_dock_ = new QDockWidget(QStringLiteral("Audio"), this);
+    signal_dock_->setObjectName(QStringLiteral("SignalDock"));
+    signal_dock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    signal_dock_->setWidget(signal_panel_);
+    addDockWidget(Qt::BottomDockWidgetArea, signal_dock_);
+    signal_dock_->hide();
     merge_timer_ = new QTimer(this);
     merge_timer_->setSingleShot(true);
     connect(merge_timer_, &QTimer::timeout, this, &MainWindow::MergeLoadedFiles);
@@ -471,11 +491,87 @@ bool MainWindow::ConnectKiss(const std::string& text) {
         ShowDisplayState();
         return false;
     }
-    CountLiveRecords();
-    live_.reset();
     live_settings_.kiss_source = text;  // offered first next time, whatever comes of it
     LiveRunSetup setup;
     setup.sources = {*parsed.source};
+    if (!StartLive(std::move(setup), "Not connected to " + text, "not connected: ")) return false;
+    const std::string note = RememberLiveSettings(SettingKey::KissSource, text);
+    // The name alone fits the status line; the indicator's tooltip has the folder.
+    session_.display.status_line =
+        "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
+    ShowLiveProgress();
+    return true;
+}
+
+void MainWindow::ListenCommand() {
+    if (commands_.Held()) return Refuse(WindowCommand::Listen);
+    const ParsedListenSource remembered = ParseListenSource(live_settings_.audio_source);
+    ListenDialog dialog(SoundCardInputs(), remembered.source,
+                        QFile::decodeName(capture_folder_.c_str()), *file_dialog_, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.CaptureFolderChanged()) {
+        capture_folder_ = QFile::encodeName(dialog.CaptureFolder()).toStdString();
+        capture_folder_chosen_ = true;
+    }
+    Listen(dialog.Source(), dialog.Modem(), dialog.KeepAudio());
+}
+
+bool MainWindow::Listen(const ListenSource& source, audio::Modem modem, bool keep_audio) {
+    if (commands_.Held()) {
+        Refuse(WindowCommand::Listen);
+        return false;
+    }
+    live_settings_.audio_source = source.Text();  // offered first next time
+    LiveRunSetup setup;
+    setup.audio.modem = modem;
+    setup.audio.record_audio = keep_audio;
+    setup.audio.samples = [this](std::span<const std::int16_t> samples) {
+        const int rate = live_ ? live_->AudioInputs().front()->SampleRate() : 0;
+        if (rate <= 0) return;
+        if (!signal_ || signal_->SampleRate() != rate) signal_.emplace(rate);
+        signal_->Add(samples);
+    };
+    if (source.kind == ListenSource::Kind::kUdp) {
+        const audio::ParsedLiveAudioSource udp = audio::ParseLiveAudioSource(source.Text());
+        if (!udp.source) {
+            session_.display.status_line = udp.error;
+            ShowDisplayState();
+            return false;
+        }
+        setup.audio.sources = {*udp.source};
+    } else {
+        setup.audio.feeds = {[id = source.device_id, modem](AudioFeed::Callbacks callbacks) {
+            return std::make_unique<SoundCardInput>(id, modem, std::move(callbacks));
+        }};
+    }
+    signal_.reset();
+    if (!StartLive(std::move(setup), "Not listening to " + source.Text(), "not listening: "))
+        return false;
+    const std::string note = RememberLiveSettings(SettingKey::AudioSource, source.Text());
+    const AudioFeed& input = *live_->AudioInputs().front();
+    std::string line = "listening " + input.Where() + ", recording into " +
+                       std::filesystem::path(live_->CapturePath()).filename().string();
+    if (!input.RecordingPath().empty())
+        line += " and " + std::filesystem::path(input.RecordingPath()).filename().string();
+    const AudioInputStatus status = input.Status();
+    if (status.view.state == ListenState::DeviceLost)
+        line += "; the device is not there (" + status.view.reason + "): looked for every " +
+                std::to_string(kDeviceRetryInterval.count()) + " s";
+    session_.display.status_line = line + note;
+    listen_modem_ = modem;
+    signal_panel_->Clear();
+    signal_dock_->show();
+    listen_tick_->start();
+    ShowLiveProgress();
+    return true;
+}
+
+bool MainWindow::StartLive(LiveRunSetup setup, const std::string& refused_box,
+                           const std::string& refused_line) {
+    CountLiveRecords();
+    live_.reset();
+    listen_tick_->stop();
+    signal_dock_->hide();
     setup.capture_folder = capture_folder_;
     setup.decoding = &live_decoding_;
     LiveRun::Callbacks callbacks;
@@ -496,42 +592,54 @@ bool MainWindow::ConnectKiss(const std::string& text) {
     if (!live_->Start()) {
         const std::string reason = live_->StartError();
         live_.reset();
-        session_.display.status_line = "not connected: " + reason;
+        session_.display.status_line = refused_line + reason;
         ShowDisplayState();
         ShowLiveIndicator();
-        message_boxes_.warn(
-            this, QStringLiteral("Not connected to %1: %2")
-                      .arg(QString::fromStdString(text), QString::fromUtf8(reason.c_str())));
+        message_boxes_.warn(this,
+                            QStringLiteral("%1: %2").arg(QString::fromUtf8(refused_box.c_str()),
+                                                         QString::fromUtf8(reason.c_str())));
         return false;
     }
+    live_follow_.ShownUpTo(session_.store.RecordCount());
+    records_.CountWithoutOrigin(session_.store.RecordCount());
+    disconnect_action_->setText(live_->AudioInputs().empty() ? QStringLiteral("Disconnect")
+                                                             : QStringLiteral("Stop listening"));
+    disconnect_action_->setEnabled(true);
+    return true;
+}
+
+std::string MainWindow::RememberLiveSettings(SettingKey key, const std::string& value) {
     // Remembered for the next start only once it worked; conf.ini stays as it was otherwise.
     std::string error, note;
-    if (!RememberSetting(settings_file_.string(), SettingKey::KissSource, text, error))
-        note += "; " + std::string(SettingName(SettingKey::KissSource)) + " not remembered in " +
+    if (!RememberSetting(settings_file_.string(), key, value, error))
+        note += "; " + std::string(SettingName(key)) + " not remembered in " +
                 settings_file_.string() + ": " + error;
     if (capture_folder_chosen_ &&
         !RememberSetting(settings_file_.string(), SettingKey::CapturePath, capture_folder_, error))
         note += "; " + std::string(SettingName(SettingKey::CapturePath)) + " not remembered in " +
                 settings_file_.string() + ": " + error;
-    // The name alone fits the status line; the indicator's tooltip has the folder.
-    session_.display.status_line =
-        "recording into " + std::filesystem::path(live_->CapturePath()).filename().string() + note;
-    live_follow_.ShownUpTo(session_.store.RecordCount());
-    records_.CountWithoutOrigin(session_.store.RecordCount());
-    disconnect_action_->setEnabled(true);
-    ShowLiveProgress();
-    return true;
+    return note;
 }
 
 void MainWindow::DisconnectKiss() {
     if (!live_) return;
     live_->Stop();
+    listen_tick_->stop();
+    signal_dock_->hide();
     disconnect_action_->setEnabled(false);
+    const bool audio = !live_->AudioInputs().empty();
     const std::string name = std::filesystem::path(live_->CapturePath()).filename().string();
-    session_.display.status_line =
-        live_->Status().capture_removed
-            ? "disconnected; nothing was received: the empty capture " + name + " was removed"
-            : "disconnected; " + name + " holds what was received";
+    std::string line = audio ? "stopped listening; " : "disconnected; ";
+    line += live_->Status().capture_removed
+                ? "nothing was received: the empty capture " + name + " was removed"
+                : name + " holds what was received";
+    for (const auto& input : live_->AudioInputs()) {
+        if (!input->RecordingPath().empty() && input->RecordingError().empty())
+            line += "; the audio is in " +
+                    std::filesystem::path(input->RecordingPath()).filename().string();
+        if (!input->RecordingError().empty()) line += "; " + input->RecordingError();
+    }
+    session_.display.status_line = line;
     ShowLiveProgress();
 }
 
@@ -559,8 +667,16 @@ void MainWindow::LiveChanged() {
 void MainWindow::ShowLiveIndicator() {
     const std::string records = records_.Text(session_.store.RecordCount());
     if (!live_) return live_indicator_->Show(LiveIndicatorView(nullptr, records));
-    const LiveStatus status = live_->Status();
+    LiveStatus status = live_->Status();
+    if (live_->Running() && signal_)
+        for (AudioInputStatus& input : status.audio_inputs)
+            input.level = LevelText(signal_->Level());
     live_indicator_->Show(LiveIndicatorView(&status, records));
+}
+
+void MainWindow::ShowListening() {
+    ShowLiveIndicator();
+    if (signal_) signal_panel_->Show(*signal_, listen_modem_);
 }
 
 void MainWindow::ReloadForwarding() {
@@ -776,6 +892,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
                 return event->ignore();
             case CloseStep::StopLiveRun:
                 live_->Stop();
+                listen_tick_->stop();
                 disconnect_action_->setEnabled(false);
                 break;
             case CloseStep::SettleUnwrittenFrames:

@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "audio/demodulator.h"
+#include "live/listen_source.h"
 #include "live/live_decoding.h"
 #include "loading/file_load.h"
 #include "model/session.h"
 #include "model/steady_clock.h"
 #include "model/ui_host.h"
+#include "settings/setting_table.h"
 #include "settings/startup_settings.h"
+#include "signal_monitor/signal_monitor.h"
 #include "ui/file_dialog.h"
 #include "ui/key_state_tracker.h"
 #include "ui/message_boxes.h"
@@ -32,6 +36,7 @@
 #include "window_state/window_load.h"
 
 class QButtonGroup;
+class QDockWidget;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -50,9 +55,11 @@ class ForwardIndicator;
 class HexDumpView;
 class LiveIndicator;
 class LiveRun;
+struct LiveRunSetup;
 class LogListModel;
 class LogListView;
 class QueuedFileLoad;
+class SignalPanel;
 class TabPanel;
 class WindowForwarding;
 
@@ -115,7 +122,17 @@ class MainWindow : public QMainWindow, public UiHost {
     // reason in the status line) or the folder cannot take the capture (a message box says why):
     // then nothing connects. The source is offered first next time either way.
     bool ConnectKiss(const std::string& source);
-    // File > Disconnect.
+    // File > Listen to audio input...: the ListenDialog asks for a sound card or a UDP address
+    // (the last one used offered first), the modem, whether to keep the audio and the capture
+    // folder; then listens.
+    void ListenCommand();
+    // Decodes live audio as a KISS connection's frames are received: into a new capture in the
+    // capture folder, records as they come, forwarded as this station's. Replaces a connection
+    // or listening before it. Once it runs, `source` is remembered in conf.ini
+    // (SettingKey::AudioSource). A sound card not there is looked for every few seconds, as a
+    // lost one is. False when the capture or the FLAC cannot be made or the UDP address bound.
+    bool Listen(const ListenSource& source, audio::Modem modem, bool keep_audio);
+    // File > Disconnect (File > Stop listening): ends the connection or the listening.
     void DisconnectKiss();
     bool LiveConnected() const;
     // The last connect's run, stopped or not; null before the first.
@@ -225,6 +242,14 @@ class MainWindow : public QMainWindow, public UiHost {
     void LiveChanged();
     // The connection indicator from the live run's status and the records in view.
     void ShowLiveIndicator();
+    // While listening: the indicator and the signal panel, from listen_tick_.
+    void ShowListening();
+    // A new run in place of the one before; false, told in a box (`refused_box`: reason) and the
+    // status line (`refused_line` reason), when it cannot start.
+    bool StartLive(LiveRunSetup setup, const std::string& refused_box,
+                   const std::string& refused_line);
+    // `key` = `value` and a chosen capture folder into conf.ini; a note on what failed.
+    std::string RememberLiveSettings(SettingKey key, const std::string& value);
     // The forwarding indicator; at most every forward_throttle_ interval while answers stream in.
     void ShowForwardIndicator();
     void ForwardingChanged();
@@ -283,10 +308,21 @@ class MainWindow : public QMainWindow, public UiHost {
     bool capture_folder_chosen_ = false;   // by the user: remembered in conf.ini
     std::unique_ptr<LiveRun> live_;
     QTimer* live_refresh_ = nullptr;
+    // The indicator while listening, a few times a second.
+    static constexpr std::chrono::milliseconds kListenRefreshInterval{250};
+    QTimer* listen_tick_ = nullptr;
+    // The level meter and waterfall of the audio listened to, docked under the window while it
+    // listens.
+    QDockWidget* signal_dock_ = nullptr;
+    SignalPanel* signal_panel_ = nullptr;
+    audio::Modem listen_modem_ = audio::Modem::kAuto;
+    // The audio listened to: its level for the indicator's tooltip; made at its sample rate.
+    std::optional<SignalMonitor> signal_;
     RefreshThrottle live_throttle_{std::chrono::milliseconds(250)};
     LiveFollow live_follow_;
     QAction* disconnect_action_ = nullptr;
     QAction* connect_action_ = nullptr;
+    QAction* listen_action_ = nullptr;
     LiveIndicator* live_indicator_ = nullptr;
     ForwardIndicator* forward_indicator_ = nullptr;
     std::unique_ptr<WindowForwarding> forwarding_;

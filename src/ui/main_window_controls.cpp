@@ -138,6 +138,9 @@ void MainWindow::BuildMenus() {
     connect_action_ = add_action(file, "MnuConnectKiss", "Connect to KISS TNC...",
                                  &MainWindow::ConnectKissCommand);
     lockable_actions_.push_back(connect_action_);
+    listen_action_ =
+        add_action(file, "MnuListenAudio", "Listen to audio input...", &MainWindow::ListenCommand);
+    lockable_actions_.push_back(listen_action_);
     disconnect_action_ =
         add_action(file, "MnuDisconnect", "Disconnect", &MainWindow::DisconnectKiss);
     disconnect_action_->setEnabled(false);

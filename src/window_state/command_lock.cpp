@@ -10,6 +10,8 @@ std::string_view RefusalText(WindowCommand command) {
             return "nothing written: another command is still running";
         case WindowCommand::Connect:
             return "not connected: another command is still running";
+        case WindowCommand::Listen:
+            return "not listening: another command is still running";
         case WindowCommand::Settings:
             return "settings not opened: another command is still running";
         case WindowCommand::Download:

@@ -8,7 +8,7 @@
 namespace okris {
 
 // The commands that take the lock, or are refused while another command holds it.
-enum class WindowCommand { OpenFiles, Export, Connect, Settings, Download, Range };
+enum class WindowCommand { OpenFiles, Export, Connect, Listen, Settings, Download, Range };
 
 // What did not happen, and why: "<not done>: another command is still running".
 std::string_view RefusalText(WindowCommand command);

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "nothing written: another command is still running"},
                     RefusalCase{"Connect", WindowCommand::Connect,
                                 "not connected: another command is still running"},
+                    RefusalCase{"Listen", WindowCommand::Listen,
+                                "not listening: another command is still running"},
                     RefusalCase{"Settings", WindowCommand::Settings,
                                 "settings not opened: another command is still running"},
                     RefusalCase{"Download", WindowCommand::Download,

@@ -171,5 +171,136 @@ INSTANTIATE_TEST_SUITE_P(
                  StatusLight::Trouble, "connected, 9 beacons"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+AudioInputStatus Audio(std::string source, ListenState state, int quiet = 0, int retry_in = 0) {
+    AudioInputStatus a;
+    a.source = std::move(source);
+    a.view.state = state;
+    a.view.quiet_seconds = quiet;
+    a.view.retry_in_seconds = retry_in;
+    if (state == ListenState::DeviceLost) a.view.reason = "the device was removed";
+    return a;
+}
+
+struct AudioLineCase {
+    const char* name;
+    std::vector<AudioInputStatus> inputs;
+    std::int64_t frames;
+    std::int64_t beacons;
+    std::int64_t unwritten;
+    StatusLight light;
+    std::string expected;
+};
+
+class ListenIndicatorLineTest : public testing::TestWithParam<AudioLineCase> {};
+
+// Listening tells its state, the frames decoded (of any station: decoding works) and the beacons.
+TEST_P(ListenIndicatorLineTest, TheLightAndTheLineOfListening) {
+    const AudioLineCase& c = GetParam();
+    LiveStatus status;
+    status.audio_inputs = c.inputs;
+    status.counts.received.frames = c.frames;
+    status.counts.received.beacons = c.beacons;
+    status.unwritten_frames = c.unwritten;
+    EXPECT_EQ(LiveIndicatorLight(status), c.light);
+    EXPECT_EQ(LiveIndicatorLine(status), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListenIndicatorLineTest,
+    testing::Values(AudioLineCase{"Listening",
+                                  {Audio("udp:127.0.0.1:7355", ListenState::Listening)},
+                                  0,
+                                  0,
+                                  0,
+                                  StatusLight::Ok,
+                                  "listening, 0 frames, 0 beacons"},
+                    AudioLineCase{"Decoding",
+                                  {Audio("Monitor", ListenState::Listening)},
+                                  5,
+                                  3,
+                                  0,
+                                  StatusLight::Ok,
+                                  "listening, 5 frames, 3 beacons"},
+                    AudioLineCase{"OneEach",
+                                  {Audio("Monitor", ListenState::Listening)},
+                                  1,
+                                  1,
+                                  0,
+                                  StatusLight::Ok,
+                                  "listening, 1 frame, 1 beacon"},
+                    AudioLineCase{"Quiet",
+                                  {Audio("udp:127.0.0.1:7355", ListenState::Quiet, 12)},
+                                  2,
+                                  2,
+                                  0,
+                                  StatusLight::Waiting,
+                                  "no audio for 12 s, 2 frames, 2 beacons"},
+                    AudioLineCase{"DeviceLost",
+                                  {Audio("USB Audio", ListenState::DeviceLost, 0, 2)},
+                                  0,
+                                  0,
+                                  0,
+                                  StatusLight::Waiting,
+                                  "device lost, 0 frames, 0 beacons"},
+                    AudioLineCase{"UnwrittenWhileListening",
+                                  {Audio("Monitor", ListenState::Listening)},
+                                  4,
+                                  4,
+                                  4,
+                                  StatusLight::Trouble,
+                                  "listening, 4 frames, 4 beacons, 4 frames unwritten"},
+                    AudioLineCase{"ListeningBeatsLost",
+                                  {Audio("a", ListenState::DeviceLost, 0, 1),
+                                   Audio("b", ListenState::Listening)},
+                                  0,
+                                  0,
+                                  0,
+                                  StatusLight::Ok,
+                                  "listening, 0 frames, 0 beacons"},
+                    AudioLineCase{
+                        "ShortestQuietShown",
+                        {Audio("a", ListenState::Quiet, 9), Audio("b", ListenState::Quiet, 4),
+                         Audio("c", ListenState::DeviceLost, 0, 1)},
+                        0,
+                        0,
+                        0,
+                        StatusLight::Waiting,
+                        "no audio for 4 s, 0 frames, 0 beacons"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListenIndicatorTooltipTest, SaysTheSourceRateLevelAudioAndTheCounts) {
+    LiveStatus status;
+    AudioInputStatus card = Audio("Monitor of Null Output", ListenState::Listening);
+    card.sample_rate = 48000;
+    card.samples = 48000 * 65 + 100;
+    card.level = "-23 dBFS (good)";
+    card.recording_path = "/caps/okris-live-20240501-123456.flac";
+    status.audio_inputs = {card};
+    status.capture_path = "/caps/okris-live-20240501-123456.kss";
+    status.counts.received.frames = 7;
+    status.counts.received.beacons = 6;
+    status.frames_written = 7;
+    EXPECT_EQ(LiveIndicatorTooltip(status),
+              "Monitor of Null Output: listening, 48000 Hz, level -23 dBFS (good), 65 s of audio\n"
+              "audio kept in /caps/okris-live-20240501-123456.flac\n"
+              "capture: /caps/okris-live-20240501-123456.kss\n"
+              "7 frames, 6 beacons received\n"
+              "7 frames written");
+}
+
+TEST(ListenIndicatorTooltipTest, ALostDeviceSaysWhyAndWhenItIsLookedForAgain) {
+    LiveStatus status;
+    AudioInputStatus card = Audio("USB Audio", ListenState::DeviceLost, 0, 2);
+    card.recording_path = "/caps/x.flac";
+    card.recording_error = "cannot create /caps/x.flac: File exists";
+    status.audio_inputs = {card};
+    EXPECT_EQ(LiveIndicatorTooltip(status),
+              "USB Audio: device lost (the device was removed), looked for again in 2 s\n"
+              "the audio is not kept in full: cannot create /caps/x.flac: File exists\n"
+              "capture: none\n"
+              "0 frames, 0 beacons received\n"
+              "0 frames written");
+}
+
 }  // namespace
 }  // namespace okris

@@ -40,8 +40,8 @@ class ProgressHookWindow : public MainWindow {
         MainWindow::ShowLoadProgress();
         status_at_pump << StatusText(this);
         bool locked = !findChild<QPushButton*>("Command1")->isEnabled();
-        for (const char* name :
-             {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss", "WriteCSVFile", "WriteTLMFile"})
+        for (const char* name : {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss",
+                                 "MnuListenAudio", "WriteCSVFile", "WriteTLMFile"})
             locked = locked && !findChild<QAction*>(name)->isEnabled();
         if (locked) ++pumps_with_commands_locked;
         const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -53,6 +53,7 @@ enum class Intruder {
     OpenMenu,
     OpenAudioMenu,
     ConnectMenu,
+    ListenMenu,
     StationMenu,
     DownloadMenu,
     WriteCsvMenu,
@@ -119,6 +120,7 @@ class CommandsDuringLoadTest : public QObject {
         QTest::newRow("File > Open Kiss File") << Intruder::OpenMenu << false;
         QTest::newRow("File > Open audio...") << Intruder::OpenAudioMenu << false;
         QTest::newRow("File > Connect to KISS TNC...") << Intruder::ConnectMenu << false;
+        QTest::newRow("File > Listen to audio input...") << Intruder::ListenMenu << false;
         QTest::newRow("File > Station and forwarding...") << Intruder::StationMenu << false;
         QTest::newRow("TLM File > Download from SatNOGS DB...") << Intruder::DownloadMenu << false;
         QTest::newRow("TLM File > Write CSV File") << Intruder::WriteCsvMenu << false;
@@ -168,8 +170,9 @@ class CommandsDuringLoadTest : public QObject {
         QCOMPARE(Status().startsWith(b_), true);
         // Afterwards every command runs again.
         QVERIFY(Find<QPushButton>(window_.get(), "Command1")->isEnabled());
-        for (const char* name : {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss", "MnuStation",
-                                 "MnuSatnogsDownload", "WriteCSVFile", "WriteTLMFile"})
+        for (const char* name :
+             {"MnuOpenKissFile", "MnuOpenAudio", "MnuConnectKiss", "MnuListenAudio", "MnuStation",
+              "MnuSatnogsDownload", "WriteCSVFile", "WriteTLMFile"})
             QVERIFY(window_->findChild<QAction*>(name)->isEnabled());
         for (const char* name : {"HScroll1", "MSChart1", "Check1", "Check2", "Option1(0)"})
             QVERIFY2(Find<QWidget>(window_.get(), name)->isEnabled(), name);
@@ -321,6 +324,8 @@ class CommandsDuringLoadTest : public QObject {
                 return menu("MnuOpenAudio");
             case Intruder::ConnectMenu:
                 return menu("MnuConnectKiss");
+            case Intruder::ListenMenu:
+                return menu("MnuListenAudio");
             case Intruder::StationMenu:
                 return menu("MnuStation");
             case Intruder::DownloadMenu:

@@ -247,6 +247,7 @@ class MainWindowLayoutTest : public QObject {
               Expect{"MnuOpenCSV", "Open SatNOGS CSV", false},
               Expect{"MnuOpenAudio", "Open audio...", true},
               Expect{"MnuConnectKiss", "Connect to KISS TNC...", true},
+              Expect{"MnuListenAudio", "Listen to audio input...", true},
               Expect{"MnuDisconnect", "Disconnect", false},
               Expect{"MnuStation", "Station and forwarding...", true},
               Expect{"MenuFileExit", "Exit", true}, Expect{"WriteCSVFile", "Write CSV File", true},
@@ -268,7 +269,7 @@ class MainWindowLayoutTest : public QObject {
         QCOMPARE(cancel->text(), QStringLiteral("Cancel loading"));
         QVERIFY(!cancel->isEnabled());
         QCOMPARE(cancel->shortcut(), QKeySequence(Qt::Key_Escape));
-        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 8);
+        QCOMPARE(window_->findChild<QMenu*>("MnuFile")->actions().size(), 9);
         QCOMPARE(window_->findChild<QMenu*>("MnuSettings")->actions().size(), 3);
     }
 
