@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/beacon_builder.h"
+#include "model/channel_chart.h"
 #include "model/display_state.h"
 #include "model/record_satellite.h"
 #include "model/record_store.h"
@@ -220,6 +221,27 @@ TEST(ChartSatelliteGrowth, ASatellitesFirstRecordAddsItsSeries) {
     ASSERT_EQ(grown.SeriesCount(), 1);
     ExpectSeriesIs(grown, 0, BrutePoints(store, kCurrent, ChartAxis::Time, kB));
     EXPECT_EQ(grown.HiddenBySatellite(), 42);
+}
+
+// The Satellites menu: the drawn chart and every later one take the selection; a view cannot
+// take a chart of another selection for one that only grew.
+TEST(ChartSatelliteSelection, IsTheDrawnChartsAndEveryLaterOnes) {
+    Session session;
+    InitChannelCatalogue(session.display);
+    Add(session.store, kA, "2019-06-01 00:00:01", 1, 2);
+    Add(session.store, kB, "2019-06-01 00:00:02", 3, 4);
+    DrawChannelChart(session, kCurrent);
+    const ChartDescription shown = session.display.chart;
+    EXPECT_EQ(shown.satellites, kBothOkris);
+    SetChartSatellites(session, kOkrisBOnly);
+    EXPECT_EQ(session.display.chart.satellites, kOkrisBOnly);
+    EXPECT_GT(session.display.chart.revision, shown.revision);
+    EXPECT_FALSE(OnlyRowsAdded(shown, session.display.chart));
+    DrawChannelChart(session, kMagnet);
+    EXPECT_EQ(session.display.chart.satellites, kOkrisBOnly);
+    ChartDescription grown = session.display.chart;
+    ++grown.row_count;
+    EXPECT_TRUE(OnlyRowsAdded(session.display.chart, grown));
 }
 
 // --- A pixel column's statistics -------------------------------------------------------------
