@@ -21,6 +21,7 @@ enum class SettingKey {
     CapturePath,
     ChartAxis,
     AudioSource,
+    ChartBars,
     StationCallsign,
     StationLocator,
     StationLatitude,
@@ -61,7 +62,7 @@ struct SettingRow {
 inline constexpr std::string_view kDefaultSatnogsUrl = "https://db.satnogs.org/api/telemetry/";
 
 // clang-format off
-inline constexpr std::array<SettingRow, 19> kSettingTable = {{
+inline constexpr std::array<SettingRow, 20> kSettingTable = {{
     {SettingKey::ImagePath, "IMAGE_PATH", SettingOwner::Window, "", AcceptAny, SettingSecret::None, ""},
     {SettingKey::Screenshot, "SCREENSHOT", SettingOwner::Window, "YES", AcceptAny, SettingSecret::None, ""},
     {SettingKey::OkrisOnly, "OKRIS_ONLY", SettingOwner::Window, "NO", AcceptAny, SettingSecret::None, ""},
@@ -70,6 +71,8 @@ inline constexpr std::array<SettingRow, 19> kSettingTable = {{
     {SettingKey::ChartAxis, "CHART_AXIS", SettingOwner::Window, "RECORDS", AcceptAny, SettingSecret::None, ""},
     {SettingKey::AudioSource, "AUDIO_SOURCE", SettingOwner::Window, "", CheckAudioSource, SettingSecret::None,
      "is not an audio source"},
+    {SettingKey::ChartBars, "CHART_BARS", SettingOwner::Window, "YES", CheckYesNo, SettingSecret::None,
+     "is neither YES nor NO"},
     {SettingKey::StationCallsign, "STATION_CALLSIGN", SettingOwner::Forwarding, "", CheckCallsign, SettingSecret::None,
      "is not a callsign (letters, digits, \"/\" and \"-\" only)"},
     {SettingKey::StationLocator, "STATION_LOCATOR", SettingOwner::Forwarding, "", CheckLocator, SettingSecret::None,

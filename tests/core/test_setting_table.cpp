@@ -39,7 +39,7 @@ struct Sample {
     std::optional<std::string> bad;
 };
 
-const std::array<Sample, 19> kSamples = {{
+const std::array<Sample, 20> kSamples = {{
     {SettingKey::ImagePath, "/pics/", std::nullopt},
     {SettingKey::Screenshot, "NO", std::nullopt},
     {SettingKey::OkrisOnly, "YES", std::nullopt},
@@ -47,6 +47,7 @@ const std::array<Sample, 19> kSamples = {{
     {SettingKey::CapturePath, "/captures", std::nullopt},
     {SettingKey::ChartAxis, "TIME", std::nullopt},
     {SettingKey::AudioSource, "udp:127.0.0.1:7355", "udp:localhost:7355"},
+    {SettingKey::ChartBars, "NO", "LINE"},
     {SettingKey::StationCallsign, "DL1ABC", "DL 1ABC"},
     {SettingKey::StationLocator, "JO62qm", "JO"},
     {SettingKey::StationLatitude, "52.52", "north"},
@@ -97,7 +98,7 @@ std::string Describe(const StartupSettings& s) {
     std::ostringstream out;
     out << s.image_path << "|" << s.snapshot_button_visible << "|" << s.okris_only << "|"
         << s.kiss_source << "|" << s.capture_path << "|" << static_cast<int>(s.chart_axis) << "|"
-        << s.audio_source;
+        << s.audio_source << "|" << s.chart_bars;
     return out.str();
 }
 
@@ -147,8 +148,15 @@ TEST_P(SettingTableTest, ABadValueGivesTheKeysOwnError) {
     ASSERT_TRUE(sample.bad.has_value()) << "no refused value for " << row.name;
     const std::string reason = SettingProblem(row.key, *sample.bad);
     EXPECT_NE(reason.find(row.error), std::string::npos) << reason;
-    // The window checks its own keys where it uses them; forwarding's at reading.
-    if (row.owner == SettingOwner::Window) return;
+    if (row.owner == SettingOwner::Window) {
+        // The listen dialog checks the audio source when it offers it (an unknown device is
+        // still shown); every other refused window value reads as the default.
+        if (row.key == SettingKey::AudioSource) return;
+        StartupSettings window;
+        ApplySettingsText(Line(row, *sample.bad), window);
+        EXPECT_EQ(Describe(window), Describe(StartupSettings{}));
+        return;
+    }
 
     StationSettings read;
     ApplyStationSettingsText(Line(row, *sample.bad), read);
