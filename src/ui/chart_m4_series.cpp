@@ -16,6 +16,24 @@ namespace {
 constexpr int kSparseColumnsPerPoint = 4;
 constexpr double kWidestBar = 24.0;
 constexpr qsizetype kPiecePoints = 32;
+// Above this many points a pixel column on average, a line through them all fills the span between
+// their extremes: it reads as a band, and the mean line is drawn over it.
+constexpr int kDensePointsPerColumn = 2;
+
+// The pen in the brush's transparency: a dense line's zigzag is a band as well.
+QPen Translucent(QPen pen, const QBrush& brush) {
+    QColor colour = pen.color();
+    colour.setAlpha(brush.color().alpha());
+    pen.setColor(colour);
+    return pen;
+}
+
+// Zoomed in to a few records: each a bar from zero, as wide as its neighbours allow.
+bool SparseBars(const std::vector<M4Column>& columns, const PixelColumns& view) {
+    return static_cast<int>(columns.size()) * kSparseColumnsPerPoint <= view.width &&
+           std::all_of(columns.begin(), columns.end(),
+                       [](const M4Column& c) { return c.first == c.last; });
+}
 
 PixelColumns ViewOf(const QCPAxis* key) {
     const QCPRange range = key->range();
@@ -38,11 +56,20 @@ QCPRange ChartM4Series::getKeyRange(bool& found, QCP::SignDomain) const {
     return found ? QCPRange(xs.front(), xs.back()) : QCPRange(0, 0);
 }
 
-QCPRange ChartM4Series::getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const {
+QCPRange ChartM4Series::getValueRange(bool& found, QCP::SignDomain, const QCPRange& in_keys) const {
+    const std::span<const double> xs = data_->Xs(series_);
     const MinMaxPyramid& ys = data_->Ys(series_);
-    found = ys.size() > 0;
+    std::size_t begin = 0;
+    std::size_t end = ys.size();
+    if (in_keys != QCPRange()) {
+        begin = static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), in_keys.lower) -
+                                         xs.begin());
+        end = static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), in_keys.upper) -
+                                       xs.begin());
+    }
+    found = begin < end;
     if (!found) return QCPRange(0, 0);
-    const ExtremeIndices extremes = ys.Over(0, ys.size());
+    const ExtremeIndices extremes = ys.Over(begin, end);
     return QCPRange(ys.values()[extremes.min], ys.values()[extremes.max]);
 }
 
@@ -53,6 +80,64 @@ void ChartM4Series::draw(QCPPainter* painter) {
         DrawLine(painter);
     else
         DrawBand(painter);
+    DrawMeanLine(painter);
+}
+
+bool ChartM4Series::Dense() const {
+    const std::span<const double> xs = data_->Xs(series_);
+    const PixelColumns view = ViewOf(keyAxis());
+    const auto begin = std::lower_bound(xs.begin(), xs.end(), view.x0);
+    const auto end = std::lower_bound(begin, xs.end(), view.x1);
+    return end - begin > static_cast<std::ptrdiff_t>(kDensePointsPerColumn) * view.width;
+}
+
+std::vector<std::size_t> ChartM4Series::SortedGaps(double x0, double x1) const {
+    if (!lift_at_gaps_) return {};
+    std::vector<std::size_t> gaps = data_->GapsIn(series_, x0, x1);
+    std::sort(gaps.begin(), gaps.end());
+    return gaps;
+}
+
+std::vector<QPolygonF> ChartM4Series::MeanLine() const {
+    const QCPAxis* key = keyAxis();
+    const QCPAxis* value = valueAxis();
+    if (key == nullptr || value == nullptr || data_->Xs(series_).empty()) return {};
+    const PixelColumns view = ViewOf(key);
+    if (view.Empty() || (shape_ == Shape::Line && !Dense())) return {};
+    const std::span<const double> xs = data_->Xs(series_);
+    const std::vector<M4Column> columns = data_->Columns(series_, view);
+    if (columns.empty() || (shape_ == Shape::Band && SparseBars(columns, view))) return {};
+    const std::vector<std::size_t> gaps =
+        SortedGaps(xs[columns.front().first], xs[columns.back().last]);
+    const auto gap_between = [&](std::size_t from, std::size_t to) {
+        const auto it = std::lower_bound(gaps.begin(), gaps.end(), from);
+        return it != gaps.end() && *it < to;
+    };
+    std::vector<QPolygonF> runs(1);
+    const double left = std::floor(key->coordToPixel(view.x0));
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const M4Column& column = columns[k];
+        if (k > 0 && gap_between(columns[k - 1].last, column.first)) runs.emplace_back();
+        // A column's points are those from its first to its last x: equal x share a column.
+        const double mean = data_->Statistics(series_, xs[column.first], xs[column.last]).mean;
+        runs.back().append(QPointF(left + column.column + 0.5, value->coordToPixel(mean)));
+    }
+    return runs;
+}
+
+void ChartM4Series::DrawMeanLine(QCPPainter* painter) const {
+    const std::vector<QPolygonF> runs = MeanLine();
+    if (runs.empty()) return;
+    painter->setAntialiasing(false);
+    painter->setPen(pen());
+    painter->setBrush(Qt::NoBrush);
+    for (const QPolygonF& run : runs) {
+        if (run.size() == 1) painter->drawPoint(run.front());
+        for (qsizetype from = 0; from + 1 < run.size(); from += kPiecePoints - 1) {
+            const qsizetype count = std::min<qsizetype>(kPiecePoints, run.size() - from);
+            painter->drawPolyline(run.constData() + from, static_cast<int>(count));
+        }
+    }
 }
 
 void ChartM4Series::DrawLine(QCPPainter* painter) const {
@@ -79,11 +164,7 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
     if (end < xs.size() && (points.empty() || points.back() != end)) points.push_back(end);
     if (points.empty()) return;
 
-    std::vector<std::size_t> gaps;
-    if (lift_at_gaps_) {
-        gaps = data_->GapsIn(series_, xs[points.front()], xs[points.back()]);
-        std::sort(gaps.begin(), gaps.end());
-    }
+    const std::vector<std::size_t> gaps = SortedGaps(xs[points.front()], xs[points.back()]);
     const auto gap_between = [&](std::size_t from, std::size_t to) {
         const auto it = std::lower_bound(gaps.begin(), gaps.end(), from);
         return it != gaps.end() && *it < to;
@@ -95,7 +176,7 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
         painter->setAntialiasing(false);
     else
         applyDefaultAntialiasingHint(painter);
-    painter->setPen(pen());
+    painter->setPen(Dense() ? Translucent(pen(), brush()) : pen());
     painter->setBrush(Qt::NoBrush);
     QVector<QPointF> stroke;
     stroke.reserve(static_cast<qsizetype>(points.size()));
@@ -129,10 +210,7 @@ void ChartM4Series::DrawBand(QCPPainter* painter) const {
     painter->setAntialiasing(false);
     painter->setPen(Qt::NoPen);
     painter->setBrush(brush());
-    const bool sparse = static_cast<int>(columns.size()) * kSparseColumnsPerPoint <= view.width &&
-                        std::all_of(columns.begin(), columns.end(),
-                                    [](const M4Column& c) { return c.first == c.last; });
-    if (sparse) {
+    if (SparseBars(columns, view)) {
         // Zoomed in to a few records: each a bar from zero, as wide as its neighbours allow.
         double spacing = kWidestBar / 0.8;
         for (std::size_t k = 1; k < columns.size(); ++k)
@@ -165,9 +243,11 @@ void ChartM4Series::drawLegendIcon(QCPPainter* painter, const QRectF& rect) cons
         painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
         return;
     }
-    painter->setPen(pen());
+    painter->setPen(Qt::NoPen);
     painter->setBrush(brush());
     painter->drawRect(rect.adjusted(0, rect.height() * 0.2, 0, -rect.height() * 0.2));
+    painter->setPen(pen());
+    painter->drawLine(QLineF(rect.left(), rect.center().y(), rect.right(), rect.center().y()));
 }
 
 }  // namespace okris

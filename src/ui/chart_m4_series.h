@@ -1,10 +1,15 @@
 // One series of the chart's data drawn per pixel column from its M4 columns: a line through each
 // column's first, lowest, highest and last point (the pixels of a line through every point), the
 // pen lifted at gaps between passes; bars become the band from each column's lowest to highest
-// value. A redraw costs O(width log n) however many points lie in view.
+// value, translucent so that series behind it still show, with a line through each column's mean
+// on top in the series' pen (as over a line whose columns hold many points, drawn translucent).
+// A redraw costs O(width log n) however many points lie in view.
 #pragma once
 
 #include <qcustomplot.h>
+
+#include <cstddef>
+#include <vector>
 
 namespace okris {
 
@@ -20,7 +25,13 @@ class ChartM4Series : public QCPAbstractPlottable {
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
     QCPRange getKeyRange(bool& found, QCP::SignDomain) const override;
-    QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override;
+    // Of the points whose keys lie in `in_keys`, all of them when it is QCPRange().
+    QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange& in_keys) const override;
+
+    // The mean line as it is drawn at the axes' ranges now: per pixel column holding points, its
+    // centre and its points' mean, in pixels; runs are cut where the pen lifts. Empty where no
+    // mean line is drawn: bars standing apart, or a line through few points.
+    std::vector<QPolygonF> MeanLine() const;
 
   protected:
     void draw(QCPPainter* painter) override;
@@ -29,6 +40,11 @@ class ChartM4Series : public QCPAbstractPlottable {
   private:
     void DrawLine(QCPPainter* painter) const;
     void DrawBand(QCPPainter* painter) const;
+    void DrawMeanLine(QCPPainter* painter) const;
+    // More points in view than a line through them could show apart.
+    bool Dense() const;
+    // Indices i of the points with a gap between point i and i + 1 in [x0, x1], ascending.
+    std::vector<std::size_t> SortedGaps(double x0, double x1) const;
 
     const ChartData* data_;
     int series_;

@@ -44,9 +44,13 @@ class ChartView : public QWidget {
     RecordRange visibleRecords() const;
     // Where the data is drawn, in this widget's coordinates.
     QRect plotArea() const;
-    // The chart as drawn now, written as PNG or PDF by the path's suffix. False, with `error`,
-    // when nothing was written.
+    // The chart as drawn now with its title above, written as PNG or PDF by the path's suffix.
+    // False, with `error`, when nothing was written.
     bool saveImage(const QString& path, QString& error) const;
+    // What is charted, of which satellites, over which range, from which files, by which program.
+    QString title() const;
+    // The title above the plot, while a picture of the window is taken.
+    void setTitleShown(bool shown);
 
   signals:
     // A click on a bar or point: the record it stands for, counted from 1.

@@ -247,13 +247,16 @@ void DrawOnAxis(okris::Session& session, bool bars, okris::ChartAxis axis) {
     session.display.chart.axis = axis;
 }
 
+// A band is translucent: its colour covers the white behind it about this much (a third or more).
+constexpr double kBandCoverage = 0.25;
+
 // The extent of the colour in one column of the image: the first and last row holding it at
-// least half strong, or nullopt.
+// least `strength` strong (half by default), or nullopt.
 std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, int x,
-                                           QColor colour) {
+                                           QColor colour, double strength = 0.5) {
     std::optional<std::pair<int, int>> rows;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        if (Coverage(image.pixelColor(x, y), colour) < 0.5) continue;
+        if (Coverage(image.pixelColor(x, y), colour) < strength) continue;
         if (!rows) rows = std::make_pair(y, y);
         rows->second = y;
     }
@@ -804,8 +807,8 @@ class TestChartView : public QObject {
             QCOMPARE(drawn_between, between.width());
     }
 
-    // More points than pixel columns: per column a band over exactly its points' values (bars),
-    // or a line through its first, lowest, highest and last, covering the same rows.
+    // More points than pixel columns: per column a translucent band over exactly its points' values
+    // (bars), or a line through its first, lowest, highest and last, covering the same rows.
     void manyPointsDrawTheirBandPerColumn_data() {
         QTest::addColumn<bool>("bars");
         QTest::addColumn<int>("axis");  // okris::ChartAxis
@@ -885,7 +888,7 @@ class TestChartView : public QObject {
             const auto& e = extent[c];
             if (!e) continue;
             const int x = area.left() + static_cast<int>(c);
-            const auto rows = InkRows(image, area, x, kSteelBlue);
+            const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
             const int top = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->second)));
             const int bottom = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->first)));
             const bool right =
@@ -909,7 +912,7 @@ class TestChartView : public QObject {
             int above_low = 0;
             const int lowest = static_cast<int>(plot->yAxis->coordToPixel(2.0));
             for (int x = area.left() + 1; x < area.right(); ++x) {
-                const auto rows = InkRows(image, area, x, kSteelBlue);
+                const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
                 if (rows && rows->second < lowest - 5) ++above_low;
             }
             QVERIFY(above_low > 0);
@@ -936,13 +939,13 @@ class TestChartView : public QObject {
         for (const std::int64_t record : {2, 20, 39}) {
             const double at = static_cast<double>(start + (record - 1) * 60);
             const int x = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at)));
-            const auto rows = InkRows(image, area, x, kSteelBlue);
+            const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
             QVERIFY2(rows.has_value(), qPrintable(QString::number(record)));
             const double v = okris::ChartValue(session.store, session.display.chart, record, 1);
             QVERIFY(std::abs(rows->first - plot->yAxis->coordToPixel(v)) <= 1.5);
             QVERIFY(rows->second >= area.bottom() - 1);  // the x axis' line covers the last row
             const int between = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at + 30.0)));
-            QVERIFY(!InkRows(image, area, between, kSteelBlue).has_value());
+            QVERIFY(!InkRows(image, area, between, kSteelBlue, kBandCoverage).has_value());
         }
     }
 
