@@ -355,6 +355,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
         plot->xAxis->setTickLabels(true);
         plot->xAxis->setRange(0.0, 1.0);
         FitValueAxes();
+        UpdateMenu();
         plot->replot();
         return;
     }
@@ -382,6 +383,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
     ShowAllValuesAndRecords();
     if (keep_zoom) plot->xAxis->setRange(zoom);  // kept inside the new records
     FitValueAxes();
+    UpdateMenu();
     plot->replot();
 }
 

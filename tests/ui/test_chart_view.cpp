@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart_test_support.h"
 #include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
@@ -35,6 +36,11 @@
 #include "ui_test_support.h"
 
 namespace {
+
+using okris::testing::Every;
+using okris::testing::FillAt;
+using okris::testing::TimeText;
+using okris::testing::Utc;
 
 const QColor kSteelBlue(70, 130, 180);
 const QColor kForestGreen(34, 139, 34);
@@ -175,51 +181,6 @@ void PaintBarsRecordByRecord(QPainter& painter, const QCPAxis* key, const QCPAxi
         high = std::max(high, v);
     }
     if (!std::isnan(column)) flush(column, low, high);
-}
-
-// "yyyy-mm-dd hh:mm:ss" of UTC seconds since 1970, as a receiver stamps a record.
-std::string TimeText(std::int64_t seconds) {
-    using namespace std::chrono;
-    const sys_seconds at{std::chrono::seconds{seconds}};
-    const sys_days day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss clock{at - day};
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return text;
-}
-
-std::int64_t Utc(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
-    using namespace std::chrono;
-    const sys_seconds at = sys_days{year{y} / month{m} / day{d}} + hours{hour} + minutes{minute};
-    return at.time_since_epoch().count();
-}
-
-// Records at these times (nullopt: a record without a reception time), channel c of record n
-// (from 1) at value(n, c).
-void FillAt(okris::Session& session, const std::vector<std::optional<std::int64_t>>& times,
-            const std::function<double(std::int64_t, int)>& value) {
-    okris::InitChannelCatalogue(session.display);
-    std::int64_t n = session.store.RecordCount();
-    for (const auto& time : times) {
-        ++n;
-        okris::BeaconContent content;
-        for (int c = 0; c < okris::kChannelCount; ++c)
-            content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n, c));
-        okris::AppendRecord(session.store, time ? TimeText(*time) : std::string(), content);
-    }
-}
-
-// `count` times from `start`, `step` seconds apart.
-std::vector<std::optional<std::int64_t>> Every(std::int64_t start, std::int64_t step,
-                                               std::int64_t count) {
-    std::vector<std::optional<std::int64_t>> times;
-    for (std::int64_t k = 0; k < count; ++k) times.emplace_back(start + k * step);
-    return times;
 }
 
 // A value that wanders slowly with a faster ripple: per pixel column the band's extremes differ.
