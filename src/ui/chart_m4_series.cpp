@@ -76,57 +76,12 @@ QCPRange ChartM4Series::getValueRange(bool& found, QCP::SignDomain, const QCPRan
 void ChartM4Series::draw(QCPPainter* painter) {
     if (keyAxis() == nullptr || valueAxis() == nullptr || data_->Xs(series_).empty()) return;
     if (ViewOf(keyAxis()).Empty()) return;
+    const InView in_view = Read();
     if (shape_ == Shape::Line)
-        DrawLine(painter);
+        DrawLine(painter, in_view);
     else
-        DrawBand(painter);
-    DrawMeanLine(painter);
-}
-
-bool ChartM4Series::Dense() const {
-    const std::span<const double> xs = data_->Xs(series_);
-    const PixelColumns view = ViewOf(keyAxis());
-    const auto begin = std::lower_bound(xs.begin(), xs.end(), view.x0);
-    const auto end = std::lower_bound(begin, xs.end(), view.x1);
-    return end - begin > static_cast<std::ptrdiff_t>(kDensePointsPerColumn) * view.width;
-}
-
-std::vector<std::size_t> ChartM4Series::SortedGaps(double x0, double x1) const {
-    if (!lift_at_gaps_) return {};
-    std::vector<std::size_t> gaps = data_->GapsIn(series_, x0, x1);
-    std::sort(gaps.begin(), gaps.end());
-    return gaps;
-}
-
-std::vector<QPolygonF> ChartM4Series::MeanLine() const {
-    const QCPAxis* key = keyAxis();
-    const QCPAxis* value = valueAxis();
-    if (key == nullptr || value == nullptr || data_->Xs(series_).empty()) return {};
-    const PixelColumns view = ViewOf(key);
-    if (view.Empty() || (shape_ == Shape::Line && !Dense())) return {};
-    const std::span<const double> xs = data_->Xs(series_);
-    const std::vector<M4Column> columns = data_->Columns(series_, view);
-    if (columns.empty() || (shape_ == Shape::Band && SparseBars(columns, view))) return {};
-    const std::vector<std::size_t> gaps =
-        SortedGaps(xs[columns.front().first], xs[columns.back().last]);
-    const auto gap_between = [&](std::size_t from, std::size_t to) {
-        const auto it = std::lower_bound(gaps.begin(), gaps.end(), from);
-        return it != gaps.end() && *it < to;
-    };
-    std::vector<QPolygonF> runs(1);
-    const double left = std::floor(key->coordToPixel(view.x0));
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const M4Column& column = columns[k];
-        if (k > 0 && gap_between(columns[k - 1].last, column.first)) runs.emplace_back();
-        // A column's points are those from its first to its last x: equal x share a column.
-        const double mean = data_->Statistics(series_, xs[column.first], xs[column.last]).mean;
-        runs.back().append(QPointF(left + column.column + 0.5, value->coordToPixel(mean)));
-    }
-    return runs;
-}
-
-void ChartM4Series::DrawMeanLine(QCPPainter* painter) const {
-    const std::vector<QPolygonF> runs = MeanLine();
+        DrawBand(painter, in_view);
+    const std::vector<QPolygonF> runs = MeanLine(in_view);
     if (runs.empty()) return;
     painter->setAntialiasing(false);
     painter->setPen(pen());
@@ -140,22 +95,75 @@ void ChartM4Series::DrawMeanLine(QCPPainter* painter) const {
     }
 }
 
-void ChartM4Series::DrawLine(QCPPainter* painter) const {
+bool ChartM4Series::InView::GapBetween(std::size_t from, std::size_t to) const {
+    const auto it = std::lower_bound(gaps.begin(), gaps.end(), from);
+    return it != gaps.end() && *it < to;
+}
+
+ChartM4Series::InView ChartM4Series::Read() const {
+    InView in_view;
+    const std::span<const double> xs = data_->Xs(series_);
+    in_view.view = ViewOf(keyAxis());
+    const PixelColumns& view = in_view.view;
+    in_view.begin =
+        static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), view.x0) - xs.begin());
+    in_view.end = static_cast<std::size_t>(
+        std::lower_bound(xs.begin() + static_cast<std::ptrdiff_t>(in_view.begin), xs.end(),
+                         view.x1) -
+        xs.begin());
+    in_view.dense =
+        in_view.end - in_view.begin > static_cast<std::size_t>(kDensePointsPerColumn) *
+                                          static_cast<std::size_t>(std::max(view.width, 0));
+    in_view.columns = data_->Columns(series_, view);
+    if (lift_at_gaps_ && shape_ == Shape::Line && !xs.empty()) {
+        const std::size_t first = in_view.begin > 0 ? in_view.begin - 1 : 0;
+        const std::size_t last = std::min(in_view.end, xs.size() - 1);
+        in_view.gaps = data_->GapsIn(series_, xs[first], xs[last]);
+        std::sort(in_view.gaps.begin(), in_view.gaps.end());
+    }
+    return in_view;
+}
+
+std::vector<QPolygonF> ChartM4Series::MeanLine() const {
+    if (keyAxis() == nullptr || valueAxis() == nullptr || data_->Xs(series_).empty()) return {};
+    if (ViewOf(keyAxis()).Empty()) return {};
+    return MeanLine(Read());
+}
+
+std::vector<QPolygonF> ChartM4Series::MeanLine(const InView& in_view) const {
+    const std::vector<M4Column>& columns = in_view.columns;
+    if (columns.empty() || (shape_ == Shape::Line && !in_view.dense) ||
+        (shape_ == Shape::Band && SparseBars(columns, in_view.view)))
+        return {};
+    const std::span<const double> xs = data_->Xs(series_);
+    const QCPAxis* value = valueAxis();
+    std::vector<QPolygonF> runs(1);
+    const double left = std::floor(keyAxis()->coordToPixel(in_view.view.x0));
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const M4Column& column = columns[k];
+        // Lifted over a pause as long as a pixel column: the band has a hole there as well.
+        if (k > 0 && column.column > columns[k - 1].column + 1) runs.emplace_back();
+        // A column's points are those from its first to its last x: equal x share a column.
+        const double mean = data_->Statistics(series_, xs[column.first], xs[column.last]).mean;
+        runs.back().append(QPointF(left + column.column + 0.5, value->coordToPixel(mean)));
+    }
+    return runs;
+}
+
+void ChartM4Series::DrawLine(QCPPainter* painter, const InView& in_view) const {
     const QCPAxis* key = keyAxis();
     const QCPAxis* value = valueAxis();
     const std::span<const double> xs = data_->Xs(series_);
     const std::span<const double> ys = data_->Ys(series_).values();
-    const PixelColumns view = ViewOf(key);
+    const PixelColumns& view = in_view.view;
 
     // The points to join, in order: the last one before the view, each column's four, the first
     // one after it, so the line runs on past the edges.
     std::vector<std::size_t> points;
-    const auto begin =
-        static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), view.x0) - xs.begin());
-    const auto end =
-        static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.end(), view.x1) - xs.begin());
+    const std::size_t begin = in_view.begin;
+    const std::size_t end = in_view.end;
     if (begin > 0) points.push_back(begin - 1);
-    for (const M4Column& column : data_->Columns(series_, view)) {
+    for (const M4Column& column : in_view.columns) {
         std::array<std::size_t, 4> four = {column.first, column.min, column.max, column.last};
         std::sort(four.begin(), four.end());
         for (const std::size_t i : four)
@@ -164,19 +172,13 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
     if (end < xs.size() && (points.empty() || points.back() != end)) points.push_back(end);
     if (points.empty()) return;
 
-    const std::vector<std::size_t> gaps = SortedGaps(xs[points.front()], xs[points.back()]);
-    const auto gap_between = [&](std::size_t from, std::size_t to) {
-        const auto it = std::lower_bound(gaps.begin(), gaps.end(), from);
-        return it != gaps.end() && *it < to;
-    };
-
     // Where columns hold several points the line is a zigzag of column-high strokes: smoothing
     // them costs the raster engine tens of milliseconds and shows nothing a pixel grid would not.
     if (points.size() > static_cast<std::size_t>(view.width))
         painter->setAntialiasing(false);
     else
         applyDefaultAntialiasingHint(painter);
-    painter->setPen(Dense() ? Translucent(pen(), brush()) : pen());
+    painter->setPen(in_view.dense ? Translucent(pen(), brush()) : pen());
     painter->setBrush(Qt::NoBrush);
     QVector<QPointF> stroke;
     stroke.reserve(static_cast<qsizetype>(points.size()));
@@ -193,19 +195,19 @@ void ChartM4Series::DrawLine(QCPPainter* painter) const {
     };
     for (std::size_t k = 0; k < points.size(); ++k) {
         const std::size_t i = points[k];
-        if (k > 0 && gap_between(points[k - 1], i)) flush();
+        if (k > 0 && in_view.GapBetween(points[k - 1], i)) flush();
         stroke.append(QPointF(key->coordToPixel(xs[i]), value->coordToPixel(ys[i])));
     }
     flush();
 }
 
-void ChartM4Series::DrawBand(QCPPainter* painter) const {
+void ChartM4Series::DrawBand(QCPPainter* painter, const InView& in_view) const {
     const QCPAxis* key = keyAxis();
     const QCPAxis* value = valueAxis();
     const std::span<const double> xs = data_->Xs(series_);
     const std::span<const double> ys = data_->Ys(series_).values();
-    const PixelColumns view = ViewOf(key);
-    const std::vector<M4Column> columns = data_->Columns(series_, view);
+    const PixelColumns& view = in_view.view;
+    const std::vector<M4Column>& columns = in_view.columns;
 
     painter->setAntialiasing(false);
     painter->setPen(Qt::NoPen);

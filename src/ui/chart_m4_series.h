@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "trend/m4_aggregation.h"
+
 namespace okris {
 
 class ChartData;
@@ -29,7 +31,7 @@ class ChartM4Series : public QCPAbstractPlottable {
     QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange& in_keys) const override;
 
     // The mean line as it is drawn at the axes' ranges now: per pixel column holding points, its
-    // centre and its points' mean, in pixels; runs are cut where the pen lifts. Empty where no
+    // centre and its points' mean, in pixels; runs are cut at empty columns. Empty where no
     // mean line is drawn: bars standing apart, or a line through few points.
     std::vector<QPolygonF> MeanLine() const;
 
@@ -38,13 +40,23 @@ class ChartM4Series : public QCPAbstractPlottable {
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
   private:
-    void DrawLine(QCPPainter* painter) const;
-    void DrawBand(QCPPainter* painter) const;
-    void DrawMeanLine(QCPPainter* painter) const;
-    // More points in view than a line through them could show apart.
-    bool Dense() const;
-    // Indices i of the points with a gap between point i and i + 1 in [x0, x1], ascending.
-    std::vector<std::size_t> SortedGaps(double x0, double x1) const;
+    // What a paint reads of the data, once for the series, its band and its mean line.
+    struct InView {
+        PixelColumns view;
+        std::size_t begin = 0;  // the points with view.x0 <= x < view.x1
+        std::size_t end = 0;
+        std::vector<M4Column> columns;
+        // A line's: indices i, ascending, of the points with a gap between point i and i + 1,
+        // from the last point before the view to the first after it.
+        std::vector<std::size_t> gaps;
+        // More points than a line through them could show apart.
+        bool dense = false;
+        bool GapBetween(std::size_t from, std::size_t to) const;
+    };
+    InView Read() const;
+    void DrawLine(QCPPainter* painter, const InView& in_view) const;
+    void DrawBand(QCPPainter* painter, const InView& in_view) const;
+    std::vector<QPolygonF> MeanLine(const InView& in_view) const;
 
     const ChartData* data_;
     int series_;
