@@ -48,9 +48,9 @@ using okris::cli::UsageError;
 
 constexpr std::string_view kHelp =
     R"(Usage: okris-cli [--satnogs] [--okris-only] [--from DATE] [--to DATE]
-                 [--csv PATH|-] [--report PATH|-] FILE...
+                 [--satellite A|B] [--csv PATH|-] [--report PATH|-] FILE...
        okris-cli --kiss SOURCE [--kiss SOURCE...] [--record DIR] [--stop-after N]
-                 [--okris-only] [--from DATE] [--to DATE]
+                 [--okris-only] [--from DATE] [--to DATE] [--satellite A|B]
                  [--csv PATH|-] [--report PATH|-] [FILE...]
        okris-cli --audio RECORDING [--audio RECORDING...] [--modem 9600|1200|auto]
                  [--audio-rate R] [--audio-start DATE] [--record DIR]
@@ -97,6 +97,14 @@ Decodes the OKRIS telemetry beacons in capture files and writes the channel tabl
                   without a range. An empty range is no error: the table has
                   its header alone. The range does not limit what is received,
                   recorded or sent (--forward).
+  --satellite A|B limit the table and the report to the records of OKRIS-A
+                  (callsign QT7KVA) or of OKRIS-B (QT7KVB), as --okris-only
+                  limits them to both, but after reading: like the range, it
+                  does not limit what is received, recorded or sent
+                  (--forward). With --from/--to, the records of the satellite
+                  in the range; one line on standard error counts the records
+                  taken and those of other callsigns left out. A or B may be
+                  written in lower case.
   --kiss SOURCE   receive live from a KISS TNC or software modem until SIGINT
                   (Ctrl-C) or SIGTERM, then write the exports as for files.
                   SOURCE is HOST:PORT or [IPV6-ADDRESS]:PORT of a KISS TCP
@@ -683,9 +691,9 @@ int main(int argc, char** argv) {
     // The values the window shows after a load, which the report writes: the record under the
     // scroll bar, that is record 1. The chart and the selection export nothing, so none is drawn.
     if (!read.files.empty() || options.Live()) okris::ShowCurrentRecord(session);
-    // --from/--to: the exports as if only the records in the range had been read.
+    // --from/--to and --satellite: the exports as if only the records taken had been read.
     const std::optional<okris::RangedExports> ranged =
-        okris::ApplyTimeRange(session, options.range.range);
+        okris::ApplyTimeRange(session, options.range.range, options.range.satellite);
     for (const okris::ReadSummary& file : read.files) {
         if (file.readable) continue;
         PrintError(okris::UnreadableFileText(file));

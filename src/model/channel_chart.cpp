@@ -34,6 +34,7 @@ void SetRowsAndAxis(const Session& session, ChartDescription& chart, ChartKind k
     chart.legend = LegendLocation::BottomLeft;
     chart.axis = session.display.chart_axis;
     chart.range = session.display.chart_range;
+    chart.satellites = session.display.chart_satellites;
     const std::int64_t step = CategoryStep(kind, rows);
     chart.category_axis.automatic = step == 0;
     if (step != 0) {
@@ -164,7 +165,7 @@ bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next) 
     if (next.kind != shown.kind || next.kind == ChartKind::None || next.type != shown.type ||
         next.series1_pen_width != shown.series1_pen_width || next.legend != shown.legend ||
         next.series_count != shown.series_count || next.row_count < shown.row_count ||
-        next.axis != shown.axis || next.range != shown.range)
+        next.axis != shown.axis || next.range != shown.range || next.satellites != shown.satellites)
         return false;
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
         const ChartSeries& a = shown.series[k];
@@ -249,6 +250,11 @@ bool AddChartChannel(Session& session, ChannelIndex channel) {
 
 void SetChartAxis(Session& session, ChartAxis axis) {
     session.display.chart_axis = axis;
+    if (session.display.chart.kind != ChartKind::None) DrawAgain(session);
+}
+
+void SetChartSatellites(Session& session, const SatelliteSelection& satellites) {
+    session.display.chart_satellites = satellites;
     if (session.display.chart.kind != ChartKind::None) DrawAgain(session);
 }
 

@@ -38,16 +38,19 @@ bool AddChartChannel(Session& session, ChannelIndex channel);
 // The x axis of the drawn chart (redrawn, channels added kept) and of every later one (the "T"
 // box, remembered in conf.ini).
 void SetChartAxis(Session& session, ChartAxis axis);
+// The satellites of the drawn chart (redrawn, channels added kept) and of every later one: the
+// view's "Satellites" menu. Only the time axis is split and filtered by them.
+void SetChartSatellites(Session& session, const SatelliteSelection& satellites);
 // Limits the drawn chart (redrawn, channels added kept) and every later one, their statistics and
 // data export to `range`, and names it on the time-span caption. The unbounded range charts every
 // record again and gives the caption back its usual text.
 void SetChartRange(Session& session, const TimeRange& range);
 
 // Whether `next` charts what `shown` charts over at least as many rows: same kind, style, axis,
-// range, series, captions, colours, units, value axes and legend; only the row count, and with it
-// the axis scale, grew. A view can then append the new rows instead of reading every record again.
-// Whether the rows `shown` covers still hold the same records (an import clears the store) is for
-// the view to check.
+// range, satellites, series, captions, colours, units, value axes and legend; only the row count,
+// and with it the axis scale, grew. A view can then append the new rows instead of reading every
+// record again. Whether the rows `shown` covers still hold the same records (an import clears the
+// store) is for the view to check.
 bool OnlyRowsAdded(const ChartDescription& shown, const ChartDescription& next);
 
 // numerator / denominator (both positive) to the nearest whole number, a half to the even one.

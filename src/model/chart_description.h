@@ -13,6 +13,7 @@
 #include <string>
 
 #include "model/channel_catalogue.h"
+#include "model/record_satellite.h"
 #include "model/time_range.h"
 
 namespace okris {
@@ -30,6 +31,31 @@ enum class ChartType { Bars, Line };
 enum class ChartAxis { Records, Time };
 
 enum class LegendLocation { BottomLeft };
+
+// The satellites the time axis shows (the view's "Satellites" menu): both OKRIS satellites unless
+// the user asks for one alone or for other callsigns' records.
+struct SatelliteSelection {
+    bool okris_a = true;
+    bool okris_b = true;
+    bool others = false;
+
+    bool Shows(RecordSatellite satellite) const {
+        switch (satellite) {
+            case RecordSatellite::OkrisA:
+                return okris_a;
+            case RecordSatellite::OkrisB:
+                return okris_b;
+            case RecordSatellite::Others:
+                break;
+        }
+        return others;
+    }
+    friend bool operator==(const SatelliteSelection&, const SatelliteSelection&) = default;
+};
+inline constexpr SatelliteSelection kOkrisAOnly{.okris_a = true, .okris_b = false, .others = false};
+inline constexpr SatelliteSelection kOkrisBOnly{.okris_a = false, .okris_b = true, .others = false};
+inline constexpr SatelliteSelection kBothOkris{};
+inline constexpr SatelliteSelection kOthersOnly{.okris_a = false, .okris_b = false, .others = true};
 
 // Pen widths in points (1/72 inch): a hairline round the bars, a line two pixels wide at 96 dpi.
 inline constexpr double kBarPenWidth = 0.05;
@@ -97,6 +123,17 @@ struct ChartDescription {
     // Records whose reception time lies outside are not charted (nor counted in statistics or
     // the chart's data export). Unbounded: every record.
     TimeRange range;
+    // On the time axis each channel is drawn as one series per satellite shown that sent records,
+    // and the data export holds only the shown satellites' records. The record axis, whose
+    // categories are the records themselves, draws and exports every record as one series per
+    // channel whatever this says (as it always has, also beyond the category chart's 10,000
+    // records, so a chart never changes its series when live records cross that count).
+    SatelliteSelection satellites;
 };
+
+// Whether the chart is split and filtered by satellite (see ChartDescription::satellites).
+inline bool SplitsBySatellite(const ChartDescription& chart) {
+    return chart.axis == ChartAxis::Time;
+}
 
 }  // namespace okris

@@ -54,6 +54,7 @@ struct DisplayState {
     bool chart_as_bars = true;                  // bars (checked) or line
     ChartAxis chart_axis = ChartAxis::Records;  // the "T" box: records or reception time
     TimeRange chart_range;                      // the chart's range; unbounded: all records
+    SatelliteSelection chart_satellites;        // the satellites the time axis shows
     bool snapshot_button_visible = true;        // snapshot button
 
     std::vector<std::string> chosen_files;  // chosen files, sorted

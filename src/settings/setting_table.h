@@ -20,6 +20,7 @@ enum class SettingKey {
     KissSource,
     CapturePath,
     ChartAxis,
+    ChartBars,
     StationCallsign,
     StationLocator,
     StationLatitude,
@@ -60,13 +61,15 @@ struct SettingRow {
 inline constexpr std::string_view kDefaultSatnogsUrl = "https://db.satnogs.org/api/telemetry/";
 
 // clang-format off
-inline constexpr std::array<SettingRow, 18> kSettingTable = {{
+inline constexpr std::array<SettingRow, 19> kSettingTable = {{
     {SettingKey::ImagePath, "IMAGE_PATH", SettingOwner::Window, "", AcceptAny, SettingSecret::None, ""},
     {SettingKey::Screenshot, "SCREENSHOT", SettingOwner::Window, "YES", AcceptAny, SettingSecret::None, ""},
     {SettingKey::OkrisOnly, "OKRIS_ONLY", SettingOwner::Window, "NO", AcceptAny, SettingSecret::None, ""},
     {SettingKey::KissSource, "KISS_SOURCE", SettingOwner::Window, "", AcceptAny, SettingSecret::None, ""},
     {SettingKey::CapturePath, "CAPTURE_PATH", SettingOwner::Window, "", AcceptAny, SettingSecret::None, ""},
     {SettingKey::ChartAxis, "CHART_AXIS", SettingOwner::Window, "RECORDS", AcceptAny, SettingSecret::None, ""},
+    {SettingKey::ChartBars, "CHART_BARS", SettingOwner::Window, "YES", CheckYesNo, SettingSecret::None,
+     "is neither YES nor NO"},
     {SettingKey::StationCallsign, "STATION_CALLSIGN", SettingOwner::Forwarding, "", CheckCallsign, SettingSecret::None,
      "is not a callsign (letters, digits, \"/\" and \"-\" only)"},
     {SettingKey::StationLocator, "STATION_LOCATOR", SettingOwner::Forwarding, "", CheckLocator, SettingSecret::None,

@@ -31,6 +31,9 @@ void ApplySetting(const SettingLine& setting, StartupSettings& settings) {
         case SettingKey::ChartAxis:
             settings.chart_axis = ChartAxisFromSetting(value);
             break;
+        case SettingKey::ChartBars:
+            settings.chart_bars = ChartBarsFromSetting(value);
+            break;
         default:
             break;
     }
@@ -52,6 +55,14 @@ ChartAxis ChartAxisFromSetting(std::string_view value) {
     return SameSettingKey(value, "TIME") ? ChartAxis::Time : ChartAxis::Records;
 }
 
+std::string_view ChartBarsSettingText(bool bars) {
+    return bars ? "YES" : "NO";
+}
+
+bool ChartBarsFromSetting(std::string_view value) {
+    return !SameSettingKey(value, "NO");
+}
+
 void ApplySettingsText(std::string_view text, StartupSettings& settings) {
     for (const SettingLine& setting : SettingLines(text)) ApplySetting(setting, settings);
 }
@@ -71,6 +82,7 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     settings.snapshot_button_visible = session.display.snapshot_button_visible;
     settings.okris_only = session.okris_only;
     settings.chart_axis = session.display.chart_axis;
+    settings.chart_bars = session.display.chart_as_bars;
     loaded.file = SettingsFileInForce(folders);
     const bool read = ApplySettingsFile(loaded.file, settings);
     loaded.portable = read && loaded.file == folders.program_folder / "conf.ini";
@@ -101,6 +113,7 @@ LoadedSettings LoadStartupSettings(Session& session, const StartupFolders& folde
     session.display.snapshot_button_visible = settings.snapshot_button_visible;
     session.okris_only = settings.okris_only;
     session.display.chart_axis = settings.chart_axis;
+    session.display.chart_as_bars = settings.chart_bars;
     return loaded;
 }
 

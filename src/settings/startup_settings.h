@@ -1,6 +1,6 @@
 // The window's own keys of conf.ini: the image and capture folders, whether the snapshot button
 // shows, whether only OKRIS beacons become records, the live source used last and the chart's
-// axis.
+// axis and style.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +21,7 @@ struct StartupSettings {
     std::string kiss_source;                    // the live source used last
     std::string capture_path;                   // folder of live captures
     ChartAxis chart_axis = ChartAxis::Records;  // as remembered by the "T" box
+    bool chart_bars = true;                     // bars or line, as the "B" key left it
 };
 
 // The chart's x axis as the window remembers it, "RECORDS" or "TIME".
@@ -28,6 +29,12 @@ inline constexpr std::string_view kChartAxisKey = SettingName(SettingKey::ChartA
 std::string_view ChartAxisSettingText(ChartAxis axis);
 // Either text in any case; anything else is the record axis.
 ChartAxis ChartAxisFromSetting(std::string_view value);
+
+// The chart's style as the window remembers it: "YES" for bars, "NO" for a line.
+inline constexpr std::string_view kChartBarsKey = SettingName(SettingKey::ChartBars);
+std::string_view ChartBarsSettingText(bool bars);
+// "NO" in any case is a line; anything else bars, the default style.
+bool ChartBarsFromSetting(std::string_view value);
 
 // Applies the window's setting lines of a conf.ini text in file order, so a later line wins. Keys
 // and the yes/no and axis values ignore case (only "YES" is yes); the image path keeps its case

@@ -9,6 +9,7 @@
 
 #include "model/channel_chart.h"
 #include "model/display_forms.h"
+#include "model/utc_time_argument.h"
 #include "trend/time_gaps.h"
 
 namespace okris {
@@ -51,48 +52,63 @@ const SeriesPoints& NoPoints() {
     return none;
 }
 
+const ChartPoints& NoGroup() {
+    static const ChartPoints none;
+    return none;
+}
+
 }  // namespace
 
 void ChartData::Rebuild(const RecordStore& store, const ChartDescription& chart) {
     const std::int64_t row_count =
         std::clamp<std::int64_t>(chart.row_count, 0, store.RecordCount());
+    const bool split = SplitsBySatellite(chart);
     if (!read_ || generation_ != store.Generation() || axis_ != chart.axis ||
-        range_ != chart.range || rows_read_ > row_count)
+        range_ != chart.range || split_ != split || (split && satellites_ != chart.satellites) ||
+        rows_read_ > row_count)
         Reset(store, chart);
+    ReadRows(store, row_count);
+    Arrange(store, chart);
+}
 
-    // Series of channels still charted are kept; a new channel reads the records read so far.
+// Series of channels still charted are kept and read on; a new one reads its group's records.
+void ChartData::Arrange(const RecordStore& store, const ChartDescription& chart) {
     const int count = std::clamp(chart.series_count, 0, kMaxChartSeries);
-    std::vector<ChannelIndex> channels;
-    std::vector<int> value_axes;
-    std::vector<SeriesPoints> series;
-    series.reserve(static_cast<std::size_t>(count));
+    std::vector<Series> arranged;
     std::vector<bool> kept(series_.size(), false);
-    std::vector<std::size_t> fresh;
     for (int k = 0; k < count; ++k) {
         const ChartSeries& wanted = chart.series[static_cast<std::size_t>(k)];
-        channels.push_back(wanted.channel);
-        value_axes.push_back(wanted.value_axis);
-        std::size_t j = 0;
-        while (j < channels_.size() && (kept[j] || channels_[j] != wanted.channel)) ++j;
-        if (j < channels_.size()) {
-            kept[j] = true;
-            series.push_back(std::move(series_[j]));
-        } else {
-            series.emplace_back();
-            fresh.push_back(series.size() - 1);
+        for (std::size_t group = 0; group < (split_ ? kGroups : 1); ++group) {
+            if (points_[group].rows.empty()) continue;
+            std::size_t j = 0;
+            while (j < series_.size() && (kept[j] || series_[j].group != group ||
+                                          series_[j].identity.channel != wanted.channel))
+                ++j;
+            if (j < series_.size()) {
+                kept[j] = true;
+                arranged.push_back(std::move(series_[j]));
+            } else {
+                arranged.emplace_back();
+                arranged.back().group = group;
+            }
+            Series& series = arranged.back();
+            series.identity = {
+                k, wanted.channel,
+                split_ ? std::optional<RecordSatellite>(kRecordSatellites[group]) : std::nullopt,
+                wanted.value_axis};
+            FillSeries(store, series);
         }
     }
-    channels_ = std::move(channels);
-    value_axes_ = std::move(value_axes);
-    series_ = std::move(series);
-    for (const std::size_t k : fresh) FillSeries(store, k, 0);
-    ReadRows(store, row_count);
+    series_ = std::move(arranged);
 }
 
 void ChartData::Reserve(std::size_t rows) {
-    points_.xs.reserve(rows);
-    points_.rows.reserve(rows);
-    for (SeriesPoints& series : series_) series.Reserve(rows);
+    for (std::size_t group = 0; group < (split_ ? kGroups : 1); ++group) {
+        if (split_ && !satellites_.Shows(kRecordSatellites[group])) continue;
+        points_[group].xs.reserve(rows);
+        points_[group].rows.reserve(rows);
+    }
+    for (Series& series : series_) series.points.Reserve(rows);
 }
 
 void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
@@ -100,11 +116,12 @@ void ChartData::Reset(const RecordStore& store, const ChartDescription& chart) {
     generation_ = store.Generation();
     axis_ = chart.axis;
     range_ = chart.range;
+    split_ = SplitsBySatellite(chart);
+    satellites_ = chart.satellites;
     rows_read_ = 0;
     points_ = {};
     without_time_ = 0;
-    channels_.clear();
-    value_axes_.clear();
+    hidden_by_satellite_ = 0;
     series_.clear();
 }
 
@@ -112,8 +129,17 @@ bool ChartData::NeedsTimes() const {
     return axis_ == ChartAxis::Time || range_.Bounded();
 }
 
-std::optional<double> ChartData::Admit(std::int64_t row) {
-    if (!NeedsTimes()) return static_cast<double>(row);
+std::optional<ChartData::Admitted> ChartData::Admit(std::int64_t row) {
+    std::size_t group = 0;
+    if (split_) {
+        const RecordSatellite satellite = satellite_of_.At(row);
+        if (!satellites_.Shows(satellite)) {
+            ++hidden_by_satellite_;
+            return std::nullopt;
+        }
+        group = static_cast<std::size_t>(satellite);
+    }
+    if (!NeedsTimes()) return Admitted{static_cast<double>(row), group};
     const double time = times_.At(row);
     if (std::isnan(time)) {
         ++without_time_;
@@ -122,7 +148,7 @@ std::optional<double> ChartData::Admit(std::int64_t row) {
     using std::chrono::seconds;
     if (!range_.Contains(std::chrono::sys_seconds{seconds{static_cast<seconds::rep>(time)}}))
         return std::nullopt;
-    return axis_ == ChartAxis::Time ? time : static_cast<double>(row);
+    return Admitted{axis_ == ChartAxis::Time ? time : static_cast<double>(row), group};
 }
 
 double ChartData::XOf(std::int64_t row) const {
@@ -132,102 +158,130 @@ double ChartData::XOf(std::int64_t row) const {
 void ChartData::ReadRows(const RecordStore& store, std::int64_t row_count) {
     if (row_count <= rows_read_) return;
     if (NeedsTimes()) times_.Update(store, row_count);
-    const std::size_t from = points_.rows.size();
-    MakeRoom(points_.xs, static_cast<std::size_t>(row_count - rows_read_));
-    MakeRoom(points_.rows, static_cast<std::size_t>(row_count - rows_read_));
-    double last = from == 0 ? -INFINITY : points_.xs.back();
+    if (split_) satellite_of_.Update(store, row_count);
+    const auto extra = static_cast<std::size_t>(row_count - rows_read_);
+    std::array<double, kGroups> last;
+    for (std::size_t group = 0; group < kGroups; ++group) {
+        ChartPoints& points = points_[group];
+        last[group] = points.xs.empty() ? -INFINITY : points.xs.back();
+        // Address space only: pages a group does not fill are never touched.
+        if (group == 0 || (split_ && satellites_.Shows(kRecordSatellites[group]))) {
+            MakeRoom(points.xs, extra);
+            MakeRoom(points.rows, extra);
+        }
+    }
     for (std::int64_t row = rows_read_ + 1; row <= row_count; ++row) {
-        const std::optional<double> x = Admit(row);
-        if (!x) continue;
-        if (*x < last) {
+        const std::optional<Admitted> admitted = Admit(row);
+        if (!admitted) continue;
+        if (admitted->x < last[admitted->group]) {
             // Back in time: the new records go somewhere among the old ones.
-            SortAll(store, row_count);
+            SortAll(row_count);
             return;
         }
-        last = *x;
-        points_.xs.push_back(*x);
-        points_.rows.push_back(row);
+        last[admitted->group] = admitted->x;
+        points_[admitted->group].xs.push_back(admitted->x);
+        points_[admitted->group].rows.push_back(row);
     }
     rows_read_ = row_count;
-    for (std::size_t k = 0; k < series_.size(); ++k) FillSeries(store, k, from);
 }
 
-void ChartData::SortAll(const RecordStore& store, std::int64_t row_count) {
+void ChartData::SortAll(std::int64_t row_count) {
     points_ = {};
     without_time_ = 0;
+    hidden_by_satellite_ = 0;
+    series_.clear();
     std::vector<Keyed> items;
-    std::vector<double> xs;
+    std::vector<Admitted> admitted;
     for (std::int64_t row = 1; row <= row_count; ++row) {
-        const std::optional<double> x = Admit(row);
-        if (!x) continue;
-        xs.push_back(*x);
+        const std::optional<Admitted> taken = Admit(row);
+        if (!taken) continue;
+        admitted.push_back(*taken);
         items.push_back({0, row});
     }
-    if (!std::is_sorted(xs.begin(), xs.end())) {
-        const double earliest = *std::min_element(xs.begin(), xs.end());
+    const bool sorted =
+        std::is_sorted(admitted.begin(), admitted.end(),
+                       [](const Admitted& a, const Admitted& b) { return a.x < b.x; });
+    if (!sorted) {
+        double earliest = INFINITY;
+        for (const Admitted& a : admitted) earliest = std::min(earliest, a.x);
         for (std::size_t k = 0; k < items.size(); ++k)
-            items[k].key = static_cast<std::uint64_t>(xs[k] - earliest);
+            items[k].key = static_cast<std::uint64_t>(admitted[k].x - earliest);
         SortStably(items);
     }
-    points_.xs.reserve(items.size());
-    points_.rows.reserve(items.size());
+    std::array<std::size_t, kGroups> sizes{};
+    for (const Admitted& a : admitted) ++sizes[a.group];
+    for (std::size_t group = 0; group < kGroups; ++group) {
+        points_[group].xs.reserve(sizes[group]);
+        points_[group].rows.reserve(sizes[group]);
+    }
     for (const Keyed& item : items) {
-        points_.xs.push_back(XOf(item.row));
-        points_.rows.push_back(item.row);
+        const std::size_t group = split_ ? static_cast<std::size_t>(satellite_of_.At(item.row)) : 0;
+        points_[group].xs.push_back(XOf(item.row));
+        points_[group].rows.push_back(item.row);
     }
     rows_read_ = row_count;
-    for (std::size_t k = 0; k < series_.size(); ++k) {
-        series_[k] = SeriesPoints{};
-        FillSeries(store, k, 0);
-    }
 }
 
-void ChartData::FillSeries(const RecordStore& store, std::size_t series, std::size_t from) {
-    const ChannelIndex channel = channels_[series];
-    const std::span<const std::int64_t> rows = std::span(points_.rows).subspan(from);
+void ChartData::FillSeries(const RecordStore& store, Series& series) {
+    const ChannelIndex channel = series.identity.channel;
+    const ChartPoints& all = points_[series.group];
+    const std::span<const std::int64_t> rows =
+        std::span(all.rows).subspan(series.points.SharedRead());
+    if (rows.empty()) return;
     values_.resize(rows.size());
     for (std::size_t k = 0; k < rows.size(); ++k)
         values_[k] = IsValidChannel(channel) ? store.Value(rows[k], channel)
                                              : std::numeric_limits<double>::quiet_NaN();
-    series_[series].Append(points_, values_);
+    series.points.Append(all, values_);
 }
 
-const SeriesPoints& ChartData::Series(int series) const {
+const SeriesPoints& ChartData::PointsOf(int series) const {
     if (series < 0 || series >= SeriesCount()) return NoPoints();
-    return series_[static_cast<std::size_t>(series)];
+    return series_[static_cast<std::size_t>(series)].points;
+}
+
+const ChartPoints& ChartData::GroupOf(int series) const {
+    if (series < 0 || series >= SeriesCount()) return NoGroup();
+    return points_[series_[static_cast<std::size_t>(series)].group];
+}
+
+DataSeries ChartData::SeriesOf(int series) const {
+    if (series < 0 || series >= SeriesCount()) return {};
+    return series_[static_cast<std::size_t>(series)].identity;
 }
 
 std::span<const double> ChartData::Xs(int series) const {
-    return Series(series).Xs(points_);
+    return PointsOf(series).Xs(GroupOf(series));
 }
 
 const MinMaxPyramid& ChartData::Ys(int series) const {
-    return Series(series).Ys();
+    return PointsOf(series).Ys();
 }
 
 std::span<const std::int64_t> ChartData::Rows(int series) const {
-    return Series(series).Rows(points_);
+    return PointsOf(series).Rows(GroupOf(series));
 }
 
 std::optional<std::pair<double, double>> ChartData::XExtent() const {
     std::optional<std::pair<double, double>> extent;
-    for (const SeriesPoints& points : series_) {
-        if (points.size() == 0) continue;
-        const double first = points.Xs(points_).front(), last = points.Xs(points_).back();
-        extent = extent ? std::pair{std::min(extent->first, first), std::max(extent->second, last)}
-                        : std::pair{first, last};
+    for (int k = 0; k < SeriesCount(); ++k) {
+        const std::span<const double> xs = Xs(k);
+        if (xs.empty()) continue;
+        extent = extent ? std::pair{std::min(extent->first, xs.front()),
+                                    std::max(extent->second, xs.back())}
+                        : std::pair{xs.front(), xs.back()};
     }
     return extent;
 }
 
 std::optional<std::pair<double, double>> ChartData::YExtent(int value_axis) const {
     std::optional<std::pair<double, double>> extent;
-    for (std::size_t k = 0; k < series_.size(); ++k) {
-        const SeriesPoints& points = series_[k];
-        if (value_axes_[k] != value_axis || points.size() == 0) continue;
-        const ExtremeIndices extremes = points.Ys().Over(0, points.size());
-        const double low = points.Ys().values()[extremes.min];
-        const double high = points.Ys().values()[extremes.max];
+    for (const Series& series : series_) {
+        const MinMaxPyramid& ys = series.points.Ys();
+        if (series.identity.value_axis != value_axis || ys.size() == 0) continue;
+        const ExtremeIndices extremes = ys.Over(0, ys.size());
+        const double low = ys.values()[extremes.min];
+        const double high = ys.values()[extremes.max];
         extent = extent ? std::pair{std::min(extent->first, low), std::max(extent->second, high)}
                         : std::pair{low, high};
     }
@@ -235,36 +289,81 @@ std::optional<std::pair<double, double>> ChartData::YExtent(int value_axis) cons
 }
 
 std::vector<M4Column> ChartData::Columns(int series, const PixelColumns& view) const {
-    const SeriesPoints& points = Series(series);
-    return AggregateM4(points.Xs(points_), points.Ys(), view);
+    return AggregateM4(Xs(series), Ys(series), view);
+}
+
+namespace {
+
+// The indices [first, second) of the points in pixel column `column`, as AggregateM4 groups them.
+std::pair<std::size_t, std::size_t> ColumnIndices(std::span<const double> xs,
+                                                  const PixelColumns& view, int column) {
+    if (view.Empty() || column < 0 || column >= view.width) return {0, 0};
+    const auto in_view = std::lower_bound(xs.begin(), xs.end(), view.x0);
+    const auto view_end = std::lower_bound(in_view, xs.end(), view.x1);
+    const auto begin = std::partition_point(in_view, view_end,
+                                            [&](double x) { return view.ColumnOf(x) < column; });
+    const auto end =
+        std::partition_point(begin, view_end, [&](double x) { return view.ColumnOf(x) <= column; });
+    return {static_cast<std::size_t>(begin - xs.begin()),
+            static_cast<std::size_t>(end - xs.begin())};
+}
+
+}  // namespace
+
+SpanStatistics ChartData::ColumnStatistics(int series, const PixelColumns& view, int column) const {
+    const auto [begin, end] = ColumnIndices(Xs(series), view, column);
+    if (begin >= end) return {};
+    const MinMaxPyramid& ys = Ys(series);
+    const ExtremeIndices extremes = ys.Over(begin, end);
+    const auto count = static_cast<std::int64_t>(end - begin);
+    return {count, ys.values()[extremes.min], ys.values()[extremes.max],
+            ys.Sum(begin, end) / static_cast<double>(count)};
+}
+
+std::optional<std::pair<double, double>> ChartData::ColumnExtent(const PixelColumns& view,
+                                                                 int column) const {
+    std::optional<std::pair<double, double>> extent;
+    for (int k = 0; k < SeriesCount(); ++k) {
+        const std::span<const double> xs = Xs(k);
+        const auto [begin, end] = ColumnIndices(xs, view, column);
+        if (begin >= end) continue;
+        extent = extent ? std::pair{std::min(extent->first, xs[begin]),
+                                    std::max(extent->second, xs[end - 1])}
+                        : std::pair{xs[begin], xs[end - 1]};
+    }
+    return extent;
 }
 
 std::vector<std::size_t> ChartData::GapsIn(int series, double x0, double x1) const {
     if (axis_ != ChartAxis::Time) return {};
-    const SeriesPoints& points = Series(series);
-    const auto [begin, end] = points.IndicesIn(points_, x0, x1);
-    std::vector<std::size_t> gaps = GapsAfter(points.Xs(points_).subspan(begin, end - begin));
+    const SeriesPoints& points = PointsOf(series);
+    const ChartPoints& group = GroupOf(series);
+    const auto [begin, end] = points.IndicesIn(group, x0, x1);
+    std::vector<std::size_t> gaps = GapsAfter(points.Xs(group).subspan(begin, end - begin));
     for (std::size_t& gap : gaps) gap += begin;
     return gaps;
 }
 
 SpanStatistics ChartData::Statistics(int series, double x0, double x1) const {
-    return Series(series).Statistics(points_, x0, x1);
+    return PointsOf(series).Statistics(GroupOf(series), x0, x1);
 }
 
 std::optional<std::int64_t> ChartData::RowNear(double x) const {
     std::optional<std::int64_t> row;
     double distance = INFINITY;
     double x_of_row = INFINITY;
-    for (const SeriesPoints& points : series_) {
-        const std::optional<std::size_t> k = points.Nearest(points_, x);
+    for (const Series& series : series_) {
+        const SeriesPoints& points = series.points;
+        const ChartPoints& group = points_[series.group];
+        const std::optional<std::size_t> k = points.Nearest(group, x);
         if (!k) continue;
-        const double at = points.Xs(points_)[*k];
+        const double at = points.Xs(group)[*k];
         const double d = std::abs(at - x);
+        const std::int64_t candidate = points.Rows(group)[*k];
         // The earlier of two equally near points, then of equal x the earlier record.
         if (!row || d < distance || (d == distance && at < x_of_row) ||
-            (d == distance && at == x_of_row && points.Rows(points_)[*k] < *row)) {
-            row = points.Rows(points_)[*k];
+            (d == distance && at == x_of_row && candidate < *row)) {
+            row = candidate;
             distance = d;
             x_of_row = at;
         }
@@ -272,29 +371,83 @@ std::optional<std::int64_t> ChartData::RowNear(double x) const {
     return row;
 }
 
+std::string SeriesCaption(std::string_view caption, std::optional<RecordSatellite> satellite) {
+    std::string text(caption);
+    if (satellite) {
+        text += " - ";
+        text += RecordSatelliteName(*satellite);
+    }
+    return text;
+}
+
+std::string SeriesLegendText(const ChartDescription& chart, const DataSeries& series) {
+    if (series.slot < 0 || series.slot >= kMaxChartSeries) return {};
+    const ChartSeries& slot = chart.series[static_cast<std::size_t>(series.slot)];
+    std::string text = SeriesCaption(slot.legend_text, series.satellite);
+    if (!slot.unit.empty()) text += " [" + slot.unit + "]";
+    return text;
+}
+
+namespace {
+
+// One series' line of the tooltips: "<caption>: n .., min .., max .., mean .. <unit>", or the
+// caption with `none` when the series has no point there.
+std::string StatisticsLine(const Session& session, const DataSeries& series,
+                           const SpanStatistics& statistics, std::string_view none) {
+    const ChannelIndex channel = series.channel;
+    ChannelControls controls = session.display.channels[static_cast<std::size_t>(channel)];
+    controls.caption = SeriesCaption(controls.caption, series.satellite);
+    if (statistics.count == 0) return controls.caption + ": " + std::string(none);
+    const char separator = session.decimal_separator;
+    std::string span = "n " + std::to_string(statistics.count);
+    span += ", min " + FormatValue(channel, statistics.min, separator);
+    span += ", max " + FormatValue(channel, statistics.max, separator);
+    span += ", mean " + FormatValue(channel, statistics.mean, separator);
+    return SeriesLineText(controls, span);
+}
+
+// The data series of the chart's slots whose channel the session can name, in order.
+template <typename Line>
+std::string SeriesLines(const ChartDescription& chart, const ChartData& data, Line line) {
+    std::string text;
+    for (int k = 0; k < data.SeriesCount(); ++k) {
+        const DataSeries series = data.SeriesOf(k);
+        if (series.slot >= chart.series_count || !IsValidChannel(series.channel)) continue;
+        if (!text.empty()) text += "\n";
+        text += line(k, series);
+    }
+    return text;
+}
+
+std::string XText(ChartAxis axis, double x) {
+    if (axis != ChartAxis::Time) return std::to_string(static_cast<std::int64_t>(x));
+    using std::chrono::seconds;
+    return ReceptionTimeText(std::chrono::sys_seconds{seconds{static_cast<seconds::rep>(x)}});
+}
+
+}  // namespace
+
 std::string StatisticsText(const Session& session, const ChartDescription& chart,
                            const ChartData& data, double x0, double x1) {
-    std::string text;
-    const int count =
-        std::min(std::clamp(chart.series_count, 0, kMaxChartSeries), data.SeriesCount());
-    for (int k = 0; k < count; ++k) {
-        const ChannelIndex channel = chart.series[static_cast<std::size_t>(k)].channel;
-        if (!IsValidChannel(channel)) continue;
-        const ChannelControls& controls =
-            session.display.channels[static_cast<std::size_t>(channel)];
-        if (!text.empty()) text += "\n";
-        const SpanStatistics statistics = data.Statistics(k, x0, x1);
-        if (statistics.count == 0) {
-            text += controls.caption + ": no values in view";
-            continue;
-        }
-        const char separator = session.decimal_separator;
-        std::string span = "n " + std::to_string(statistics.count);
-        span += ", min " + FormatValue(channel, statistics.min, separator);
-        span += ", max " + FormatValue(channel, statistics.max, separator);
-        span += ", mean " + FormatValue(channel, statistics.mean, separator);
-        text += SeriesLineText(controls, span);
-    }
+    return SeriesLines(chart, data, [&](int k, const DataSeries& series) {
+        return StatisticsLine(session, series, data.Statistics(k, x0, x1), "no values in view");
+    });
+}
+
+std::string ColumnText(const Session& session, const ChartDescription& chart, const ChartData& data,
+                       const PixelColumns& view, int column) {
+    const std::optional<std::pair<double, double>> extent = data.ColumnExtent(view, column);
+    if (!extent) return {};
+    const auto [first, last] = *extent;
+    std::string text =
+        chart.axis == ChartAxis::Time ? "" : (first == last ? "record " : "records ");
+    text += XText(chart.axis, first);
+    if (last != first) text += " -> " + XText(chart.axis, last);
+    text += "\n";
+    text += SeriesLines(chart, data, [&](int k, const DataSeries& series) {
+        return StatisticsLine(session, series, data.ColumnStatistics(k, view, column),
+                              "no values in this column");
+    });
     return text;
 }
 

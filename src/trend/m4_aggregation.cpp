@@ -7,10 +7,11 @@
 namespace okris {
 namespace {
 
-// Calls extremes(begin, end) for each run of points sharing a column, in order.
-template <typename Extremes>
+// Calls extremes(begin, end) and sum(begin, end) for each run of points sharing a column, in
+// order.
+template <typename Extremes, typename Sum>
 std::vector<M4Column> Columns(std::span<const double> xs, const PixelColumns& view,
-                              Extremes extremes) {
+                              Extremes extremes, Sum sum) {
     std::vector<M4Column> columns;
     if (view.Empty()) return columns;
     const auto begin = std::lower_bound(xs.begin(), xs.end(), view.x0);
@@ -23,7 +24,8 @@ std::vector<M4Column> Columns(std::span<const double> xs, const PixelColumns& vi
         const auto first = static_cast<std::size_t>(std::distance(xs.begin(), at));
         const auto stop = static_cast<std::size_t>(std::distance(xs.begin(), next));
         const ExtremeIndices found = extremes(first, stop);
-        columns.push_back({column, first, stop - 1, found.min, found.max});
+        const double mean = sum(first, stop) / static_cast<double>(stop - first);
+        columns.push_back({column, first, stop - 1, found.min, found.max, mean});
         at = next;
     }
     return columns;
@@ -38,20 +40,33 @@ int PixelColumns::ColumnOf(double x) const {
 
 std::vector<M4Column> AggregateM4(std::span<const double> xs, std::span<const double> ys,
                                   const PixelColumns& view) {
-    return Columns(xs, view, [&](std::size_t begin, std::size_t end) {
+    const auto extremes = [&](std::size_t begin, std::size_t end) {
         ExtremeIndices found{begin, begin};
         for (std::size_t k = begin + 1; k < end; ++k) {
             if (ys[k] < ys[found.min]) found.min = k;
             if (ys[k] > ys[found.max]) found.max = k;
         }
         return found;
-    });
+    };
+    const auto sum = [&](std::size_t begin, std::size_t end) {
+        // The same compensated sum as the pyramid's for runs it sums directly.
+        double total = 0, compensation = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            const double next = total + ys[k];
+            const double part = next - total;
+            compensation += (total - (next - part)) + (ys[k] - part);
+            total = next;
+        }
+        return total + compensation;
+    };
+    return Columns(xs, view, extremes, sum);
 }
 
 std::vector<M4Column> AggregateM4(std::span<const double> xs, const MinMaxPyramid& ys,
                                   const PixelColumns& view) {
-    return Columns(xs, view,
-                   [&](std::size_t begin, std::size_t end) { return ys.Over(begin, end); });
+    return Columns(
+        xs, view, [&](std::size_t begin, std::size_t end) { return ys.Over(begin, end); },
+        [&](std::size_t begin, std::size_t end) { return ys.Sum(begin, end); });
 }
 
 }  // namespace okris

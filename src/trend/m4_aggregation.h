@@ -22,13 +22,16 @@ struct PixelColumns {
     int ColumnOf(double x) const;
 };
 
-// Indices into the series.
+// Indices into the series, and the mean of the column's points.
 struct M4Column {
     int column = 0;
     std::size_t first = 0;
     std::size_t last = 0;
     std::size_t min = 0;  // the earliest of equal minima
     std::size_t max = 0;  // the earliest of equal maxima
+    double mean = 0;      // compensated sum over count
+
+    std::size_t Count() const { return last - first + 1; }
     friend bool operator==(const M4Column&, const M4Column&) = default;
 };
 
@@ -37,8 +40,8 @@ struct M4Column {
 std::vector<M4Column> AggregateM4(std::span<const double> xs, std::span<const double> ys,
                                   const PixelColumns& view);
 
-// The same columns, the extremes taken from the series' pyramid: O(width * log n), however many
-// points are in view.
+// The same columns, the extremes and sums taken from the series' pyramid: O(width * log n),
+// however many points are in view.
 std::vector<M4Column> AggregateM4(std::span<const double> xs, const MinMaxPyramid& ys,
                                   const PixelColumns& view);
 

@@ -25,6 +25,7 @@ ExtremeIndices MinMaxPyramid::Scanned(ExtremeIndices found, std::size_t begin,
 
 void MinMaxPyramid::Append(std::span<const double> values) {
     const std::size_t old = values_.size();
+    sums_.Append(values, old);
     values_.insert(values_.end(), values.begin(), values.end());
     const std::size_t n = values_.size();
     if (n == old) return;

@@ -4,11 +4,15 @@
 // Appending a point updates one block per level, so live records never rebuild it. Blocks start
 // at 64 points to keep the pyramid at a sixty-fourth of the values' memory: a chart taking a
 // second channel of a million points then touches little more than the values themselves.
+// Beside the extremes it keeps block sums (BlockSums), so a range's sum, and with its length its
+// count and mean, cost O(1) as well.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <vector>
+
+#include "trend/block_sums.h"
 
 namespace okris {
 
@@ -28,13 +32,18 @@ class MinMaxPyramid {
     // The same as appending each value, in O(values + log n): a million points are read once.
     void Append(std::span<const double> values);
     // Room for `count` values in all: appending up to them moves none.
-    void Reserve(std::size_t count) { values_.reserve(count); }
+    void Reserve(std::size_t count) {
+        values_.reserve(count);
+        sums_.Reserve(count);
+    }
 
     std::size_t size() const { return values_.size(); }
     std::span<const double> values() const { return values_; }
 
     // Over [begin, end), which must hold at least one point of this series.
     ExtremeIndices Over(std::size_t begin, std::size_t end) const;
+    // The sum of the values [begin, end), compensated; 0 for an empty range.
+    double Sum(std::size_t begin, std::size_t end) const { return sums_.Over(values_, begin, end); }
 
   private:
     static constexpr std::size_t kLowestLevel = 6;  // blocks of 2^6 points
@@ -46,6 +55,7 @@ class MinMaxPyramid {
     // levels_[k - kLowestLevel][j] covers points [j * 2^k, (j + 1) * 2^k), or up to the last
     // point for the newest block of a level; level k exists once 2^k points do.
     std::vector<std::vector<ExtremeIndices>> levels_;
+    BlockSums sums_;
 };
 
 }  // namespace okris

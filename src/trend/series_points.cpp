@@ -4,42 +4,12 @@
 #include <cmath>
 
 namespace okris {
-namespace {
-
-// Spans of up to this many points are summed directly: cheap, and the exact sum for a few points
-// among a million whose running sums are large.
-constexpr std::size_t kDirectSum = 4096;
-
-struct TwoSum {
-    double sum;
-    double error;  // a + b == sum + error exactly (Knuth)
-};
-
-TwoSum Add(double a, double b) {
-    const double sum = a + b;
-    const double b_part = sum - a;
-    return {sum, (a - (sum - b_part)) + (b - b_part)};
-}
-
-// Compensated: the error of every addition is kept and added at the end.
-double DirectSum(std::span<const double> values) {
-    double sum = 0, compensation = 0;
-    for (const double value : values) {
-        const TwoSum added = Add(sum, value);
-        sum = added.sum;
-        compensation += added.error;
-    }
-    return sum + compensation;
-}
-
-}  // namespace
 
 void SeriesPoints::Append(const ChartPoints& all, std::span<const double> ys) {
     const std::size_t from = shared_read_;
     shared_read_ += ys.size();
     const bool has_nan = std::any_of(ys.begin(), ys.end(), [](double y) { return std::isnan(y); });
     if (!own_points_ && !has_nan) {
-        AddToSums(ys);
         ys_.Append(ys);
         return;
     }
@@ -57,26 +27,14 @@ void SeriesPoints::Append(const ChartPoints& all, std::span<const double> ys) {
         rows_.push_back(all.rows[from + k]);
         values.push_back(ys[k]);
     }
-    AddToSums(values);
     ys_.Append(values);
 }
 
 void SeriesPoints::Reserve(std::size_t count) {
     ys_.Reserve(count);
-    block_sums_.reserve(count / kBlock + 1);
     if (!own_points_) return;
     xs_.reserve(count);
     rows_.reserve(count);
-}
-
-void SeriesPoints::AddToSums(std::span<const double> values) {
-    std::size_t count = size();
-    for (const double value : values) {
-        const TwoSum added = Add(total_.hi, value);
-        const TwoSum normal = Add(added.sum, total_.lo + added.error);
-        total_ = {normal.sum, normal.error};
-        if (++count % kBlock == 0) block_sums_.push_back(total_);
-    }
 }
 
 std::span<const double> SeriesPoints::Xs(const ChartPoints& all) const {
@@ -98,27 +56,13 @@ std::pair<std::size_t, std::size_t> SeriesPoints::IndicesIn(const ChartPoints& a
             static_cast<std::size_t>(end - xs.begin())};
 }
 
-double SeriesPoints::SumOver(std::size_t begin, std::size_t end) const {
-    const std::span<const double> values = ys_.values();
-    if (end - begin <= kDirectSum) return DirectSum(values.subspan(begin, end - begin));
-    // Whole blocks from their running sums, the ends directly.
-    const std::size_t first_block = (begin + kBlock - 1) / kBlock, last_block = end / kBlock;
-    const Sum& a = block_sums_[first_block];
-    const Sum& b = block_sums_[last_block];
-    const TwoSum middle = Add(b.hi, -a.hi);
-    const double head = DirectSum(values.subspan(begin, first_block * kBlock - begin));
-    const double tail = DirectSum(values.subspan(last_block * kBlock, end - last_block * kBlock));
-    const TwoSum with_ends = Add(middle.sum, head + tail);
-    return with_ends.sum + (with_ends.error + middle.error + (b.lo - a.lo));
-}
-
 SpanStatistics SeriesPoints::Statistics(const ChartPoints& all, double x0, double x1) const {
     const auto [begin, end] = IndicesIn(all, x0, x1);
     if (begin >= end) return {};
     const ExtremeIndices extremes = ys_.Over(begin, end);
     const auto count = static_cast<std::int64_t>(end - begin);
     return {count, ys_.values()[extremes.min], ys_.values()[extremes.max],
-            SumOver(begin, end) / static_cast<double>(count)};
+            ys_.Sum(begin, end) / static_cast<double>(count)};
 }
 
 std::optional<std::size_t> SeriesPoints::Nearest(const ChartPoints& all, double x) const {

@@ -1,5 +1,5 @@
 // One chart series' points in x order, with what a view asks of any span of them at any zoom:
-// the extremes from a min/max pyramid and the mean from compensated block sums, both without
+// the extremes from a min/max pyramid and the mean from its compensated block sums, both without
 // scanning the span, so a million points answer as fast as a hundred.
 //
 // The chart's records in x order (ChartPoints) are shared by its series: a series holds its own
@@ -39,6 +39,8 @@ class SeriesPoints {
     void Append(const ChartPoints& all, std::span<const double> ys);
     // Room for `count` points in all.
     void Reserve(std::size_t count);
+    // Points of `all` read so far (with or without a value): the next Append starts after them.
+    std::size_t SharedRead() const { return shared_read_; }
 
     std::size_t size() const { return ys_.size(); }
     std::span<const double> Xs(const ChartPoints& all) const;
@@ -54,23 +56,11 @@ class SeriesPoints {
     std::optional<std::size_t> Nearest(const ChartPoints& all, double x) const;
 
   private:
-    // A sum as an unevaluated pair hi + lo (double-double): a difference of two sums over a
-    // million values keeps the precision of a direct sum.
-    struct Sum {
-        double hi = 0;
-        double lo = 0;
-    };
-    static constexpr std::size_t kBlock = 64;
-    void AddToSums(std::span<const double> values);
-    double SumOver(std::size_t begin, std::size_t end) const;
-
     std::size_t shared_read_ = 0;  // points of `all` read
     bool own_points_ = false;      // a NaN was left out: xs_ and rows_ hold the points
     std::vector<double> xs_;
     std::vector<std::int64_t> rows_;
     MinMaxPyramid ys_;
-    Sum total_;                        // of every value
-    std::vector<Sum> block_sums_{{}};  // block_sums_[b]: the first b * kBlock values
 };
 
 }  // namespace okris

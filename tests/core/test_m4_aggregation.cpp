@@ -35,10 +35,12 @@ Series RandomSeries(std::size_t count, unsigned seed) {
     return series;
 }
 
-// What each column must show, found by visiting every point.
+// What each column must show, found by visiting every point. The walk's values are whole
+// numbers, so every sum is exact and so is each mean.
 struct Expected {
     std::size_t first = 0, last = 0;
     double min = 0, max = 0;
+    double sum = 0;
 };
 
 std::map<int, Expected> ScanEveryPoint(const Series& series, const PixelColumns& view) {
@@ -47,8 +49,9 @@ std::map<int, Expected> ScanEveryPoint(const Series& series, const PixelColumns&
         const double x = series.xs[k], y = series.ys[k];
         if (x < view.x0 || x >= view.x1) continue;
         const int column = view.ColumnOf(x);
-        const auto [at, fresh] = columns.try_emplace(column, Expected{k, k, y, y});
+        const auto [at, fresh] = columns.try_emplace(column, Expected{k, k, y, y, y});
         if (!fresh) {
+            at->second.sum += y;
             at->second.last = k;
             at->second.min = std::min(at->second.min, y);
             at->second.max = std::max(at->second.max, y);
@@ -94,6 +97,8 @@ class M4AggregationTest : public testing::TestWithParam<M4Case> {
             ASSERT_LE(column.max, column.last);
             EXPECT_EQ(series_.ys[column.min], found->second.min);
             EXPECT_EQ(series_.ys[column.max], found->second.max);
+            EXPECT_EQ(column.Count(), found->second.last - found->second.first + 1);
+            EXPECT_EQ(column.mean, found->second.sum / static_cast<double>(column.Count()));
         }
     }
 
@@ -128,9 +133,9 @@ TEST(M4Aggregation, ColumnsWithoutPointsAreLeftOut) {
     const std::vector<double> xs{0.5, 0.7, 7.2, 9.9}, ys{1, 2, 3, 4};
     const auto drawn = AggregateM4(xs, ys, PixelColumns{0, 10, 10});
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(drawn[0], (M4Column{0, 0, 1, 0, 1}));
-    EXPECT_EQ(drawn[1], (M4Column{7, 2, 2, 2, 2}));
-    EXPECT_EQ(drawn[2], (M4Column{9, 3, 3, 3, 3}));
+    EXPECT_EQ(drawn[0], (M4Column{0, 0, 1, 0, 1, 1.5}));
+    EXPECT_EQ(drawn[1], (M4Column{7, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(drawn[2], (M4Column{9, 3, 3, 3, 3, 4}));
 }
 
 struct ColumnCase {
@@ -155,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ColumnCase{"NegativeX", {-50, 50, 4}, -1, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Extremes over random index ranges, the pyramid growing point by point between queries as live
-// records make it.
+// Extremes and sums over random index ranges, the pyramid growing point by point between queries as
+// live records make it.
 struct PyramidCase {
     const char* name;
     std::size_t count;
@@ -172,6 +177,13 @@ ExtremeIndices Scan(const std::vector<double>& values, std::size_t begin, std::s
         if (values[k] > values[found.max]) found.max = k;
     }
     return found;
+}
+
+// Whole values: the exact sum, which the block sums must give too.
+double ScanSum(const std::vector<double>& values, std::size_t begin, std::size_t end) {
+    double sum = 0;
+    for (std::size_t k = begin; k < end; ++k) sum += values[k];
+    return sum;
 }
 
 TEST_P(MinMaxPyramidTest, GrowingPyramidAnswersAsAScan) {
@@ -195,6 +207,8 @@ TEST_P(MinMaxPyramidTest, GrowingPyramidAnswersAsAScan) {
                 const std::size_t begin = random() % n;
                 const std::size_t end = begin + 1 + random() % (n - begin);
                 ASSERT_EQ(pyramid.Over(begin, end), Scan(values, begin, end))
+                    << "n " << n << " [" << begin << ", " << end << ")";
+                ASSERT_EQ(pyramid.Sum(begin, end), ScanSum(values, begin, end))
                     << "n " << n << " [" << begin << ", " << end << ")";
             }
         }
@@ -227,6 +241,8 @@ TEST_P(MinMaxPyramidTest, GrowingInBatchesAnswersAsAScan) {
             const std::size_t begin = random() % n;
             const std::size_t end = begin + 1 + random() % (n - begin);
             ASSERT_EQ(pyramid.Over(begin, end), Scan(values, begin, end))
+                << "n " << n << " [" << begin << ", " << end << ")";
+            ASSERT_EQ(pyramid.Sum(begin, end), ScanSum(values, begin, end))
                 << "n " << n << " [" << begin << ", " << end << ")";
         }
         ASSERT_EQ(pyramid.Over(0, n), Scan(values, 0, n)) << "n " << n;

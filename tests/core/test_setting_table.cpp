@@ -39,13 +39,14 @@ struct Sample {
     std::optional<std::string> bad;
 };
 
-const std::array<Sample, 18> kSamples = {{
+const std::array<Sample, 19> kSamples = {{
     {SettingKey::ImagePath, "/pics/", std::nullopt},
     {SettingKey::Screenshot, "NO", std::nullopt},
     {SettingKey::OkrisOnly, "YES", std::nullopt},
     {SettingKey::KissSource, "127.0.0.1:8001", std::nullopt},
     {SettingKey::CapturePath, "/captures", std::nullopt},
     {SettingKey::ChartAxis, "TIME", std::nullopt},
+    {SettingKey::ChartBars, "NO", "LINE"},
     {SettingKey::StationCallsign, "DL1ABC", "DL 1ABC"},
     {SettingKey::StationLocator, "JO62qm", "JO"},
     {SettingKey::StationLatitude, "52.52", "north"},
@@ -95,7 +96,8 @@ std::string Describe(const StationSettings& s) {
 std::string Describe(const StartupSettings& s) {
     std::ostringstream out;
     out << s.image_path << "|" << s.snapshot_button_visible << "|" << s.okris_only << "|"
-        << s.kiss_source << "|" << s.capture_path << "|" << static_cast<int>(s.chart_axis);
+        << s.kiss_source << "|" << s.capture_path << "|" << static_cast<int>(s.chart_axis) << "|"
+        << s.chart_bars;
     return out.str();
 }
 

@@ -345,6 +345,55 @@ TEST(ChartAxisSetting, WithoutTheKeyTheSessionKeepsItsAxis) {
     fs::remove_all(folder);
 }
 
+struct ChartBarsCase {
+    const char* name;
+    const char* conf_ini;
+    bool bars;
+};
+class ChartBarsSettingTest : public testing::TestWithParam<ChartBarsCase> {};
+
+TEST_P(ChartBarsSettingTest, NoInAnyCaseIsALineElseBars) {
+    StartupSettings settings;
+    settings.chart_bars = false;  // a value read before counts only until overridden
+    ApplySettingsText("CHART_BARS=YES\r\n", settings);
+    ASSERT_TRUE(settings.chart_bars);
+    ApplySettingsText("CHART_BARS=NO\r\n", settings);
+    ASSERT_FALSE(settings.chart_bars);
+    ApplySettingsText(GetParam().conf_ini, settings);
+    EXPECT_EQ(settings.chart_bars, GetParam().bars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ChartBarsSettingTest,
+    testing::Values(ChartBarsCase{"Yes", "CHART_BARS=YES\r\n", true},
+                    ChartBarsCase{"LowerCaseYesWithBlanks", "chart_bars = yes \n", true},
+                    ChartBarsCase{"No", "CHART_BARS=NO\r\n", false},
+                    ChartBarsCase{"MixedCaseNo", "Chart_Bars\t=\tnO\r\n", false},
+                    ChartBarsCase{"UnknownIsTheDefault", "CHART_BARS=LINE\r\n", true},
+                    ChartBarsCase{"EmptyIsTheDefault", "CHART_BARS=\r\n", true},
+                    ChartBarsCase{"LaterLineWins", "CHART_BARS=YES\nCHART_BARS=NO\n", false},
+                    ChartBarsCase{"CommentedOutChangesNothing", "#CHART_BARS=YES\n", false}),
+    [](const testing::TestParamInfo<ChartBarsCase>& info) { return std::string(info.param.name); });
+
+TEST(ChartBarsSetting, StartupPutsItIntoTheSessionAndItsTextReadsBack) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("okris_chart_bars_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "conf.ini", std::ios::binary)
+        << WithSetting("SCREENSHOT=YES\r\n", kChartBarsKey, ChartBarsSettingText(false));
+    Session session;
+    ASSERT_TRUE(session.display.chart_as_bars);
+    const LoadedSettings loaded = LoadStartupSettings(session, PortableCopyIn(folder));
+    EXPECT_FALSE(session.display.chart_as_bars);
+    EXPECT_FALSE(loaded.settings.chart_bars);
+    fs::remove_all(folder);
+
+    for (bool bars : {true, false})
+        EXPECT_EQ(ChartBarsFromSetting(ChartBarsSettingText(bars)), bars);
+    EXPECT_EQ(ChartBarsSettingText(true), "YES");
+    EXPECT_EQ(ChartBarsSettingText(false), "NO");
+}
+
 struct WithSettingCase {
     const char* name;
     const char* before;
