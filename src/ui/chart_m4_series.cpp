@@ -20,11 +20,12 @@ constexpr qsizetype kPiecePoints = 32;
 // their extremes: it reads as a band, and the mean line is drawn over it.
 constexpr int kDensePointsPerColumn = 2;
 
-// The pen in the brush's transparency: a dense line's zigzag is a band as well.
+// The pen in the brush's transparency and solid: a dense line's zigzag is a band as well.
 QPen Translucent(QPen pen, const QBrush& brush) {
     QColor colour = pen.color();
     colour.setAlpha(brush.color().alpha());
     pen.setColor(colour);
+    pen.setStyle(Qt::SolidLine);
     return pen;
 }
 
@@ -135,7 +136,6 @@ std::vector<QPolygonF> ChartM4Series::MeanLine(const InView& in_view) const {
     if (columns.empty() || (shape_ == Shape::Line && !in_view.dense) ||
         (shape_ == Shape::Band && SparseBars(columns, in_view.view)))
         return {};
-    const std::span<const double> xs = data_->Xs(series_);
     const QCPAxis* value = valueAxis();
     std::vector<QPolygonF> runs(1);
     const double left = std::floor(keyAxis()->coordToPixel(in_view.view.x0));
@@ -143,9 +143,7 @@ std::vector<QPolygonF> ChartM4Series::MeanLine(const InView& in_view) const {
         const M4Column& column = columns[k];
         // Lifted over a pause as long as a pixel column: the band has a hole there as well.
         if (k > 0 && column.column > columns[k - 1].column + 1) runs.emplace_back();
-        // A column's points are those from its first to its last x: equal x share a column.
-        const double mean = data_->Statistics(series_, xs[column.first], xs[column.last]).mean;
-        runs.back().append(QPointF(left + column.column + 0.5, value->coordToPixel(mean)));
+        runs.back().append(QPointF(left + column.column + 0.5, value->coordToPixel(column.mean)));
     }
     return runs;
 }

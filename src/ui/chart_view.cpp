@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "ui/chart_axis_tickers.h"
 #include "ui/chart_category_bars.h"
 #include "ui/chart_m4_series.h"
+#include "ui/chart_series_look.h"
 #include "ui/chart_time_ticker.h"
 #include "ui/chart_title.h"
 #include "ui/chart_value_axes.h"
@@ -66,6 +68,19 @@ constexpr double kOpenEndSpan = 86400.0;
 
 // How much of the series' colour covers what lies behind its band.
 constexpr int kBandAlpha = 96;
+
+// The "Satellites" menu's entries.
+struct SatelliteChoice {
+    const char* text;
+    const char* name;
+    okris::SatelliteSelection selection;
+};
+constexpr std::array<SatelliteChoice, 4> kSatelliteChoices = {{
+    {"OKRIS-A", "satellitesA", okris::kOkrisAOnly},
+    {"OKRIS-B", "satellitesB", okris::kOkrisBOnly},
+    {"Both", "satellitesBoth", okris::kBothOkris},
+    {"Others", "satellitesOthers", okris::kOthersOnly},
+}};
 
 std::int64_t SecondsOf(std::chrono::sys_seconds time) {
     return time.time_since_epoch().count();
@@ -114,7 +129,10 @@ struct ChartView::Impl {
     QCPAxis* ValueAxisOf(int k) const;
     void AddBars(int k);
     void AddLine(int k);
-    void AddPerColumn(int k);
+    // One series per data series, each in its slot's hue and its satellite's look.
+    void AddAllPerColumn();
+    // The data's series still those drawn (a satellite's first record adds one).
+    bool SameDataSeries() const;
     // The right y axis shows only when a series of a second unit is on it; each axis is labelled
     // with its first series' unit in that series' colour.
     void ShowValueAxes();
@@ -133,7 +151,8 @@ struct ChartView::Impl {
     // The record whose category (or, drawn per column, nearest point) lies under the point, or 0.
     std::int64_t RecordAt(const QPoint& pos) const;
     void ShowPointText(const QPoint& pos, const QPoint& global);
-    QString PerColumnPointText(std::int64_t record) const;
+    // Drawn per column: the pixel column under the pointer, its points' span and statistics.
+    QString PerColumnPointText(const QPoint& pos, std::int64_t record) const;
     void BuildMenu();
     void UpdateMenu();
     // A wheel turn over a y axis zooms that axis alone; true when it did.
@@ -147,8 +166,9 @@ struct ChartView::Impl {
     QMenu* menu = nullptr;  // child of the view
     QAction* keep_full_range_action = nullptr;
     std::array<QAction*, 2> log_scale_actions{};
-    QCPItemText* note = nullptr;  // owned by the plot
-    QString empty_note;           // why the chart drawn shows nothing; empty when it shows data
+    QMenu* satellites_menu = nullptr;  // child of `menu`
+    QCPItemText* note = nullptr;       // owned by the plot
+    QString empty_note;  // why the chart drawn shows nothing; empty when it shows data
     std::optional<okris::ChartTitleRow> title_row;  // while a snapshot is taken
     const okris::Session* session = nullptr;
     ChartDescription shown;  // what the plot shows; its values were copied at the last render
@@ -165,7 +185,8 @@ struct ChartView::Impl {
     // null where series k is drawn otherwise.
     std::vector<okris::ChartCategoryBars*> bars;
     std::vector<QCPGraph*> graphs;
-    std::vector<okris::ChartM4Series*> columns;
+    // Drawn per column: what each of the plot's series stands for, in the plot's order.
+    std::vector<okris::DataSeries> data_series;
     // Where the x axis may go: the records' or the points' extent, or the range's.
     double x_low = 0.5;
     double x_high = 1.5;
@@ -307,6 +328,19 @@ void ChartView::Impl::BuildMenu() {
         });
         log_scale_actions[a] = log;
     }
+    satellites_menu = menu->addMenu(QStringLiteral("Satellites"));
+    satellites_menu->setObjectName(QStringLiteral("satellitesMenu"));
+    auto* satellites_group = new QActionGroup(satellites_menu);
+    for (const SatelliteChoice& choice : kSatelliteChoices) {
+        QAction* action = satellites_menu->addAction(QString::fromLatin1(choice.text));
+        action->setObjectName(QString::fromLatin1(choice.name));
+        action->setCheckable(true);
+        satellites_group->addAction(action);
+        const okris::SatelliteSelection selection = choice.selection;
+        QObject::connect(action, &QAction::triggered, view, [this, selection] {
+            emit view->satellitesChosen(selection.okris_a, selection.okris_b, selection.others);
+        });
+    }
     QObject::connect(menu, &QMenu::aboutToShow, view, [this] { UpdateMenu(); });
     UpdateMenu();
 
@@ -321,6 +355,12 @@ void ChartView::Impl::UpdateMenu() {
     keep_full_range_action->setChecked(KeepsFullRange());
     for (std::size_t a = 0; a < 2; ++a) log_scale_actions[a]->setChecked(logarithmic[a]);
     log_scale_actions[1]->setEnabled(plot->yAxis2->visible());
+    // Only the time axis tells satellites apart.
+    satellites_menu->setEnabled(okris::SplitsBySatellite(shown));
+    const QList<QAction*> choices = satellites_menu->actions();
+    for (std::size_t k = 0; k < kSatelliteChoices.size(); ++k)
+        choices[static_cast<qsizetype>(k)]->setChecked(kSatelliteChoices[k].selection ==
+                                                       shown.satellites);
 }
 
 void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
@@ -336,7 +376,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
     const auto series_count = static_cast<std::size_t>(std::max(shown.series_count, 0));
     bars.assign(series_count, nullptr);
     graphs.assign(series_count, nullptr);
-    columns.assign(series_count, nullptr);
+    data_series.clear();
     store_generation = session.store.Generation();
     per_column = DrawnPerColumn(shown);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
@@ -364,7 +404,7 @@ void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
         if (ahead_rows > 0) data = std::exchange(ahead, okris::ChartData());
         ahead_rows = 0;
         data.Rebuild(session.store, shown);
-        for (int k = 0; k < shown.series_count; ++k) AddPerColumn(k);
+        AddAllPerColumn();
         if (!data.XExtent())
             empty_note = shown.range.Bounded() ? QStringLiteral("no records in range")
                          : shown.axis == okris::ChartAxis::Time
@@ -408,10 +448,15 @@ void ChartView::Impl::Extend(const okris::Session& next) {
     const std::int64_t first = shown.row_count + 1;
     shown = next.display.chart;
     ticker->setChart(&next.store, shown.kind, shown.row_count);
-    if (per_column)
+    if (per_column) {
         data.Rebuild(next.store, shown);
-    else
+        if (!SameDataSeries()) {
+            plot->clearPlottables();
+            AddAllPerColumn();
+        }
+    } else {
         AppendRows(next.store, first);
+    }
     ShowAllValuesAndRecords();
     plot->replot();
 }
@@ -571,22 +616,38 @@ void ChartView::Impl::AddLine(int k) {
     graphs[static_cast<std::size_t>(k)] = graph;
 }
 
-void ChartView::Impl::AddPerColumn(int k) {
+void ChartView::Impl::AddAllPerColumn() {
     const bool bars_chart = shown.type == okris::ChartType::Bars;
-    auto* series = new okris::ChartM4Series(
-        plot->xAxis, ValueAxisOf(k), &data, k,
-        bars_chart ? okris::ChartM4Series::Shape::Band : okris::ChartM4Series::Shape::Line,
-        shown.axis == okris::ChartAxis::Time);
-    series->setName(NameOf(k));
-    const QColor colour = SeriesColour(shown, k);
-    // A line of a million points: the first series' width, whatever the triple's style; a band's
-    // mean line as wide.
-    series->setPen(SeriesPen(colour, bars_chart ? okris::kLinePenWidth : shown.series1_pen_width,
-                             view->logicalDpiX()));
-    QColor fill = colour;
-    fill.setAlpha(kBandAlpha);
-    series->setBrush(fill);
-    columns[static_cast<std::size_t>(k)] = series;
+    data_series.clear();
+    for (int k = 0; k < data.SeriesCount(); ++k) {
+        const okris::DataSeries identity = data.SeriesOf(k);
+        if (identity.slot < 0 || identity.slot >= shown.series_count) continue;
+        auto* series = new okris::ChartM4Series(
+            plot->xAxis, identity.value_axis == 1 ? plot->yAxis2 : plot->yAxis, &data, k,
+            bars_chart ? okris::ChartM4Series::Shape::Band : okris::ChartM4Series::Shape::Line,
+            shown.axis == okris::ChartAxis::Time);
+        series->setName(okris::FromWindows1252(okris::SeriesLegendText(shown, identity)));
+        const okris::SeriesLook look =
+            okris::LookOf(SeriesColour(shown, identity.slot), identity.satellite);
+        // A line of a million points: the first series' width, whatever the triple's style; a
+        // band's mean line as wide.
+        QPen pen =
+            SeriesPen(look.colour, bars_chart ? okris::kLinePenWidth : shown.series1_pen_width,
+                      view->logicalDpiX());
+        pen.setStyle(look.line);
+        series->setPen(pen);
+        QColor fill = look.colour;
+        fill.setAlpha(kBandAlpha);
+        series->setBrush(fill);
+        data_series.push_back(identity);
+    }
+}
+
+bool ChartView::Impl::SameDataSeries() const {
+    if (static_cast<std::size_t>(data.SeriesCount()) != data_series.size()) return false;
+    for (int k = 0; k < data.SeriesCount(); ++k)
+        if (data.SeriesOf(k) != data_series[static_cast<std::size_t>(k)]) return false;
+    return true;
 }
 
 void ChartView::Impl::ShowAllRecords() {
@@ -611,15 +672,32 @@ std::int64_t ChartView::Impl::RecordAt(const QPoint& pos) const {
     return record >= 1 && record <= shown.row_count ? record : 0;
 }
 
-QString ChartView::Impl::PerColumnPointText(std::int64_t record) const {
+QString ChartView::Impl::PerColumnPointText(const QPoint& pos, std::int64_t record) const {
     const QCPRange range = plot->xAxis->range();
-    std::string text = okris::ChartPointText(*session, shown, record);
-    text += "\n";
-    text += okris::StatisticsText(*session, shown, data, range.lower, range.upper);
+    const okris::PixelColumns columns{range.lower, range.upper, plot->axisRect()->width()};
+    // The pixel under the pointer, else one beside it: a point a pixel wide is hard to hit.
+    const double centre = plot->xAxis->pixelToCoord(pos.x() + 0.5);
+    std::string text;
+    if (centre >= range.lower && centre < range.upper) {
+        const int column = columns.ColumnOf(centre);
+        for (const int near : {column, column - 1, column + 1}) {
+            if (near < 0 || near >= columns.width) continue;
+            text = okris::ColumnText(*session, shown, data, columns, near);
+            if (!text.empty()) break;
+        }
+    }
+    // A column without points: the nearest record, and the statistics of everything in view.
+    if (text.empty()) {
+        text = okris::ChartPointText(*session, shown, record);
+        text += "\n";
+        text += okris::StatisticsText(*session, shown, data, range.lower, range.upper);
+    }
     QString shown_text = okris::FromWindows1252(text);
     if (const std::int64_t left_out = data.WithoutTime(); left_out > 0)
         shown_text +=
             QStringLiteral("\n%1 records without a reception time left out").arg(left_out);
+    if (const std::int64_t hidden = data.HiddenBySatellite(); hidden > 0)
+        shown_text += QStringLiteral("\n%1 records of satellites not shown left out").arg(hidden);
     return shown_text;
 }
 
@@ -633,7 +711,7 @@ void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
     if (per_column) {
         // The nearest record changes from column to column: the text follows the pointer.
         const QRect column(pos.x() - 1, area.top(), 3, area.height());
-        QToolTip::showText(global, PerColumnPointText(record), plot, column);
+        QToolTip::showText(global, PerColumnPointText(pos, record), plot, column);
         return;
     }
     // The text goes when the pointer leaves this record's column.
@@ -663,8 +741,15 @@ QString ChartView::Impl::Title() const {
             okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text) +
             (unit.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(unit)));
     }
+    // The record axis charts every record, whoever sent it.
+    QStringList satellites;
+    for (const okris::RecordSatellite satellite : okris::kRecordSatellites) {
+        if (okris::SplitsBySatellite(shown) && !shown.satellites.Shows(satellite)) continue;
+        const std::string_view name = okris::RecordSatelliteName(satellite);
+        satellites.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
     static const std::vector<std::string> kNoFiles;
-    return okris::ChartTitleText(series, QString(), shown.range,
+    return okris::ChartTitleText(series, satellites.join(QStringLiteral(", ")), shown.range,
                                  session != nullptr ? session->display.chosen_files : kNoFiles);
 }
 

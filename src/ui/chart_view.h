@@ -60,6 +60,8 @@ class ChartView : public QWidget {
     void rangeRequested();
     void saveImageRequested();
     void saveDataRequested();
+    // The menu's "Satellites" (the time axis only): those the chart is to show.
+    void satellitesChosen(bool okris_a, bool okris_b, bool others);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

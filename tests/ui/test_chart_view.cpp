@@ -1054,16 +1054,16 @@ class TestChartView : public QObject {
         }
     }
 
-    // Drawn per column: the pointer names the nearest record, the statistics in view and the
-    // records left out; a click reports that record.
-    void perColumnHoverAndClickNameTheNearestRecord_data() {
+    // Drawn per column: the pointer describes the pixel column under it (its points' span and
+    // each series' statistics there) and the records left out; a click reports the nearest record.
+    void perColumnHoverDescribesTheColumnAndClickNamesTheNearestRecord_data() {
         QTest::addColumn<int>("axis");
         QTest::addColumn<int>("without_time");  // records added without a reception time
         QTest::newRow("time axis") << int(okris::ChartAxis::Time) << 0;
         QTest::newRow("time axis, 3 without a time") << int(okris::ChartAxis::Time) << 3;
         QTest::newRow("20,000 records") << int(okris::ChartAxis::Records) << 0;
     }
-    void perColumnHoverAndClickNameTheNearestRecord() {
+    void perColumnHoverDescribesTheColumnAndClickNamesTheNearestRecord() {
         QFETCH(int, axis);
         QFETCH(int, without_time);
         const bool time = axis == int(okris::ChartAxis::Time);
@@ -1088,14 +1088,22 @@ class TestChartView : public QObject {
         QApplication::sendEvent(plot, &hover);
         const QString text = QToolTip::text();
         const QString first_line = text.section(QLatin1Char('\n'), 0, 0);
-        // 20,000 records on 600 columns: the pointer's column holds some 30.
         if (time) {
-            QCOMPARE(first_line, QStringLiteral("Record %1").arg(record));
+            // A minute between records: the column holds that record alone.
+            QCOMPARE(first_line, QString::fromStdString(TimeText(static_cast<std::int64_t>(x))));
         } else {
-            QVERIFY2(first_line.startsWith(QStringLiteral("Record ")), qPrintable(text));
-            QVERIFY(std::abs(first_line.mid(7).toLongLong() - record) < 60);
+            // 20,000 records on 600 columns: the pointer's column holds some 30.
+            const QRegularExpression span(QStringLiteral("^records (\\d+) -> (\\d+)$"));
+            const QRegularExpressionMatch match = span.match(first_line);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            QVERIFY(match.captured(1).toLongLong() <= record + 40);
+            QVERIFY(match.captured(2).toLongLong() >= record - 40);
+            QVERIFY(match.captured(1).toLongLong() < match.captured(2).toLongLong());
         }
-        QVERIFY2(text.contains(QStringLiteral("Battery 1 Volt: n ")), qPrintable(text));
+        // The time axis names each satellite's series.
+        const QString series = time ? QStringLiteral("Battery 1 Volt - OKRIS-A: n ")
+                                    : QStringLiteral("Battery 1 Volt: n ");
+        QVERIFY2(text.contains(series), qPrintable(text));
         QCOMPARE(text.contains(QStringLiteral("3 records without a reception time left out")),
                  without_time == 3);
         QVERIFY(!text.contains(QStringLiteral("without a reception time")) || without_time > 0);
@@ -1103,7 +1111,10 @@ class TestChartView : public QObject {
         QSignalSpy clicked(&view, &okris::ChartView::recordClicked);
         QTest::mouseClick(plot, Qt::LeftButton, {}, local);
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(clicked.at(0).at(0).toLongLong(), first_line.mid(7).toLongLong());
+        if (time)
+            QCOMPARE(clicked.at(0).at(0).toLongLong(), record);
+        else
+            QVERIFY(std::abs(clicked.at(0).at(0).toLongLong() - record) < 60);
     }
 
     // Zoom and pan on the time axis stay inside the records; a double click shows them all.

@@ -494,10 +494,12 @@ class TestChartViewScales : public QObject {
         QTest::newRow("png, all records")
             << QStringLiteral("chart.png") << false
             << QStringList{QStringLiteral("Battery 1 Volt [V], Batt 1 Temp [\u00B0C]"),
-                           QStringLiteral("all records"), QStringLiteral("pass 1.kss"), program};
+                           QStringLiteral("OKRIS-A, OKRIS-B"), QStringLiteral("all records"),
+                           QStringLiteral("pass 1.kss"), program};
         QTest::newRow("png, a range")
             << QStringLiteral("chart.png") << true
             << QStringList{QStringLiteral("Battery 1 Volt [V], Batt 1 Temp [\u00B0C]"),
+                           QStringLiteral("OKRIS-A, OKRIS-B"),
                            QStringLiteral("2019-08-01 00:00:00 to 2019-08-01 06:00:00 UTC"),
                            QStringLiteral("pass 1.kss"), program};
     }
