@@ -65,11 +65,14 @@ okris::Session& SessionWith(std::int64_t records) {
     return *slot;
 }
 
+enum class Archive { OneSatellite, TwoSatellites };
+
 // Records over two years (2018-09-26 to 2020-09-19), in passes of 50 beacons 10 s apart with
-// hours between passes, as a real archive holds them: the time axis' gaps and dated labels.
-okris::Session& TwoYearSessionWith(std::int64_t records) {
-    static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
-    auto& slot = sessions[records];
+// hours between passes, as a real archive holds them: the time axis' gaps and dated labels. Of
+// two satellites, passes of OKRIS-A and OKRIS-B take turns.
+okris::Session& TwoYearSessionWith(std::int64_t records, Archive archive = Archive::OneSatellite) {
+    static std::map<std::pair<std::int64_t, Archive>, std::unique_ptr<okris::Session>> sessions;
+    auto& slot = sessions[{records, archive}];
     if (!slot) {
         using namespace std::chrono;
         slot = std::make_unique<okris::Session>();
@@ -82,7 +85,9 @@ okris::Session& TwoYearSessionWith(std::int64_t records) {
         for (std::int64_t n = 0; n < records; ++n) {
             const sys_seconds at =
                 start + seconds{n / kPassBeacons * pass_every + n % kPassBeacons * 10};
-            const okris::BeaconContent content = ContentOf(n);
+            okris::BeaconContent content = ContentOf(n);
+            if (archive == Archive::TwoSatellites)
+                content.source_callsign = n / kPassBeacons % 2 == 0 ? "QT7KVA" : "QT7KVB";
             okris::AppendRecord(slot->store, okris::ReceptionTimeText(at), content);
         }
     }
@@ -135,12 +140,19 @@ void BM_DescriptionOnly(benchmark::State& state) {
 // chart is painted again, as the user meets it.
 enum class Gesture { Zoom, Pan };
 
-void BM_ZoomPan(benchmark::State& state, Style style, Gesture gesture, Axis axis = Axis::Records) {
-    okris::Session& session =
-        axis == Axis::Time ? TwoYearSessionWith(state.range(0)) : SessionWith(state.range(0));
+// Of two satellites, four channels on two units: Battery 1 Volt and Reg SA Volt 1 (V), Batt 1
+// and Batt 2 Temp (degrees Celsius).
+void BM_ZoomPan(benchmark::State& state, Style style, Gesture gesture, Axis axis = Axis::Records,
+                Archive archive = Archive::OneSatellite) {
+    okris::Session& session = axis == Axis::Time ? TwoYearSessionWith(state.range(0), archive)
+                                                 : SessionWith(state.range(0));
     session.display.chart_as_bars = style == Style::Bars;
-    okris::DrawChannelChart(session, 5);
     OnAxis(session, axis);
+    okris::DrawChannelChart(session, 5);
+    if (archive == Archive::TwoSatellites)
+        for (const okris::ChannelIndex channel : {6, 12, 17})
+            if (!okris::AddChartChannel(session, channel))
+                state.SkipWithError("a channel was refused");
     okris::ChartView view;
     view.resize(689, 289);
     view.show();
@@ -318,6 +330,12 @@ BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_zoom, Style::Bars, Gesture::Zoom, Axis::
 BENCHMARK_CAPTURE(BM_ZoomPan, time_bars_pan, Style::Bars, Gesture::Pan, Axis::Time)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, time_line_zoom, Style::Line, Gesture::Zoom, Axis::Time)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPan, time_line_pan, Style::Line, Gesture::Pan, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_two_satellites_four_line_zoom, Style::Line, Gesture::Zoom,
+                  Axis::Time, Archive::TwoSatellites)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPan, time_two_satellites_four_line_pan, Style::Line, Gesture::Pan,
+                  Axis::Time, Archive::TwoSatellites)
+    ->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ChartDataAddChannel, records, Axis::Records)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ChartDataAddChannel, time, Axis::Time)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ZoomPanFourChannels, time_bars_zoom_4ch, Style::Bars, Gesture::Zoom)

@@ -1,6 +1,9 @@
 // The chart's data at 1,000,000 records over two years: reading the store for one and four
 // series on either axis (times in order, and newest first as SatNOGS exports them), adding a
-// second channel, then what every redraw asks: M4 columns, gaps, statistics over the view.
+// second channel, then what every redraw asks: M4 columns, gaps, statistics over the view. An
+// archive of both satellites (passes of OKRIS-A and OKRIS-B in turn, values at random from record
+// to record) charted with four channels gives what a wheel zoom or pan redraws: every series'
+// columns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,7 +26,7 @@ using okris::ChartDescription;
 
 constexpr std::int64_t kRecords = 1000000;
 
-enum class Order { Ascending, NewestFirst };
+enum class Order { Ascending, NewestFirst, TwoSatellitesRandom };
 
 // Passes of 40 beacons 10 s apart every 58 minutes, from 2018-09-26 (two years for a million).
 okris::RecordStore& StoreOf(Order order) {
@@ -33,13 +36,18 @@ okris::RecordStore& StoreOf(Order order) {
         slot = std::make_unique<okris::RecordStore>();
         const auto start = std::chrono::sys_seconds{
             std::chrono::sys_days{std::chrono::year{2018} / std::chrono::September / 26}};
+        std::mt19937_64 generator(7);
+        std::uniform_real_distribution<double> spread(2.0, 18.0);
+        const bool two = order == Order::TwoSatellitesRandom;
         for (std::int64_t k = 0; k < kRecords; ++k) {
-            const std::int64_t n = order == Order::Ascending ? k : kRecords - 1 - k;
+            const std::int64_t n = order == Order::NewestFirst ? kRecords - 1 - k : k;
             const auto time = start + std::chrono::seconds{n / 40 * 3480 + n % 40 * 10};
             okris::BeaconContent content;
+            if (two) content.source_callsign = n / 40 % 2 == 0 ? "QT7KVA" : "QT7KVB";
             for (int c = 0; c < okris::kChannelCount; ++c)
-                content.raw[static_cast<std::size_t>(c)] =
-                    okris::RawFieldFor(c, 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
+                content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(
+                    c, two ? spread(generator)
+                           : 10.0 + 8.0 * std::sin(static_cast<double>(n) * 1e-3 + c));
             okris::AppendRecord(*slot, okris::ReceptionTimeText(time), content);
         }
     }
@@ -130,6 +138,29 @@ void BM_Statistics(benchmark::State& state) {
     }
 }
 
+// Four channels of both satellites on the time axis: the columns of every series over the whole
+// span or a hundredth of it, 1,400 pixel columns, as one redraw asks for them.
+void BM_RedrawEverySeries(benchmark::State& state) {
+    static const ChartData data = [] {
+        ChartData built;
+        const okris::RecordStore& store = StoreOf(Order::TwoSatellitesRandom);
+        built.Rebuild(store, ChartOf(store, 4, ChartAxis::Time));
+        return built;
+    }();
+    const auto [x0, x1] = View(data, static_cast<int>(state.range(0)));
+    std::size_t columns = 0;
+    for (auto _ : state) {
+        columns = 0;
+        for (int k = 0; k < data.SeriesCount(); ++k) {
+            const auto found = data.Columns(k, {x0, x1, 1400});
+            columns += found.size();
+            benchmark::DoNotOptimize(found.data());
+        }
+    }
+    state.counters["series"] = data.SeriesCount();
+    state.counters["columns"] = static_cast<double>(columns);
+}
+
 // One live record arriving at a chart of a million: Rebuild per record reads only it.
 void BM_ExtendOneRecord(benchmark::State& state) {
     const okris::RecordStore& store = StoreOf(Order::Ascending);
@@ -153,6 +184,9 @@ BENCHMARK_CAPTURE(BM_Rebuild, time, Order::Ascending, ChartAxis::Time)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Rebuild, time_two_satellites, Order::TwoSatellitesRandom, ChartAxis::Time)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Rebuild, time_newest_first, Order::NewestFirst, ChartAxis::Time)
     ->Arg(1)
     ->Arg(4)
@@ -166,5 +200,6 @@ BENCHMARK_CAPTURE(BM_AddSecondChannel, time_newest_first, Order::NewestFirst, Ch
 BENCHMARK(BM_Columns)->Arg(100)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Gaps)->Arg(100)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Statistics)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawEverySeries)->Arg(100)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExtendOneRecord)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

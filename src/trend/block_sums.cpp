@@ -1,5 +1,7 @@
 #include "trend/block_sums.h"
 
+#include <array>
+
 namespace okris {
 namespace {
 
@@ -14,13 +16,29 @@ TwoSum Add(double a, double b) {
     return {sum, (a - (sum - b_part)) + (b - b_part)};
 }
 
-// Compensated: the error of every addition is kept and added at the end.
+// Compensated: the error of every addition is kept and added at the end. Four independent sums
+// in turn, so the additions do not wait for each other; then the four are added, compensated too.
 double DirectSum(std::span<const double> values) {
+    constexpr std::size_t kLanes = 4;
+    std::array<double, kLanes> sums{}, compensations{};
+    std::size_t k = 0;
+    for (; k + kLanes <= values.size(); k += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            const TwoSum added = Add(sums[lane], values[k + lane]);
+            sums[lane] = added.sum;
+            compensations[lane] += added.error;
+        }
+    }
+    for (; k < values.size(); ++k) {
+        const TwoSum added = Add(sums[0], values[k]);
+        sums[0] = added.sum;
+        compensations[0] += added.error;
+    }
     double sum = 0, compensation = 0;
-    for (const double value : values) {
-        const TwoSum added = Add(sum, value);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        const TwoSum added = Add(sum, sums[lane]);
         sum = added.sum;
-        compensation += added.error;
+        compensation += added.error + compensations[lane];
     }
     return sum + compensation;
 }

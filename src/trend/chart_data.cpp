@@ -165,7 +165,7 @@ void ChartData::ReadRows(const RecordStore& store, std::int64_t row_count) {
         ChartPoints& points = points_[group];
         last[group] = points.xs.empty() ? -INFINITY : points.xs.back();
         // Address space only: pages a group does not fill are never touched.
-        if (group == 0 || (split_ && satellites_.Shows(kRecordSatellites[group]))) {
+        if (split_ ? satellites_.Shows(kRecordSatellites[group]) : group == 0) {
             MakeRoom(points.xs, extra);
             MakeRoom(points.rows, extra);
         }

@@ -18,9 +18,13 @@ std::vector<M4Column> Columns(std::span<const double> xs, const PixelColumns& vi
     const auto end = std::lower_bound(begin, xs.end(), view.x1);
     for (auto at = begin; at != end;) {
         const int column = view.ColumnOf(*at);
-        // ColumnOf never decreases with x, so a column's points are one run found by halving.
+        // ColumnOf never decreases with x, so a column's points are one run: its end is found by
+        // doubling steps from its start, then halving, in O(log of the points in the column).
+        const auto in_column = [&](double x) { return view.ColumnOf(x) <= column; };
+        std::ptrdiff_t step = 1;
+        while (step < end - at && in_column(at[step])) step *= 2;
         const auto next =
-            std::partition_point(at, end, [&](double x) { return view.ColumnOf(x) <= column; });
+            std::partition_point(at + step / 2, at + std::min(step, end - at), in_column);
         const auto first = static_cast<std::size_t>(std::distance(xs.begin(), at));
         const auto stop = static_cast<std::size_t>(std::distance(xs.begin(), next));
         const ExtremeIndices found = extremes(first, stop);

@@ -19,6 +19,7 @@
 #include "live_test_support.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
+#include "model/utc_time_argument.h"
 #include "readers/open_commands.h"
 
 namespace okris {
@@ -51,6 +52,7 @@ Bytes BeaconOf(const Reception& r) {
     content.raw[40] = r.marker;
     content.raw[5] = 1000 + 37 * r.marker;
     content.raw[12] = -5 * r.marker;
+    content.raw[6] = 3 * r.marker;
     content.error_log[0] = static_cast<std::uint8_t>(r.marker);
     return BuildBeaconFrame(content);
 }
@@ -343,7 +345,7 @@ TEST_P(CliSatelliteSaveDataTest, HoldsTheTablesRowsOnItsChannels) {
     session.display.chart_range = c.range;
     DrawChannelChart(session, 5);
     ASSERT_TRUE(AddChartChannel(session, 12));
-    ASSERT_TRUE(AddChartChannel(session, 40));
+    ASSERT_TRUE(AddChartChannel(session, 6));
     StringSink data;
     WriteChartDataBytes(session, data);
     const std::vector<std::string> saved = Lines(data.text);
@@ -362,7 +364,7 @@ TEST_P(CliSatelliteSaveDataTest, HoldsTheTablesRowsOnItsChannels) {
         EXPECT_EQ(cells[2], c.satellites == kOkrisAOnly ? "QT7KVA" : "QT7KVB") << saved[k];
         EXPECT_EQ(cells[3], row[6]) << saved[k];
         EXPECT_EQ(cells[4], row[13]) << saved[k];
-        EXPECT_EQ(cells[5], row[41]) << saved[k];
+        EXPECT_EQ(cells[5], row[7]) << saved[k];
     }
 }
 

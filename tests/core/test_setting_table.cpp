@@ -147,6 +147,13 @@ TEST_P(SettingTableTest, ABadValueGivesTheKeysOwnError) {
     ASSERT_TRUE(sample.bad.has_value()) << "no refused value for " << row.name;
     const std::string reason = SettingProblem(row.key, *sample.bad);
     EXPECT_NE(reason.find(row.error), std::string::npos) << reason;
+    if (row.owner == SettingOwner::Window) {
+        // The window reports no settings errors: a refused value reads as the default.
+        StartupSettings window;
+        ApplySettingsText(Line(row, *sample.bad), window);
+        EXPECT_EQ(Describe(window), Describe(StartupSettings{}));
+        return;
+    }
 
     StationSettings read;
     ApplyStationSettingsText(Line(row, *sample.bad), read);
