@@ -94,6 +94,31 @@ okris::Session& TwoYearSessionWith(std::int64_t records, Archive archive = Archi
     return *slot;
 }
 
+// The two-year archive with passes of OKRIS-A and OKRIS-B in turn: the time axis draws every
+// channel once per satellite.
+okris::Session& TwoSatelliteSessionWith(std::int64_t records) {
+    static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
+    auto& slot = sessions[records];
+    if (!slot) {
+        using namespace std::chrono;
+        slot = std::make_unique<okris::Session>();
+        okris::InitChannelCatalogue(slot->display);
+        constexpr std::int64_t kPassBeacons = 50;
+        const sys_seconds start = sys_days{year{2018} / September / day{26}};
+        const sys_seconds end = sys_days{year{2020} / September / day{19}};
+        const std::int64_t passes = std::max<std::int64_t>(1, records / kPassBeacons);
+        const std::int64_t pass_every = (end - start).count() / passes;
+        for (std::int64_t n = 0; n < records; ++n) {
+            const sys_seconds at =
+                start + seconds{n / kPassBeacons * pass_every + n % kPassBeacons * 10};
+            okris::BeaconContent content = ContentOf(n);
+            content.source_callsign = n / kPassBeacons % 2 == 0 ? "QT7KVA" : "QT7KVB";
+            okris::AppendRecord(slot->store, okris::ReceptionTimeText(at), content);
+        }
+    }
+    return *slot;
+}
+
 enum class Style { Bars, Line, TripleBars, TripleLine };
 enum class Axis { Records, Time };
 
@@ -263,10 +288,10 @@ void BM_ChartDataAddChannel(benchmark::State& state, Axis axis) {
     state.SetLabel(std::to_string(state.range(0)) + " records");
 }
 
-// Wheel zoom or a drag on the time axis over four channels of two units (two on each y axis),
-// with the y axes following the data in view, until painted.
+// Wheel zoom or a drag on the time axis over four channels of two units (two on each y axis) of
+// two satellites, eight series, with the y axes following the data in view, until painted.
 void BM_ZoomPanFourChannels(benchmark::State& state, Style style, Gesture gesture) {
-    okris::Session& session = TwoYearSessionWith(state.range(0));
+    okris::Session& session = TwoSatelliteSessionWith(state.range(0));
     session.display.chart_as_bars = style == Style::Bars;
     okris::DrawChannelChart(session, 5);
     OnAxis(session, Axis::Time);
@@ -311,7 +336,7 @@ void BM_ZoomPanFourChannels(benchmark::State& state, Style style, Gesture gestur
         view.repaint();
     }
     state.SetLabel(std::to_string(state.range(0)) + " records, " +
-                   std::to_string(session.display.chart.series_count) + " series");
+                   std::to_string(session.display.chart.series_count) + " channels, 2 satellites");
 }
 
 BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
