@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/beacon_builder.h"
@@ -39,14 +40,16 @@ inline std::int64_t Utc(int y, unsigned m, unsigned d, int hour = 0, int minute 
 }
 
 // Records at these times (nullopt: a record without a reception time), channel c of record n
-// (from 1) at value(n, c).
+// (from 1) at value(n, c), sent by `callsign`.
 inline void FillAt(okris::Session& session, const std::vector<std::optional<std::int64_t>>& times,
-                   const std::function<double(std::int64_t, int)>& value) {
+                   const std::function<double(std::int64_t, int)>& value,
+                   std::string_view callsign = "QT7KVA") {
     okris::InitChannelCatalogue(session.display);
     std::int64_t n = session.store.RecordCount();
     for (const auto& time : times) {
         ++n;
         okris::BeaconContent content;
+        content.source_callsign = callsign;
         for (int c = 0; c < okris::kChannelCount; ++c)
             content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n, c));
         okris::AppendRecord(session.store, time ? TimeText(*time) : std::string(), content);
