@@ -1,8 +1,10 @@
 // MSChart1: draws the core's chart description, on the record axis a category per record up to
-// 10,000 records, else (and on the time axis) per pixel column from the chart's data. Wheel zooms
-// the x axis, dragging pans it, a double click shows all records again, hovering names the record
-// under the pointer (per column with the statistics in view) and a click reports it. Its context
-// menu copies the image and asks the window for a file or a range.
+// 10,000 records, else (and on the time axis, a series per satellite) per pixel column from the
+// chart's data. Wheel zooms the x axis (over a y axis that axis), dragging pans it, a double click
+// shows all records again, hovering names the record under the pointer (per column the column's
+// statistics) and a click reports it. The y axes fit the values in view or all of them, linear or
+// logarithmic. Its context menu copies the image, sets those scales and asks the window for a
+// file, a range or the satellites.
 #pragma once
 
 #include <QRect>
