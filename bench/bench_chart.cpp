@@ -94,6 +94,31 @@ okris::Session& TwoYearSessionWith(std::int64_t records, Archive archive = Archi
     return *slot;
 }
 
+// The two-year archive with passes of OKRIS-A and OKRIS-B in turn: the time axis draws every
+// channel once per satellite.
+okris::Session& TwoSatelliteSessionWith(std::int64_t records) {
+    static std::map<std::int64_t, std::unique_ptr<okris::Session>> sessions;
+    auto& slot = sessions[records];
+    if (!slot) {
+        using namespace std::chrono;
+        slot = std::make_unique<okris::Session>();
+        okris::InitChannelCatalogue(slot->display);
+        constexpr std::int64_t kPassBeacons = 50;
+        const sys_seconds start = sys_days{year{2018} / September / day{26}};
+        const sys_seconds end = sys_days{year{2020} / September / day{19}};
+        const std::int64_t passes = std::max<std::int64_t>(1, records / kPassBeacons);
+        const std::int64_t pass_every = (end - start).count() / passes;
+        for (std::int64_t n = 0; n < records; ++n) {
+            const sys_seconds at =
+                start + seconds{n / kPassBeacons * pass_every + n % kPassBeacons * 10};
+            okris::BeaconContent content = ContentOf(n);
+            content.source_callsign = n / kPassBeacons % 2 == 0 ? "QT7KVA" : "QT7KVB";
+            okris::AppendRecord(slot->store, okris::ReceptionTimeText(at), content);
+        }
+    }
+    return *slot;
+}
+
 enum class Style { Bars, Line, TripleBars, TripleLine };
 enum class Axis { Records, Time };
 
@@ -263,6 +288,57 @@ void BM_ChartDataAddChannel(benchmark::State& state, Axis axis) {
     state.SetLabel(std::to_string(state.range(0)) + " records");
 }
 
+// Wheel zoom or a drag on the time axis over four channels of two units (two on each y axis) of
+// two satellites, eight series, with the y axes following the data in view, until painted.
+void BM_ZoomPanFourChannels(benchmark::State& state, Style style, Gesture gesture) {
+    okris::Session& session = TwoSatelliteSessionWith(state.range(0));
+    session.display.chart_as_bars = style == Style::Bars;
+    okris::DrawChannelChart(session, 5);
+    OnAxis(session, Axis::Time);
+    for (const okris::ChannelIndex channel : {4, 12, 17})
+        if (!okris::AddChartChannel(session, channel)) state.SkipWithError("a channel was refused");
+    okris::ChartView view;
+    view.resize(689, 289);
+    view.show();
+    view.render(session);
+    QApplication::processEvents();
+    QWidget* plot = view.findChild<QWidget*>();
+    const double all_width = view.visibleRecords().last - view.visibleRecords().first;
+    const QPointF centre = QRectF(view.plotArea()).center();
+    for (int i = 0; i < 4; ++i) {
+        QWheelEvent in(centre, plot->mapToGlobal(centre), {}, {0, 120}, Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &in);
+    }
+    QApplication::processEvents();
+    if (view.visibleRecords().last - view.visibleRecords().first >= all_width)
+        state.SkipWithError("the wheel did not zoom the chart");
+    int turn = 0;
+    for (auto _ : state) {
+        const int sign = turn++ % 2 == 0 ? 1 : -1;
+        if (gesture == Gesture::Zoom) {
+            QWheelEvent wheel(centre, plot->mapToGlobal(centre), {}, {0, 120 * sign}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(plot, &wheel);
+        } else {
+            const QPointF to = centre + QPointF(60.0 * sign, 0);
+            QMouseEvent press(QEvent::MouseButtonPress, centre, plot->mapToGlobal(centre),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent move(QEvent::MouseMove, to, plot->mapToGlobal(to), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, plot->mapToGlobal(to),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(plot, &press);
+            QApplication::sendEvent(plot, &move);
+            QApplication::sendEvent(plot, &release);
+        }
+        QApplication::processEvents();
+        view.repaint();
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " records, " +
+                   std::to_string(session.display.chart.series_count) + " channels, 2 satellites");
+}
+
 BENCHMARK_CAPTURE(BM_SelectChannel, bars, Style::Bars)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, line, Style::Line)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_SelectChannel, triple_bars, Style::TripleBars)->Apply(Sizes);
@@ -287,6 +363,14 @@ BENCHMARK_CAPTURE(BM_ZoomPan, time_two_satellites_four_line_pan, Style::Line, Ge
     ->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ChartDataAddChannel, records, Axis::Records)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_ChartDataAddChannel, time, Axis::Time)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPanFourChannels, time_bars_zoom_4ch, Style::Bars, Gesture::Zoom)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPanFourChannels, time_bars_pan_4ch, Style::Bars, Gesture::Pan)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPanFourChannels, time_line_zoom_4ch, Style::Line, Gesture::Zoom)
+    ->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_ZoomPanFourChannels, time_line_pan_4ch, Style::Line, Gesture::Pan)
+    ->Apply(Sizes);
 BENCHMARK(BM_DescriptionOnly)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -14,8 +15,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,8 +27,13 @@
 #include "model/chunked_vector.h"
 #include "model/session.h"
 #include "trend/chart_data.h"
+#include "ui/chart_axis_tickers.h"
+#include "ui/chart_category_bars.h"
 #include "ui/chart_m4_series.h"
+#include "ui/chart_series_look.h"
 #include "ui/chart_time_ticker.h"
+#include "ui/chart_title.h"
+#include "ui/chart_value_axes.h"
 #include "ui/windows1252.h"
 
 namespace {
@@ -55,6 +63,28 @@ bool DrawnPerColumn(const ChartDescription& chart) {
 
 // The narrowest span the time axis zooms to, in seconds.
 constexpr double kNarrowestTimeSpan = 10.0;
+// How far the time axis reaches from the one end of a range without records in it, in seconds.
+constexpr double kOpenEndSpan = 86400.0;
+
+// How much of the series' colour covers what lies behind its band.
+constexpr int kBandAlpha = 96;
+
+// The "Satellites" menu's entries.
+struct SatelliteChoice {
+    const char* text;
+    const char* name;
+    okris::SatelliteSelection selection;
+};
+constexpr std::array<SatelliteChoice, 4> kSatelliteChoices = {{
+    {"OKRIS-A", "satellitesA", okris::kOkrisAOnly},
+    {"OKRIS-B", "satellitesB", okris::kOkrisBOnly},
+    {"Both", "satellitesBoth", okris::kBothOkris},
+    {"Others", "satellitesOthers", okris::kOthersOnly},
+}};
+
+std::int64_t SecondsOf(std::chrono::sys_seconds time) {
+    return time.time_since_epoch().count();
+}
 
 // Pen widths are twips. 30 becomes 2 px at 96 dpi; anything under a pixel is a hairline (a
 // cosmetic 1-px pen).
@@ -64,223 +94,6 @@ QPen SeriesPen(const QColor& colour, double points, int dpi) {
     pen.setCosmetic(true);
     return pen;
 }
-
-// One series of bars, one per category, drawn from zero. A filled polygon through 100,000 bars
-// costs the raster engine over a hundred milliseconds (every bar adds two full-height edges);
-// here each paint fills at most one rectangle per bar in sight, or per pixel column where bars
-// are narrower than a pixel. Such a column is filled over the extent of all its bars, as a 1-px
-// outline in the fill colour would draw them, so no bar vanishes. Series share a category side by
-// side, `slot` of `slot_count`.
-class CategoryBars : public QCPAbstractPlottable {
-  public:
-    CategoryBars(QCPAxis* key_axis, QCPAxis* value_axis, int slot, int slot_count)
-        : QCPAbstractPlottable(key_axis, value_axis),
-          left_(-0.4 + slot * 0.8 / slot_count),
-          width_(0.8 / slot_count) {}
-
-    // The next category's value. Stored in blocks: a million bars grow without copying.
-    void Append(double v) {
-        if (values_.size() % kBlockRows == 0) blocks_.push_back({});
-        blocks_[blocks_.size() - 1].Take(v);
-        values_.push_back(v);
-    }
-
-    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
-
-    QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
-        found = !values_.empty();
-        return QCPRange(0.5, static_cast<double>(values_.size()) + 0.5);
-    }
-
-    QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-        const Extent all = ExtentOf(0, values_.size());
-        found = !values_.empty();
-        return all.Any() ? QCPRange(std::min(all.low, 0.0), std::max(all.high, 0.0))
-                         : QCPRange(0, 0);
-    }
-
-  protected:
-    void draw(QCPPainter* painter) override {
-        const QCPAxis* key = keyAxis();
-        const QCPAxis* value = valueAxis();
-        if (key == nullptr || value == nullptr || values_.empty()) return;
-        const auto count = static_cast<std::int64_t>(values_.size());
-        const QCPRange range = key->range();
-        const std::int64_t first =
-            std::max<std::int64_t>(1, std::llround(std::ceil(range.lower - 0.5)));
-        const std::int64_t last =
-            std::min<std::int64_t>(count, std::llround(std::floor(range.upper + 0.5)));
-        if (last < first) return;
-
-        painter->setAntialiasing(false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(brush());
-        const double base = value->coordToPixel(0.0);
-        const double bar_pixels = std::abs(key->coordToPixel(width_) - key->coordToPixel(0.0));
-        if (bar_pixels >= 1.0) {
-            for (std::int64_t row = first; row <= last; ++row) {
-                const double v = values_[static_cast<std::size_t>(row - 1)];
-                if (std::isnan(v)) continue;
-                const double x0 = key->coordToPixel(static_cast<double>(row) + left_);
-                const double x1 = key->coordToPixel(static_cast<double>(row) + left_ + width_);
-                const double y = value->coordToPixel(v);
-                painter->drawRect(QRectF(QPointF(std::min(x0, x1), std::min(y, base)),
-                                         QPointF(std::max(x0, x1), std::max(y, base))));
-            }
-            return;
-        }
-        // Narrower than a pixel: per pixel column, the span from zero to the extreme values.
-        // The record axis is linear: one multiply per record instead of an axis lookup.
-        const double origin = key->coordToPixel(left_ + width_ / 2);
-        const double per_row = key->coordToPixel(1.0 + left_ + width_ / 2) - origin;
-        const auto column_of = [&](std::int64_t row) {
-            return std::floor(origin + per_row * static_cast<double>(row));
-        };
-        // column_of is monotonic, so a column's records are a run; its end is estimated and
-        // then moved onto the exact boundary, and the run's extremes come from the blocks.
-        const double edge_offset = per_row > 0 ? 1.0 : 0.0;
-        for (std::int64_t row = first; row <= last;) {
-            const double column = column_of(row);
-            const double estimate = std::ceil((column + edge_offset - origin) / per_row);
-            std::int64_t next = std::clamp<std::int64_t>(
-                std::isfinite(estimate) ? static_cast<std::int64_t>(estimate) : row + 1, row + 1,
-                last + 1);
-            while (next > row + 1 && column_of(next - 1) != column) --next;
-            while (next <= last && column_of(next) == column) ++next;
-            const Extent extent =
-                ExtentOf(static_cast<std::size_t>(row - 1), static_cast<std::size_t>(next - 1));
-            row = next;
-            if (!extent.Any()) continue;
-            const double y0 = value->coordToPixel(std::min(extent.low, 0.0));
-            const double y1 = value->coordToPixel(std::max(extent.high, 0.0));
-            painter->drawRect(QRectF(QPointF(column, std::min(y0, y1)),
-                                     QPointF(column + 1.0, std::max(y0, y1) + 1.0)));
-        }
-    }
-
-    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override {
-        painter->setPen(pen());
-        painter->setBrush(brush());
-        painter->drawRect(rect.adjusted(0, rect.height() * 0.2, 0, -rect.height() * 0.2));
-    }
-
-  private:
-    // The extremes of some values, NaN left out.
-    struct Extent {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -std::numeric_limits<double>::infinity();
-        bool Any() const { return low <= high; }
-        void Take(double v) {
-            if (std::isnan(v)) return;
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
-        void Take(const Extent& other) {
-            low = std::min(low, other.low);
-            high = std::max(high, other.high);
-        }
-    };
-    // A million bars share a few hundred pixel columns: a column's extremes come from whole
-    // blocks of values and at most two partial ones, not from every value under it.
-    static constexpr std::size_t kBlockRows = 64;
-
-    // Of values_[begin, end).
-    Extent ExtentOf(std::size_t begin, std::size_t end) const {
-        Extent extent;
-        std::size_t i = begin;
-        for (; i < end && i % kBlockRows != 0; ++i) extent.Take(values_[i]);
-        for (; i + kBlockRows <= end; i += kBlockRows) extent.Take(blocks_[i / kBlockRows]);
-        for (; i < end; ++i) extent.Take(values_[i]);
-        return extent;
-    }
-
-    okris::ChunkedVector<double, 16384> values_;  // row n at n - 1
-    okris::ChunkedVector<Extent> blocks_;         // block b: values_[b * kBlockRows] onwards
-    double left_;                                 // the bar's left edge from the category centre
-    double width_;
-};
-
-// Category axis over the records in sight: ticks and labels every d categories by the core's
-// rule, labels thinned to a multiple of d when they would not fit the axis side by side.
-class RecordTicker : public QCPAxisTicker {
-  public:
-    explicit RecordTicker(const QCPAxis* axis) : axis_(axis) {}
-
-    void setChart(const okris::RecordStore* store, ChartKind kind, std::int64_t rows) {
-        store_ = store;
-        kind_ = kind;
-        rows_ = rows;
-    }
-
-  protected:
-    double getTickStep(const QCPRange&) override { return 1.0; }
-    int getSubTickCount(double) override { return 0; }
-
-    QVector<double> createTickVector(double, const QCPRange& range) override {
-        QVector<double> ticks;
-        if (store_ == nullptr || rows_ <= 0) return ticks;
-        const std::int64_t first = std::max<std::int64_t>(1, std::llround(std::ceil(range.lower)));
-        const std::int64_t last =
-            std::min<std::int64_t>(rows_, std::llround(std::floor(range.upper)));
-        if (last < first) return ticks;
-        const std::int64_t in_sight = last - first + 1;
-
-        const std::int64_t rule_step = okris::CategoryStep(kind_, in_sight);
-        tick_step_ = rule_step == 0 ? 1 : rule_step;
-        const QFontMetrics metrics(axis_->tickLabelFont());
-        const int label_width = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12;
-        const std::int64_t fitting = std::max<std::int64_t>(1, AxisLength() / label_width);
-        const std::int64_t ticks_in_sight = (in_sight + tick_step_ - 1) / tick_step_;
-        label_step_ =
-            tick_step_ * std::max<std::int64_t>(1, (ticks_in_sight + fitting - 1) / fitting);
-
-        // Ticks stay on the same records while panning: on 1, 1 + d, 1 + 2d, ...
-        std::int64_t row = first + (tick_step_ - (first - 1) % tick_step_) % tick_step_;
-        ticks.reserve(static_cast<qsizetype>((last - row) / tick_step_ + 1));
-        for (; row <= last; row += tick_step_) ticks.append(static_cast<double>(row));
-        return ticks;
-    }
-
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-        const auto row = static_cast<std::int64_t>(std::llround(tick));
-        if ((row - 1) % label_step_ != 0) return {};
-        return okris::FromWindows1252(okris::RowLabel(*store_, row));
-    }
-
-  private:
-    int AxisLength() const {
-        // Before the first layout the axis rect is still empty: estimate from the widget.
-        const int width = axis_->axisRect()->width();
-        return width > 50 ? width : axis_->parentPlot()->width() - 60;
-    }
-
-    const QCPAxis* axis_;
-    const okris::RecordStore* store_ = nullptr;
-    ChartKind kind_ = ChartKind::None;
-    std::int64_t rows_ = 0;
-    std::int64_t tick_step_ = 1;
-    std::int64_t label_step_ = 1;
-};
-
-// Value axis: QCustomPlot's own ticks, but a label that would reach below the plot area stays
-// empty, since the time labels start there (on a flat chart the lowest tick sits on the edge).
-class ValueTicker : public QCPAxisTicker {
-  public:
-    explicit ValueTicker(const QCPAxis* axis) : axis_(axis) {}
-
-  protected:
-    QString getTickLabel(double tick, const QLocale& locale, QChar format, int precision) override {
-        QString label = QCPAxisTicker::getTickLabel(tick, locale, format, precision);
-        // The box QCustomPlot centres on the tick.
-        const QRect box = QFontMetrics(axis_->tickLabelFont())
-                              .boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignHCenter, label);
-        const double lowest = axis_->coordToPixel(tick) + box.height() / 2.0;
-        return lowest > axis_->axisRect()->rect().bottom() ? QString() : label;
-    }
-
-  private:
-    const QCPAxis* axis_;
-};
 
 // Tick labels are made before the layout places the axis rect, from where the last layout put it;
 // when this layout moved it, a second pass makes them for where they are drawn.
@@ -303,34 +116,60 @@ namespace okris {
 struct ChartView::Impl {
     explicit Impl(ChartView* owner);
 
-    void Rebuild(const okris::Session& session);
+    // `keep_zoom`: the x range shown stays (inside the new records), and the y axes' scales.
+    void Rebuild(const okris::Session& session, bool keep_zoom);
     // Live records arrived and nothing else changed: only their values are read and appended.
     bool CanExtend(const okris::Session& next) const;
     void Extend(const okris::Session& next);
-    // Rows `first` to shown.row_count onto the series' data and the value extremes.
+    // Rows `first` to shown.row_count onto the series' data.
     void AppendRows(const okris::RecordStore& store, std::int64_t first);
     QPen PenOf(int k) const;
     QString NameOf(int k) const;
+    QString UnitOf(int k) const;
     QCPAxis* ValueAxisOf(int k) const;
     void AddBars(int k);
     void AddLine(int k);
-    void AddPerColumn(int k);
-    // The right y axis shows only when a series of a second unit is on it.
+    // One series per data series, each in its slot's hue and its satellite's look.
+    void AddAllPerColumn();
+    // The data's series still those drawn (a satellite's first record adds one).
+    bool SameDataSeries() const;
+    // The right y axis shows only when a series of a second unit is on it; each axis is labelled
+    // with its first series' unit in that series' colour.
     void ShowValueAxes();
     void ShowAllValuesAndRecords();
     void ShowAllRecords();
-    void KeepRangeInsideTheRecords(const QCPRange& range);
+    // False when the range was moved back inside the records (which calls this again).
+    bool KeepRangeInsideTheRecords(const QCPRange& range);
+    // Each y axis the user did not zoom: over the values in view, or over all of them.
+    void FitValueAxes();
+    bool KeepsFullRange() const;
+    // Over the chart of `next`, the x range shown now still means what it meant: the same
+    // records, axis and range, the same first channel (a channel added, another style).
+    bool KeepsZoom(const okris::Session& next) const;
+    // A note over the plot when there is nothing to draw; none otherwise.
+    void ShowNote(const QString& text);
     // The record whose category (or, drawn per column, nearest point) lies under the point, or 0.
     std::int64_t RecordAt(const QPoint& pos) const;
     void ShowPointText(const QPoint& pos, const QPoint& global);
-    QString PerColumnPointText(std::int64_t record) const;
+    // Drawn per column: the pixel column under the pointer, its points' span and statistics.
+    QString PerColumnPointText(const QPoint& pos, std::int64_t record) const;
     void BuildMenu();
+    void UpdateMenu();
+    // A wheel turn over a y axis zooms that axis alone; true when it did.
+    bool ZoomValueAxisAt(const QPoint& pos, const QPoint& angle);
+    QString Title() const;
 
     ChartView* view;
     QCustomPlot* plot;  // child of the view
-    QSharedPointer<RecordTicker> ticker;
+    QSharedPointer<okris::ChartRecordTicker> ticker;
     QSharedPointer<okris::ChartTimeTicker> time_ticker;
     QMenu* menu = nullptr;  // child of the view
+    QAction* keep_full_range_action = nullptr;
+    std::array<QAction*, 2> log_scale_actions{};
+    QMenu* satellites_menu = nullptr;  // child of `menu`
+    QCPItemText* note = nullptr;       // owned by the plot
+    QString empty_note;  // why the chart drawn shows nothing; empty when it shows data
+    std::optional<okris::ChartTitleRow> title_row;  // while a snapshot is taken
     const okris::Session* session = nullptr;
     ChartDescription shown;  // what the plot shows; its values were copied at the last render
     bool drawn = false;
@@ -342,18 +181,23 @@ struct ChartView::Impl {
     okris::ChartData ahead;
     std::int64_t ahead_rows = 0;
     std::uint64_t ahead_generation = 0;
-    // The plot's series (owned by the plot): bars or lines as `shown` says, or drawn per column.
-    std::array<CategoryBars*, okris::kMaxChartSeries> bars{};
-    std::array<QCPGraph*, okris::kMaxChartSeries> graphs{};
-    std::array<okris::ChartM4Series*, okris::kMaxChartSeries> columns{};
-    // Extremes of the values charted per y axis (left, right), NaN left out: infinite while
-    // there are none.
-    std::array<double, 2> low{};
-    std::array<double, 2> high{};
-    // Where the x axis may go: the records' or the points' extent.
+    // The plot's series (owned by the plot): bars or lines as `shown` says, or drawn per column;
+    // null where series k is drawn otherwise.
+    std::vector<okris::ChartCategoryBars*> bars;
+    std::vector<QCPGraph*> graphs;
+    // Drawn per column: what each of the plot's series stands for, in the plot's order.
+    std::vector<okris::DataSeries> data_series;
+    // Where the x axis may go: the records' or the points' extent, or the range's.
     double x_low = 0.5;
     double x_high = 1.5;
     double x_narrowest = 1.0;
+    // The user's choice in the menu; unset: the values in view on the time axis, all of them on
+    // the record axis. Not remembered.
+    std::optional<bool> keep_full_range;
+    // Per y axis (left, right): a logarithmic scale, and a zoom of the user's that fitting leaves
+    // alone until a double click. Kept while a chart keeps its zoom.
+    std::array<bool, 2> logarithmic{};
+    std::array<bool, 2> value_zoomed{};
     std::uint64_t store_generation = 0;  // of the store the shown rows were read from
     QPoint press_pos;
     bool pressed = false;
@@ -376,12 +220,23 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
     plot->axisRect()->setRangeZoom(Qt::Horizontal);
     plot->setMouseTracking(true);
 
-    ticker = QSharedPointer<RecordTicker>::create(plot->xAxis);
+    ticker = QSharedPointer<okris::ChartRecordTicker>::create(plot->xAxis);
     time_ticker = QSharedPointer<okris::ChartTimeTicker>::create(plot->xAxis);
     plot->xAxis->setTicker(ticker);
     plot->xAxis->setSubTicks(false);
-    plot->yAxis->setTicker(QSharedPointer<ValueTicker>::create(plot->yAxis));
-    plot->yAxis2->setTicker(QSharedPointer<ValueTicker>::create(plot->yAxis2));
+    for (QCPAxis* axis : {plot->yAxis, plot->yAxis2}) {
+        axis->setTicker(QSharedPointer<okris::ChartValueTicker<QCPAxisTicker>>::create(axis));
+        axis->setLabelFont(plain);
+    }
+    plot->xAxis->setLabelFont(plain);
+
+    note = new QCPItemText(plot);
+    note->setObjectName(QStringLiteral("chartNote"));
+    note->setClipToAxisRect(true);
+    note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    note->position->setCoords(0.5, 0.5);
+    note->setFont(plain);
+    note->setVisible(false);
 
     // Legend below the plot, at the left; the right end stays free for the style check box.
     auto legend_row = std::make_unique<QCPLayoutGrid>();
@@ -397,10 +252,14 @@ ChartView::Impl::Impl(ChartView* owner) : view(owner), plot(new ChartPlot(owner)
     plot->legend->setVisible(false);
 
     QObject::connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), owner,
-                     [this](const QCPRange& range) { KeepRangeInsideTheRecords(range); });
+                     [this](const QCPRange& range) {
+                         if (KeepRangeInsideTheRecords(range)) FitValueAxes();
+                     });
     QObject::connect(plot, &QCustomPlot::mouseDoubleClick, owner, [this](QMouseEvent*) {
         pressed = false;
+        value_zoomed = {};
         ShowAllRecords();
+        FitValueAxes();
         plot->replot();
     });
     QObject::connect(plot, &QCustomPlot::mousePress, owner, [this](QMouseEvent* event) {
@@ -429,7 +288,7 @@ void ChartView::Impl::BuildMenu() {
     QAction* copy = menu->addAction(QStringLiteral("Copy image"));
     copy->setObjectName(QStringLiteral("copyImage"));
     QObject::connect(copy, &QAction::triggered, view, [this] {
-        QGuiApplication::clipboard()->setImage(plot->toPixmap().toImage());
+        QGuiApplication::clipboard()->setImage(okris::ChartImage(*plot, Title()));
     });
     QAction* save_image = menu->addAction(QStringLiteral("Save image..."));
     save_image->setObjectName(QStringLiteral("saveImage"));
@@ -441,6 +300,49 @@ void ChartView::Impl::BuildMenu() {
     QAction* range = menu->addAction(QStringLiteral("Range..."));
     range->setObjectName(QStringLiteral("range"));
     QObject::connect(range, &QAction::triggered, view, &ChartView::rangeRequested);
+    menu->addSeparator();
+
+    keep_full_range_action = menu->addAction(QStringLiteral("Keep the full range"));
+    keep_full_range_action->setObjectName(QStringLiteral("keepFullRange"));
+    keep_full_range_action->setCheckable(true);
+    QObject::connect(keep_full_range_action, &QAction::triggered, view, [this](bool checked) {
+        keep_full_range = checked;
+        value_zoomed = {};
+        FitValueAxes();
+        plot->replot();
+    });
+    const std::array<std::pair<const char*, const char*>, 2> log_entries = {{
+        {"Log scale, left axis", "logScaleLeft"},
+        {"Log scale, right axis", "logScaleRight"},
+    }};
+    for (std::size_t a = 0; a < 2; ++a) {
+        QAction* log = menu->addAction(QString::fromLatin1(log_entries[a].first));
+        log->setObjectName(QString::fromLatin1(log_entries[a].second));
+        log->setCheckable(true);
+        QObject::connect(log, &QAction::triggered, view, [this, a](bool checked) {
+            logarithmic[a] = checked;
+            value_zoomed[a] = false;
+            okris::SetLogarithmic(*(a == 0 ? plot->yAxis : plot->yAxis2), checked);
+            FitValueAxes();
+            plot->replot();
+        });
+        log_scale_actions[a] = log;
+    }
+    satellites_menu = menu->addMenu(QStringLiteral("Satellites"));
+    satellites_menu->setObjectName(QStringLiteral("satellitesMenu"));
+    auto* satellites_group = new QActionGroup(satellites_menu);
+    for (const SatelliteChoice& choice : kSatelliteChoices) {
+        QAction* action = satellites_menu->addAction(QString::fromLatin1(choice.text));
+        action->setObjectName(QString::fromLatin1(choice.name));
+        action->setCheckable(true);
+        satellites_group->addAction(action);
+        const okris::SatelliteSelection selection = choice.selection;
+        QObject::connect(action, &QAction::triggered, view, [this, selection] {
+            emit view->satellitesChosen(selection.okris_a, selection.okris_b, selection.others);
+        });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, view, [this] { UpdateMenu(); });
+    UpdateMenu();
 
     plot->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(plot, &QWidget::customContextMenuRequested, view, [this](const QPoint& pos) {
@@ -449,29 +351,51 @@ void ChartView::Impl::BuildMenu() {
     });
 }
 
-void ChartView::Impl::Rebuild(const okris::Session& session) {
+void ChartView::Impl::UpdateMenu() {
+    keep_full_range_action->setChecked(KeepsFullRange());
+    for (std::size_t a = 0; a < 2; ++a) log_scale_actions[a]->setChecked(logarithmic[a]);
+    log_scale_actions[1]->setEnabled(plot->yAxis2->visible());
+    // Only the time axis tells satellites apart.
+    satellites_menu->setEnabled(okris::SplitsBySatellite(shown));
+    const QList<QAction*> choices = satellites_menu->actions();
+    for (std::size_t k = 0; k < kSatelliteChoices.size(); ++k)
+        choices[static_cast<qsizetype>(k)]->setChecked(kSatelliteChoices[k].selection ==
+                                                       shown.satellites);
+}
+
+void ChartView::Impl::Rebuild(const okris::Session& session, bool keep_zoom) {
+    const QCPRange zoom = plot->xAxis->range();
+    if (!keep_zoom) {
+        logarithmic = {};
+        value_zoomed = {};
+    }
+    okris::SetLogarithmic(*plot->yAxis, logarithmic[0]);
+    okris::SetLogarithmic(*plot->yAxis2, logarithmic[1]);
     shown = session.display.chart;
     plot->clearPlottables();
-    bars = {};
-    graphs = {};
-    columns = {};
-    low.fill(std::numeric_limits<double>::infinity());
-    high.fill(-std::numeric_limits<double>::infinity());
+    const auto series_count = static_cast<std::size_t>(std::max(shown.series_count, 0));
+    bars.assign(series_count, nullptr);
+    graphs.assign(series_count, nullptr);
+    data_series.clear();
     store_generation = session.store.Generation();
     per_column = DrawnPerColumn(shown);
-    plot->xAxis->setTicker(per_column && shown.axis == okris::ChartAxis::Time
-                               ? QSharedPointer<QCPAxisTicker>(time_ticker)
-                               : QSharedPointer<QCPAxisTicker>(ticker));
-    ticker->setChart(&session.store, shown.kind, shown.row_count);
     const bool empty = shown.row_count <= 0 || shown.series_count <= 0;
+    const bool time_axis = per_column && !empty && shown.axis == okris::ChartAxis::Time;
+    plot->xAxis->setTicker(time_axis ? QSharedPointer<QCPAxisTicker>(time_ticker)
+                                     : QSharedPointer<QCPAxisTicker>(ticker));
+    plot->xAxis->setLabel(time_axis ? QStringLiteral("UTC") : QString());
+    ticker->setChart(&session.store, shown.kind, shown.row_count);
     plot->legend->setVisible(!empty);
     ShowValueAxes();
+    empty_note.clear();
     if (empty) {
         data = okris::ChartData();
         x_low = 0.5;
         x_high = 1.5;
+        plot->xAxis->setTickLabels(true);
         plot->xAxis->setRange(0.0, 1.0);
-        plot->yAxis->setRange(0.0, 1.0);
+        FitValueAxes();
+        UpdateMenu();
         plot->replot();
         return;
     }
@@ -480,7 +404,12 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         if (ahead_rows > 0) data = std::exchange(ahead, okris::ChartData());
         ahead_rows = 0;
         data.Rebuild(session.store, shown);
-        for (int k = 0; k < shown.series_count; ++k) AddPerColumn(k);
+        AddAllPerColumn();
+        if (!data.XExtent())
+            empty_note = shown.range.Bounded() ? QStringLiteral("no records in range")
+                         : shown.axis == okris::ChartAxis::Time
+                             ? QStringLiteral("no records with a reception time")
+                             : QStringLiteral("no values");
     } else {
         data = okris::ChartData();
         for (int k = 0; k < shown.series_count; ++k) {
@@ -492,7 +421,19 @@ void ChartView::Impl::Rebuild(const okris::Session& session) {
         AppendRows(session.store, 1);
     }
     ShowAllValuesAndRecords();
+    if (keep_zoom) plot->xAxis->setRange(zoom);  // kept inside the new records
+    FitValueAxes();
+    UpdateMenu();
     plot->replot();
+}
+
+bool ChartView::Impl::KeepsZoom(const okris::Session& next) const {
+    const ChartDescription& chart = next.display.chart;
+    return drawn && session == &next && next.store.Generation() == store_generation &&
+           shown.row_count > 0 && chart.row_count >= shown.row_count && shown.series_count > 0 &&
+           chart.series_count > 0 && chart.axis == shown.axis && chart.range == shown.range &&
+           DrawnPerColumn(chart) == per_column &&
+           chart.series[0].channel == shown.series[0].channel;
 }
 
 bool ChartView::Impl::CanExtend(const okris::Session& next) const {
@@ -507,10 +448,15 @@ void ChartView::Impl::Extend(const okris::Session& next) {
     const std::int64_t first = shown.row_count + 1;
     shown = next.display.chart;
     ticker->setChart(&next.store, shown.kind, shown.row_count);
-    if (per_column)
+    if (per_column) {
         data.Rebuild(next.store, shown);
-    else
+        if (!SameDataSeries()) {
+            plot->clearPlottables();
+            AddAllPerColumn();
+        }
+    } else {
         AppendRows(next.store, first);
+    }
     ShowAllValuesAndRecords();
     plot->replot();
 }
@@ -523,11 +469,8 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
     // copy of them all at the first that arrive.
     const qsizetype room = first == 1 ? count + count / 4 : count;
     std::array<QVector<QCPGraphData>, okris::kMaxChartSeries> line_points;
-    std::array<std::size_t, okris::kMaxChartSeries> axis_of{};
-    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
         if (graphs[k] != nullptr) line_points[k].reserve(room);
-        axis_of[k] = shown.series[k].value_axis == 1 ? 1 : 0;
-    }
     // One pass over the records for all series: a record's channels share its cache lines.
     for (std::int64_t row = first; row <= last; ++row) {
         for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k) {
@@ -536,9 +479,6 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
                 bars[k]->Append(v);
             else
                 line_points[k].append(QCPGraphData(static_cast<double>(row), v));
-            if (std::isnan(v)) continue;
-            low[axis_of[k]] = std::min(low[axis_of[k]], v);
-            high[axis_of[k]] = std::max(high[axis_of[k]], v);
         }
     }
     for (std::size_t k = 0; k < static_cast<std::size_t>(shown.series_count); ++k)
@@ -546,48 +486,85 @@ void ChartView::Impl::AppendRows(const okris::RecordStore& store, std::int64_t f
 }
 
 void ChartView::Impl::ShowValueAxes() {
-    bool right = false;
-    for (int k = 0; k < shown.series_count; ++k)
-        right = right || shown.series[static_cast<std::size_t>(k)].value_axis == 1;
-    plot->yAxis2->setVisible(right);
+    std::array<int, 2> first = {-1, -1};  // the first series on the left and the right axis
+    for (int k = 0; k < shown.series_count; ++k) {
+        int& on_axis = first[shown.series[static_cast<std::size_t>(k)].value_axis == 1 ? 1 : 0];
+        if (on_axis < 0) on_axis = k;
+    }
+    plot->yAxis2->setVisible(first[1] >= 0);
+    for (std::size_t a = 0; a < 2; ++a) {
+        QCPAxis* axis = a == 0 ? plot->yAxis : plot->yAxis2;
+        if (first[a] >= 0)
+            okris::LabelValueAxis(*axis, UnitOf(first[a]), SeriesColour(shown, first[a]));
+        else
+            okris::LabelValueAxis(*axis, QString(), Qt::black);
+    }
 }
 
 void ChartView::Impl::ShowAllValuesAndRecords() {
-    for (std::size_t a = 0; a < 2; ++a) {
-        double from = low[a];
-        double to = high[a];
-        if (per_column) {
-            const auto extent = data.YExtent(static_cast<int>(a));
-            from = extent ? extent->first : std::numeric_limits<double>::infinity();
-            to = extent ? extent->second : -std::numeric_limits<double>::infinity();
-        } else if (shown.type == okris::ChartType::Bars) {
-            from = std::min(from, 0.0);  // bars grow from zero
-            to = std::max(to, 0.0);
-        }
-        if (!(from <= to)) from = to = 0.0;  // no number at all
-        const double margin = to > from ? (to - from) * 0.05 : std::max(1.0, std::abs(to) * 0.05);
-        (a == 0 ? plot->yAxis : plot->yAxis2)->setRange(from - margin, to + margin);
-    }
     if (per_column) {
         const auto extent = data.XExtent();
         if (shown.axis == okris::ChartAxis::Time) {
             // Room for a single point, and a little either side of the first and last.
             const double span = extent ? extent->second - extent->first : 0.0;
             const double margin = span > 0 ? span * 0.01 : 60.0;
-            x_low = extent ? extent->first - margin : 0.0;
-            x_high = extent ? extent->second + margin : 3600.0;
+            std::optional<double> from;
+            std::optional<double> to;
+            if (extent) {
+                from = extent->first - margin;
+                to = extent->second + margin;
+            }
+            // A range spans what it names, an open end as far as the records go.
+            if (shown.range.from) from = static_cast<double>(SecondsOf(*shown.range.from));
+            if (shown.range.to) to = static_cast<double>(SecondsOf(*shown.range.to));
+            if (from && !to) to = *from + kOpenEndSpan;
+            if (to && !from) from = *to - kOpenEndSpan;
+            // Nothing at all to place: no times to label either.
+            plot->xAxis->setTickLabels(from.has_value());
+            x_low = from.value_or(0.0);
+            x_high = to.value_or(3600.0);
             x_narrowest = std::min(x_high - x_low, kNarrowestTimeSpan);
         } else {
+            plot->xAxis->setTickLabels(true);
             x_low = extent ? extent->first - 0.5 : 0.5;
             x_high = extent ? extent->second + 0.5 : 1.5;
             x_narrowest = std::min(x_high - x_low, 4.0);
         }
     } else {
+        plot->xAxis->setTickLabels(true);
         x_low = 0.5;
         x_high = static_cast<double>(std::max<std::int64_t>(shown.row_count, 1)) + 0.5;
         x_narrowest = std::min(x_high - x_low, 4.0);
     }
     ShowAllRecords();
+}
+
+bool ChartView::Impl::KeepsFullRange() const {
+    return keep_full_range.value_or(shown.axis != okris::ChartAxis::Time);
+}
+
+void ChartView::Impl::FitValueAxes() {
+    const QCPRange keys = plot->xAxis->range();
+    const bool full = KeepsFullRange();
+    QString log_note;
+    for (std::size_t a = 0; a < 2; ++a) {
+        QCPAxis* axis = a == 0 ? plot->yAxis : plot->yAxis2;
+        std::optional<QCPRange> extent;
+        if (!full) extent = okris::ValueExtent(*plot, axis, keys);
+        if (!extent) extent = okris::ValueExtent(*plot, axis, QCPRange());
+        if (logarithmic[a] && extent && !(extent->upper > 0))
+            log_note = QStringLiteral("no values above 0 for the log scale");
+        if (value_zoomed[a]) continue;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        axis->setRange(okris::FittedValueRange(extent ? extent->lower : nan,
+                                               extent ? extent->upper : nan, logarithmic[a]));
+    }
+    ShowNote(empty_note.isEmpty() ? log_note : empty_note);
+}
+
+void ChartView::Impl::ShowNote(const QString& text) {
+    note->setText(text);
+    note->setVisible(!text.isEmpty());
 }
 
 QPen ChartView::Impl::PenOf(int k) const {
@@ -604,13 +581,18 @@ QString ChartView::Impl::NameOf(int k) const {
     // of another axis or of many records names each with its unit.
     const bool with_unit =
         per_column || (shown.kind == ChartKind::SingleChannel && shown.series_count > 1);
-    if (!with_unit || session == nullptr) return name;
+    const QString unit = UnitOf(k);
+    if (with_unit && !unit.isEmpty()) name += QStringLiteral(" [%1]").arg(unit);
+    return name;
+}
+
+QString ChartView::Impl::UnitOf(int k) const {
+    const okris::ChartSeries& series = shown.series[static_cast<std::size_t>(k)];
     std::string unit = series.unit;
     const auto channel = static_cast<std::size_t>(series.channel);
-    if (unit.empty() && channel < session->display.channels.size())
+    if (unit.empty() && session != nullptr && channel < session->display.channels.size())
         unit = session->display.channels[channel].unit;
-    if (!unit.empty()) name += QStringLiteral(" [%1]").arg(okris::FromWindows1252(unit));
-    return name;
+    return okris::FromWindows1252(unit);
 }
 
 QCPAxis* ChartView::Impl::ValueAxisOf(int k) const {
@@ -619,7 +601,7 @@ QCPAxis* ChartView::Impl::ValueAxisOf(int k) const {
 
 void ChartView::Impl::AddBars(int k) {
     // Owned by the plot, like every plottable.
-    auto* series = new CategoryBars(plot->xAxis, ValueAxisOf(k), k, shown.series_count);
+    auto* series = new okris::ChartCategoryBars(plot->xAxis, ValueAxisOf(k), k, shown.series_count);
     series->setName(NameOf(k));
     series->setPen(PenOf(k));
     series->setBrush(SeriesColour(shown, k));
@@ -634,32 +616,53 @@ void ChartView::Impl::AddLine(int k) {
     graphs[static_cast<std::size_t>(k)] = graph;
 }
 
-void ChartView::Impl::AddPerColumn(int k) {
+void ChartView::Impl::AddAllPerColumn() {
     const bool bars_chart = shown.type == okris::ChartType::Bars;
-    auto* series = new okris::ChartM4Series(
-        plot->xAxis, ValueAxisOf(k), &data, k,
-        bars_chart ? okris::ChartM4Series::Shape::Band : okris::ChartM4Series::Shape::Line,
-        shown.axis == okris::ChartAxis::Time);
-    series->setName(NameOf(k));
-    QPen pen = PenOf(k);
-    // A line of a million points: the first series' width, whatever the triple's style.
-    if (!bars_chart)
-        pen = SeriesPen(SeriesColour(shown, k), shown.series1_pen_width, view->logicalDpiX());
-    series->setPen(pen);
-    series->setBrush(SeriesColour(shown, k));
-    columns[static_cast<std::size_t>(k)] = series;
+    data_series.clear();
+    for (int k = 0; k < data.SeriesCount(); ++k) {
+        const okris::DataSeries identity = data.SeriesOf(k);
+        if (identity.slot < 0 || identity.slot >= shown.series_count) continue;
+        auto* series = new okris::ChartM4Series(
+            plot->xAxis, identity.value_axis == 1 ? plot->yAxis2 : plot->yAxis, &data, k,
+            bars_chart ? okris::ChartM4Series::Shape::Band : okris::ChartM4Series::Shape::Line,
+            shown.axis == okris::ChartAxis::Time);
+        series->setName(okris::FromWindows1252(okris::SeriesLegendText(shown, identity)));
+        const okris::SeriesLook look =
+            okris::LookOf(SeriesColour(shown, identity.slot), identity.satellite);
+        // A line of a million points: the first series' width, whatever the triple's style; a
+        // band's mean line as wide.
+        QPen pen =
+            SeriesPen(look.colour, bars_chart ? okris::kLinePenWidth : shown.series1_pen_width,
+                      view->logicalDpiX());
+        pen.setStyle(look.line);
+        series->setPen(pen);
+        QColor fill = look.colour;
+        fill.setAlpha(kBandAlpha);
+        series->setBrush(fill);
+        data_series.push_back(identity);
+    }
+}
+
+bool ChartView::Impl::SameDataSeries() const {
+    if (static_cast<std::size_t>(data.SeriesCount()) != data_series.size()) return false;
+    for (int k = 0; k < data.SeriesCount(); ++k)
+        if (data.SeriesOf(k) != data_series[static_cast<std::size_t>(k)]) return false;
+    return true;
 }
 
 void ChartView::Impl::ShowAllRecords() {
     plot->xAxis->setRange(x_low, x_high);
+    FitValueAxes();
 }
 
-void ChartView::Impl::KeepRangeInsideTheRecords(const QCPRange& range) {
-    if (shown.row_count <= 0 || !(x_high > x_low)) return;
+bool ChartView::Impl::KeepRangeInsideTheRecords(const QCPRange& range) {
+    if (shown.row_count <= 0 || !(x_high > x_low)) return true;
     double size = std::clamp(range.size(), x_narrowest, x_high - x_low);
     double lower = std::clamp(range.center() - size / 2, x_low, x_high - size);
     const QCPRange kept(lower, lower + size);
-    if (kept != range) plot->xAxis->setRange(kept);
+    if (kept == range) return true;
+    plot->xAxis->setRange(kept);
+    return false;
 }
 
 std::int64_t ChartView::Impl::RecordAt(const QPoint& pos) const {
@@ -669,15 +672,32 @@ std::int64_t ChartView::Impl::RecordAt(const QPoint& pos) const {
     return record >= 1 && record <= shown.row_count ? record : 0;
 }
 
-QString ChartView::Impl::PerColumnPointText(std::int64_t record) const {
+QString ChartView::Impl::PerColumnPointText(const QPoint& pos, std::int64_t record) const {
     const QCPRange range = plot->xAxis->range();
-    std::string text = okris::ChartPointText(*session, shown, record);
-    text += "\n";
-    text += okris::StatisticsText(*session, shown, data, range.lower, range.upper);
+    const okris::PixelColumns columns{range.lower, range.upper, plot->axisRect()->width()};
+    // The pixel under the pointer, else one beside it: a point a pixel wide is hard to hit.
+    const double centre = plot->xAxis->pixelToCoord(pos.x() + 0.5);
+    std::string text;
+    if (centre >= range.lower && centre < range.upper) {
+        const int column = columns.ColumnOf(centre);
+        for (const int near : {column, column - 1, column + 1}) {
+            if (near < 0 || near >= columns.width) continue;
+            text = okris::ColumnText(*session, shown, data, columns, near);
+            if (!text.empty()) break;
+        }
+    }
+    // A column without points: the nearest record, and the statistics of everything in view.
+    if (text.empty()) {
+        text = okris::ChartPointText(*session, shown, record);
+        text += "\n";
+        text += okris::StatisticsText(*session, shown, data, range.lower, range.upper);
+    }
     QString shown_text = okris::FromWindows1252(text);
     if (const std::int64_t left_out = data.WithoutTime(); left_out > 0)
         shown_text +=
             QStringLiteral("\n%1 records without a reception time left out").arg(left_out);
+    if (const std::int64_t hidden = data.HiddenBySatellite(); hidden > 0)
+        shown_text += QStringLiteral("\n%1 records of satellites not shown left out").arg(hidden);
     return shown_text;
 }
 
@@ -691,7 +711,7 @@ void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
     if (per_column) {
         // The nearest record changes from column to column: the text follows the pointer.
         const QRect column(pos.x() - 1, area.top(), 3, area.height());
-        QToolTip::showText(global, PerColumnPointText(record), plot, column);
+        QToolTip::showText(global, PerColumnPointText(pos, record), plot, column);
         return;
     }
     // The text goes when the pointer leaves this record's column.
@@ -702,6 +722,35 @@ void ChartView::Impl::ShowPointText(const QPoint& pos, const QPoint& global) {
     QToolTip::showText(global,
                        okris::FromWindows1252(okris::ChartPointText(*session, shown, record)), plot,
                        column);
+}
+
+bool ChartView::Impl::ZoomValueAxisAt(const QPoint& pos, const QPoint& angle) {
+    QCPAxis* axis = okris::ValueAxisAt(*plot, pos);
+    if (!drawn || axis == nullptr || angle.y() == 0) return false;
+    okris::ZoomValueAxis(*axis, pos, angle.y() / 120.0);
+    value_zoomed[axis == plot->yAxis2 ? 1 : 0] = true;
+    plot->replot();
+    return true;
+}
+
+QString ChartView::Impl::Title() const {
+    QStringList series;
+    for (int k = 0; k < shown.series_count; ++k) {
+        const QString unit = UnitOf(k);
+        series.append(
+            okris::FromWindows1252(shown.series[static_cast<std::size_t>(k)].legend_text) +
+            (unit.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(unit)));
+    }
+    // The record axis charts every record, whoever sent it.
+    QStringList satellites;
+    for (const okris::RecordSatellite satellite : okris::kRecordSatellites) {
+        if (okris::SplitsBySatellite(shown) && !shown.satellites.Shows(satellite)) continue;
+        const std::string_view name = okris::RecordSatelliteName(satellite);
+        satellites.append(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    static const std::vector<std::string> kNoFiles;
+    return okris::ChartTitleText(series, satellites.join(QStringLiteral(", ")), shown.range,
+                                 session != nullptr ? session->display.chosen_files : kNoFiles);
 }
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>(this)) {
@@ -720,9 +769,10 @@ void ChartView::render(const okris::Session& session) {
         impl_->Extend(session);
         return;
     }
+    const bool keep_zoom = impl_->KeepsZoom(session);
     impl_->session = &session;
     impl_->drawn = true;
-    impl_->Rebuild(session);
+    impl_->Rebuild(session, keep_zoom);
 }
 
 void ChartView::readAhead(const okris::RecordStore& store, const okris::ChartDescription& upcoming,
@@ -749,22 +799,20 @@ QRect ChartView::plotArea() const {
 }
 
 bool ChartView::saveImage(const QString& path, QString& error) const {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QCustomPlot* plot = impl_->plot;
-    bool written = false;
-    if (suffix == QLatin1String("png")) {
-        written = plot->savePng(path, plot->width(), plot->height());
-    } else if (suffix == QLatin1String("pdf")) {
-        written = plot->savePdf(path, plot->width(), plot->height());
-    } else {
-        error = QStringLiteral("An image is saved as .png or .pdf, not \"%1\".")
-                    .arg(QFileInfo(path).fileName());
-        return false;
-    }
-    if (!written)
-        error =
-            QStringLiteral("Could not write the image to %1.").arg(QDir::toNativeSeparators(path));
-    return written;
+    return SaveChartImage(*impl_->plot, path, impl_->Title(), error);
+}
+
+QString ChartView::title() const {
+    return impl_->Title();
+}
+
+void ChartView::setTitleShown(bool shown) {
+    if (shown == impl_->title_row.has_value()) return;
+    if (shown)
+        impl_->title_row.emplace(*impl_->plot, impl_->Title());
+    else
+        impl_->title_row.reset();
+    impl_->plot->replot(QCustomPlot::rpImmediateRefresh);
 }
 
 bool ChartView::eventFilter(QObject* watched, QEvent* event) {
@@ -774,6 +822,10 @@ bool ChartView::eventFilter(QObject* watched, QEvent* event) {
             impl_->ShowPointText(help->pos(), help->globalPos());
             return true;
         }
+    }
+    if (watched == impl_->plot && event->type() == QEvent::Wheel) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        if (impl_->ZoomValueAxisAt(wheel->position().toPoint(), wheel->angleDelta())) return true;
     }
     return QWidget::eventFilter(watched, event);
 }

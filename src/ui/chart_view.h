@@ -1,8 +1,10 @@
 // MSChart1: draws the core's chart description, on the record axis a category per record up to
-// 10,000 records, else (and on the time axis) per pixel column from the chart's data. Wheel zooms
-// the x axis, dragging pans it, a double click shows all records again, hovering names the record
-// under the pointer (per column with the statistics in view) and a click reports it. Its context
-// menu copies the image and asks the window for a file or a range.
+// 10,000 records, else (and on the time axis, a series per satellite) per pixel column from the
+// chart's data. Wheel zooms the x axis (over a y axis that axis), dragging pans it, a double click
+// shows all records again, hovering names the record under the pointer (per column the column's
+// statistics) and a click reports it. The y axes fit the values in view or all of them, linear or
+// logarithmic. Its context menu copies the image, sets those scales and asks the window for a
+// file, a range or the satellites.
 #pragma once
 
 #include <QRect>
@@ -44,9 +46,13 @@ class ChartView : public QWidget {
     RecordRange visibleRecords() const;
     // Where the data is drawn, in this widget's coordinates.
     QRect plotArea() const;
-    // The chart as drawn now, written as PNG or PDF by the path's suffix. False, with `error`,
-    // when nothing was written.
+    // The chart as drawn now with its title above, written as PNG or PDF by the path's suffix.
+    // False, with `error`, when nothing was written.
     bool saveImage(const QString& path, QString& error) const;
+    // What is charted, of which satellites, over which range, from which files, by which program.
+    QString title() const;
+    // The title above the plot, while a picture of the window is taken.
+    void setTitleShown(bool shown);
 
   signals:
     // A click on a bar or point: the record it stands for, counted from 1.
@@ -56,6 +62,8 @@ class ChartView : public QWidget {
     void rangeRequested();
     void saveImageRequested();
     void saveDataRequested();
+    // The menu's "Satellites" (the time axis only): those the chart is to show.
+    void satellitesChosen(bool okris_a, bool okris_b, bool others);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -211,7 +211,15 @@ void MainWindow::OnScrollChanged(int position) {
 }
 
 void MainWindow::OnChartStyleClicked(bool checked) {
+    const std::string before = session_.display.status_line;
     ToggleChartStyle(session_, checked);
+    std::string error;
+    if (!RememberSetting(settings_file_.string(), kChartBarsKey, ChartBarsSettingText(checked),
+                         error))
+        session_.display.status_line =
+            WithStatusNote(session_.display.status_line, before,
+                           std::string(kChartBarsKey) + " not remembered in " +
+                               settings_file_.string() + ": " + error);
     ShowDisplayState();
 }
 
@@ -257,10 +265,13 @@ void MainWindow::SaveChartImageCommand() {
 void MainWindow::SaveChartDataCommand() {
     const CommandScope command(*this, false);
     if (!command.Runs()) return Refuse(WindowCommand::Export);
-    const QString path = file_dialog_->ChooseSaveFile(
-        this, QStringLiteral("Save chart data"),
-        QFile::decodeName((std::filesystem::path(capture_folder_) / "chart.csv").string().c_str()),
-        kChartDataFilters);
+    const QString path =
+        file_dialog_->ChooseSaveFile(this, QStringLiteral("Save chart data"),
+                                     QFile::decodeName((std::filesystem::path(capture_folder_) /
+                                                        ChartDataFileName(session_.display.chart))
+                                                           .string()
+                                                           .c_str()),
+                                     kChartDataFilters);
     if (path.isEmpty()) return;
     std::string error;
     const std::string name = QFile::encodeName(path).toStdString();

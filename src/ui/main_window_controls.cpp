@@ -17,6 +17,7 @@
 #include <functional>
 #include <utility>
 
+#include "model/channel_chart.h"
 #include "model/record_browser.h"
 #include "ui/chart_view.h"
 #include "ui/form_layout.h"
@@ -327,6 +328,11 @@ ChartView* MainWindow::CreateChartView(QWidget* frame) {
     connect(chart, &ChartView::rangeRequested, this, &MainWindow::ChartRangeCommand);
     connect(chart, &ChartView::saveImageRequested, this, &MainWindow::SaveChartImageCommand);
     connect(chart, &ChartView::saveDataRequested, this, &MainWindow::SaveChartDataCommand);
+    connect(chart, &ChartView::satellitesChosen, this,
+            [this](bool okris_a, bool okris_b, bool others) {
+                SetChartSatellites(session_, {okris_a, okris_b, others});
+                ShowDisplayState();
+            });
     return chart;
 }
 

@@ -19,6 +19,8 @@
 #include "build_info.h"
 #include "export/snapshot_paths.h"
 #include "export/window_snapshot.h"
+#include "ui/chart_title.h"
+#include "ui/chart_view.h"
 
 namespace okris {
 
@@ -67,14 +69,25 @@ class SnapshotRun final : public QObject, public SnapshotHost {
         if (visible) RestoreFocus();
     }
 
-    // The widget renders itself, so windows in front of it cannot spoil the picture.
+    // The widget renders itself, so windows in front of it cannot spoil the picture. A chart in
+    // it shows its title meanwhile, which the picture also carries as text.
     void CaptureClientArea() override {
         if (widgets_.client_area == nullptr) {
             *widgets_.canvas = QImage();  // nothing to save: reported as not saved
             return;
         }
+        QStringList titles;
+        const auto charts = widgets_.client_area->findChildren<ChartView*>();
+        for (ChartView* chart : charts) {
+            if (!chart->isVisible()) continue;
+            chart->setTitleShown(true);
+            titles.append(chart->title());
+        }
         *widgets_.canvas =
             widgets_.client_area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (ChartView* chart : charts) chart->setTitleShown(false);
+        if (!titles.isEmpty()) widgets_.canvas->setText(QStringLiteral("Title"), titles.join('\n'));
+        widgets_.canvas->setText(QStringLiteral("Software"), ProgramNameAndVersion());
     }
 
     bool SaveCanvasAsBitmap(const std::string& path) override {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart_test_support.h"
 #include "model/beacon_builder.h"
 #include "model/channel_chart.h"
 #include "model/display_state.h"
@@ -35,6 +36,11 @@
 #include "ui_test_support.h"
 
 namespace {
+
+using okris::testing::Every;
+using okris::testing::FillAt;
+using okris::testing::TimeText;
+using okris::testing::Utc;
 
 const QColor kSteelBlue(70, 130, 180);
 const QColor kForestGreen(34, 139, 34);
@@ -177,51 +183,6 @@ void PaintBarsRecordByRecord(QPainter& painter, const QCPAxis* key, const QCPAxi
     if (!std::isnan(column)) flush(column, low, high);
 }
 
-// "yyyy-mm-dd hh:mm:ss" of UTC seconds since 1970, as a receiver stamps a record.
-std::string TimeText(std::int64_t seconds) {
-    using namespace std::chrono;
-    const sys_seconds at{std::chrono::seconds{seconds}};
-    const sys_days day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss clock{at - day};
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return text;
-}
-
-std::int64_t Utc(int y, unsigned m, unsigned d, int hour = 0, int minute = 0) {
-    using namespace std::chrono;
-    const sys_seconds at = sys_days{year{y} / month{m} / day{d}} + hours{hour} + minutes{minute};
-    return at.time_since_epoch().count();
-}
-
-// Records at these times (nullopt: a record without a reception time), channel c of record n
-// (from 1) at value(n, c).
-void FillAt(okris::Session& session, const std::vector<std::optional<std::int64_t>>& times,
-            const std::function<double(std::int64_t, int)>& value) {
-    okris::InitChannelCatalogue(session.display);
-    std::int64_t n = session.store.RecordCount();
-    for (const auto& time : times) {
-        ++n;
-        okris::BeaconContent content;
-        for (int c = 0; c < okris::kChannelCount; ++c)
-            content.raw[static_cast<std::size_t>(c)] = okris::RawFieldFor(c, value(n, c));
-        okris::AppendRecord(session.store, time ? TimeText(*time) : std::string(), content);
-    }
-}
-
-// `count` times from `start`, `step` seconds apart.
-std::vector<std::optional<std::int64_t>> Every(std::int64_t start, std::int64_t step,
-                                               std::int64_t count) {
-    std::vector<std::optional<std::int64_t>> times;
-    for (std::int64_t k = 0; k < count; ++k) times.emplace_back(start + k * step);
-    return times;
-}
-
 // A value that wanders slowly with a faster ripple: per pixel column the band's extremes differ.
 // Every channel alike.
 double Wandering(std::int64_t n, int) {
@@ -247,13 +208,16 @@ void DrawOnAxis(okris::Session& session, bool bars, okris::ChartAxis axis) {
     session.display.chart.axis = axis;
 }
 
+// A band is translucent: its colour covers the white behind it about this much (a third or more).
+constexpr double kBandCoverage = 0.25;
+
 // The extent of the colour in one column of the image: the first and last row holding it at
-// least half strong, or nullopt.
+// least `strength` strong (half by default), or nullopt.
 std::optional<std::pair<int, int>> InkRows(const QImage& image, const QRect& area, int x,
-                                           QColor colour) {
+                                           QColor colour, double strength = 0.5) {
     std::optional<std::pair<int, int>> rows;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        if (Coverage(image.pixelColor(x, y), colour) < 0.5) continue;
+        if (Coverage(image.pixelColor(x, y), colour) < strength) continue;
         if (!rows) rows = std::make_pair(y, y);
         rows->second = y;
     }
@@ -804,8 +768,8 @@ class TestChartView : public QObject {
             QCOMPARE(drawn_between, between.width());
     }
 
-    // More points than pixel columns: per column a band over exactly its points' values (bars),
-    // or a line through its first, lowest, highest and last, covering the same rows.
+    // More points than pixel columns: per column a translucent band over exactly its points' values
+    // (bars), or a line through its first, lowest, highest and last, covering the same rows.
     void manyPointsDrawTheirBandPerColumn_data() {
         QTest::addColumn<bool>("bars");
         QTest::addColumn<int>("axis");  // okris::ChartAxis
@@ -885,7 +849,7 @@ class TestChartView : public QObject {
             const auto& e = extent[c];
             if (!e) continue;
             const int x = area.left() + static_cast<int>(c);
-            const auto rows = InkRows(image, area, x, kSteelBlue);
+            const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
             const int top = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->second)));
             const int bottom = static_cast<int>(std::floor(plot->yAxis->coordToPixel(e->first)));
             const bool right =
@@ -909,7 +873,7 @@ class TestChartView : public QObject {
             int above_low = 0;
             const int lowest = static_cast<int>(plot->yAxis->coordToPixel(2.0));
             for (int x = area.left() + 1; x < area.right(); ++x) {
-                const auto rows = InkRows(image, area, x, kSteelBlue);
+                const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
                 if (rows && rows->second < lowest - 5) ++above_low;
             }
             QVERIFY(above_low > 0);
@@ -936,13 +900,13 @@ class TestChartView : public QObject {
         for (const std::int64_t record : {2, 20, 39}) {
             const double at = static_cast<double>(start + (record - 1) * 60);
             const int x = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at)));
-            const auto rows = InkRows(image, area, x, kSteelBlue);
+            const auto rows = InkRows(image, area, x, kSteelBlue, kBandCoverage);
             QVERIFY2(rows.has_value(), qPrintable(QString::number(record)));
             const double v = okris::ChartValue(session.store, session.display.chart, record, 1);
             QVERIFY(std::abs(rows->first - plot->yAxis->coordToPixel(v)) <= 1.5);
             QVERIFY(rows->second >= area.bottom() - 1);  // the x axis' line covers the last row
             const int between = static_cast<int>(std::floor(plot->xAxis->coordToPixel(at + 30.0)));
-            QVERIFY(!InkRows(image, area, between, kSteelBlue).has_value());
+            QVERIFY(!InkRows(image, area, between, kSteelBlue, kBandCoverage).has_value());
         }
     }
 
@@ -1090,16 +1054,16 @@ class TestChartView : public QObject {
         }
     }
 
-    // Drawn per column: the pointer names the nearest record, the statistics in view and the
-    // records left out; a click reports that record.
-    void perColumnHoverAndClickNameTheNearestRecord_data() {
+    // Drawn per column: the pointer describes the pixel column under it (its points' span and
+    // each series' statistics there) and the records left out; a click reports the nearest record.
+    void perColumnHoverDescribesTheColumnAndClickNamesTheNearestRecord_data() {
         QTest::addColumn<int>("axis");
         QTest::addColumn<int>("without_time");  // records added without a reception time
         QTest::newRow("time axis") << int(okris::ChartAxis::Time) << 0;
         QTest::newRow("time axis, 3 without a time") << int(okris::ChartAxis::Time) << 3;
         QTest::newRow("20,000 records") << int(okris::ChartAxis::Records) << 0;
     }
-    void perColumnHoverAndClickNameTheNearestRecord() {
+    void perColumnHoverDescribesTheColumnAndClickNamesTheNearestRecord() {
         QFETCH(int, axis);
         QFETCH(int, without_time);
         const bool time = axis == int(okris::ChartAxis::Time);
@@ -1124,14 +1088,22 @@ class TestChartView : public QObject {
         QApplication::sendEvent(plot, &hover);
         const QString text = QToolTip::text();
         const QString first_line = text.section(QLatin1Char('\n'), 0, 0);
-        // 20,000 records on 600 columns: the pointer's column holds some 30.
         if (time) {
-            QCOMPARE(first_line, QStringLiteral("Record %1").arg(record));
+            // A minute between records: the column holds that record alone.
+            QCOMPARE(first_line, QString::fromStdString(TimeText(static_cast<std::int64_t>(x))));
         } else {
-            QVERIFY2(first_line.startsWith(QStringLiteral("Record ")), qPrintable(text));
-            QVERIFY(std::abs(first_line.mid(7).toLongLong() - record) < 60);
+            // 20,000 records on 600 columns: the pointer's column holds some 30.
+            const QRegularExpression span(QStringLiteral("^records (\\d+) -> (\\d+)$"));
+            const QRegularExpressionMatch match = span.match(first_line);
+            QVERIFY2(match.hasMatch(), qPrintable(text));
+            QVERIFY(match.captured(1).toLongLong() <= record + 40);
+            QVERIFY(match.captured(2).toLongLong() >= record - 40);
+            QVERIFY(match.captured(1).toLongLong() < match.captured(2).toLongLong());
         }
-        QVERIFY2(text.contains(QStringLiteral("Battery 1 Volt: n ")), qPrintable(text));
+        // The time axis names each satellite's series.
+        const QString series = time ? QStringLiteral("Battery 1 Volt - OKRIS-A: n ")
+                                    : QStringLiteral("Battery 1 Volt: n ");
+        QVERIFY2(text.contains(series), qPrintable(text));
         QCOMPARE(text.contains(QStringLiteral("3 records without a reception time left out")),
                  without_time == 3);
         QVERIFY(!text.contains(QStringLiteral("without a reception time")) || without_time > 0);
@@ -1139,7 +1111,10 @@ class TestChartView : public QObject {
         QSignalSpy clicked(&view, &okris::ChartView::recordClicked);
         QTest::mouseClick(plot, Qt::LeftButton, {}, local);
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(clicked.at(0).at(0).toLongLong(), first_line.mid(7).toLongLong());
+        if (time)
+            QCOMPARE(clicked.at(0).at(0).toLongLong(), record);
+        else
+            QVERIFY(std::abs(clicked.at(0).at(0).toLongLong() - record) < 60);
     }
 
     // Zoom and pan on the time axis stay inside the records; a double click shows them all.

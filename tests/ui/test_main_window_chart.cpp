@@ -1,10 +1,12 @@
-// The chart's controls on Form1: the "T" box and CHART_AXIS, Ctrl+click adding channels, the
-// range dialog and the context menu's "Save image..." and "Save data...".
+// The chart's controls on Form1: the "T" box and CHART_AXIS, the "B" box and CHART_BARS, Ctrl+click
+// adding channels, the range dialog and the context menu's "Satellites", "Save image..." and
+// "Save data...".
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -132,6 +134,78 @@ class MainWindowChartTest : public QObject {
         // Another channel keeps the axis.
         ClickOption(6);
         QCOMPARE(window_->session().display.chart.axis, axis);
+    }
+
+    // The "B" box switches bars and line, and conf.ini keeps the style as CHART_BARS.
+    void styleBoxIsRemembered_data() {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("bars");
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("once") << 1 << false << "NO";
+        QTest::newRow("twice") << 2 << true << "YES";
+    }
+    void styleBoxIsRemembered() {
+        QFETCH(int, clicks);
+        QFETCH(bool, bars);
+        QFETCH(QString, remembered);
+        OpenWindow(dir_->path());
+        Load(SpreadBeacons(5, 1));
+        ClickOption(5);
+        auto* box = Find<QCheckBox>(window_.get(), "Check1");
+        QVERIFY(box && box->isChecked());
+        for (int k = 0; k < clicks; ++k) QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(window_->session().display.chart_as_bars, bars);
+        const QByteArray conf = ReadAll(dir_->filePath("conf.ini"));
+        QCOMPARE(SettingValue(conf.toStdString(), "CHART_BARS"),
+                 std::optional<std::string>(remembered.toStdString()));
+        // Read back by the next window.
+        window_.reset();
+        OpenWindow(dir_->path());
+        QCOMPARE(Find<QCheckBox>(window_.get(), "Check1")->isChecked(), bars);
+    }
+
+    // The chart menu's "Satellites" chooses what the time axis shows.
+    void satellitesMenuChoosesTheSatellites_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("okris_a");
+        QTest::addColumn<bool>("okris_b");
+        QTest::addColumn<bool>("others");
+        QTest::newRow("OKRIS-A") << "satellitesA" << true << false << false;
+        QTest::newRow("OKRIS-B") << "satellitesB" << false << true << false;
+        QTest::newRow("both") << "satellitesBoth" << true << true << false;
+        QTest::newRow("others") << "satellitesOthers" << false << false << true;
+    }
+    void satellitesMenuChoosesTheSatellites() {
+        QFETCH(QString, entry);
+        QFETCH(bool, okris_a);
+        QFETCH(bool, okris_b);
+        QFETCH(bool, others);
+        OpenWindow(dir_->path());
+        // Every third beacon from OKRIS-B, every third from another station.
+        std::vector<TestBeacon> beacons = SpreadBeacons(30, 1);
+        const std::string_view callsigns[] = {"QT7KVA", "QT7KVB", "DL1ABC"};
+        for (std::size_t k = 0; k < beacons.size(); ++k)
+            beacons[k].content.source_callsign = callsigns[k % 3];
+        Load(beacons);
+        ClickOption(5);
+        auto* chart = Find<ChartView>(window_.get(), "MSChart1");
+        auto* menu = chart->findChild<QMenu*>(QStringLiteral("satellitesMenu"));
+        QVERIFY(menu != nullptr);
+        QVERIFY(!menu->isEnabled());  // the record axis charts every record
+        QTest::mouseClick(Find<QCheckBox>(window_.get(), "Check2"), Qt::LeftButton);  // time axis
+        auto* action = menu->findChild<QAction*>(entry);
+        QVERIFY(action != nullptr);
+        action->trigger();
+        const SatelliteSelection chosen = window_->session().display.chart.satellites;
+        QCOMPARE(chosen.okris_a, okris_a);
+        QCOMPARE(chosen.okris_b, okris_b);
+        QCOMPARE(chosen.others, others);
+        // The chart drawn says so.
+        QCOMPARE(static_cast<int>(chart->title().count(QStringLiteral("OKRIS-"))),
+                 int(okris_a) + int(okris_b));
+        QCOMPARE(chart->title().contains(QStringLiteral("others")), others);
+        QVERIFY(menu->isEnabled());
+        QVERIFY(action->isChecked());
     }
 
     void axisReadAtStart_data() {
@@ -346,6 +420,9 @@ class MainWindowChartTest : public QObject {
 
         QCOMPARE(files->asked_save_filters.size(), std::size_t{1});
         QCOMPARE(files->asked_save_filters[0].first(), QStringLiteral("CSV Files (*.csv)"));
+        // Named after the channel and the range.
+        QCOMPARE(QFileInfo(files->asked_save_starts.value(0)).fileName(),
+                 QStringLiteral("Battery 1 Volt_20190305T000000Z_20190309T000000Z.csv"));
         if (status.isEmpty()) {
             QCOMPARE(StatusLine(), status_before);
             return;

@@ -16,6 +16,9 @@
 #include <memory>
 
 #include "build_info.h"
+#include "model/channel_chart.h"
+#include "model/display_state.h"
+#include "ui/chart_view.h"
 #include "ui/snapshot.h"
 #include "ui_test_support.h"
 
@@ -153,6 +156,48 @@ class SnapshotTest : public QObject {
         QCOMPARE(QImage(BitmapPath()).pixel(120, 40), QColor(Qt::red).rgb());
         QCOMPARE(QDir(dir_->filePath("my shots")).entryList(QDir::Files),
                  QStringList{"pass 1.2018.bmp"});
+    }
+
+    // A chart shown in the client area puts its title above its plot for the picture, and into
+    // the picture's text; a hidden one does not.
+    void pictureCarriesTheChartsTitle_data() {
+        QTest::addColumn<int>("charts");  // in the client area
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a chart") << 1 << true;
+        QTest::newRow("a hidden chart") << 1 << false;
+        QTest::newRow("no chart") << 0 << true;
+    }
+    void pictureCarriesTheChartsTitle() {
+        QFETCH(int, charts);
+        QFETCH(bool, shown);
+        okris::InitChannelCatalogue(session_.display);
+        for (int n = 1; n <= 30; ++n)
+            okris::AppendRecord(session_.store, QStringLiteral("2018-09-26 10:%1:00")
+                                                    .arg(n, 2, 10, QLatin1Char('0'))
+                                                    .toStdString());
+        session_.display.chosen_files = {session_.workspace.InputPath};
+        okris::DrawChannelChart(session_, 5);
+        std::unique_ptr<okris::ChartView> chart;
+        if (charts > 0) {
+            chart = std::make_unique<okris::ChartView>(&window_->client);
+            chart->setGeometry(0, 60, 300, 120);
+            chart->render(session_);
+            chart->setVisible(shown);
+        }
+        okris::SaveWindowSnapshot(session_, window_->Widgets(), Recording(QString()));
+
+        const QString title = window_->picture2.text(QStringLiteral("Title"));
+        QCOMPARE(title, charts > 0 && shown ? chart->title() : QString());
+        if (!title.isEmpty()) {
+            QVERIFY2(title.startsWith(QStringLiteral("Battery 1 Volt")), qPrintable(title));
+            QVERIFY2(title.contains(QStringLiteral("pass 1.2018.kss")), qPrintable(title));
+        }
+        QCOMPARE(window_->picture2.text(QStringLiteral("Software")),
+                 QStringLiteral("OKRIS Telemetry Decoder ") +
+                     QString::fromUtf8(okris::kProgramVersion.data(),
+                                       static_cast<qsizetype>(okris::kProgramVersion.size())));
+        // Taken away again afterwards.
+        if (chart) QVERIFY(chart->findChild<QObject*>(QStringLiteral("chartTitle")) == nullptr);
     }
 
     void converterOutcomeReachesTheStatusLine_data() {

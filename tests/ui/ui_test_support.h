@@ -101,10 +101,12 @@ class ScriptedFileDialog : public FileDialog {
     QStringList asked_folder_starts;
     std::deque<QString> save_answers;  // an empty one, or none left: cancelled
     std::vector<QStringList> asked_save_filters;
+    QStringList asked_save_starts;  // the paths proposed
 
-    QString ChooseSaveFile(QWidget*, const QString&, const QString&,
+    QString ChooseSaveFile(QWidget*, const QString&, const QString& start,
                            const QStringList& name_filters) override {
         asked_save_filters.push_back(name_filters);
+        asked_save_starts << start;
         if (save_answers.empty()) return {};
         QString answer = save_answers.front();
         save_answers.pop_front();
