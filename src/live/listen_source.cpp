@@ -8,7 +8,6 @@ namespace okris {
 namespace {
 
 constexpr std::string_view kDevicePrefix = "device:";
-constexpr std::string_view kUdpPrefix = "udp:";
 
 ParsedListenSource Fail(std::string_view text, std::string_view why) {
     return {std::nullopt, "\"" + std::string(text) +
@@ -29,9 +28,7 @@ bool IsBlank(char c) {
 
 std::string ListenSource::Text() const {
     if (kind == Kind::kDevice) return std::string(kDevicePrefix) + device_id;
-    const bool v6 = address.find(':') != std::string::npos;
-    return std::string(kUdpPrefix) + (v6 ? "[" + address + "]" : address) + ":" +
-           std::to_string(port);
+    return UdpEndpointText(address, port);
 }
 
 ParsedListenSource ParseListenSource(std::string_view text) {
@@ -48,17 +45,14 @@ ParsedListenSource ParseListenSource(std::string_view text) {
         source.device_id = std::string(id);
         return {std::move(source), {}};
     }
-    if (!text.starts_with(kUdpPrefix)) return Fail(text, "neither device: nor udp:");
-    // The KISS source's HOST:PORT rules: brackets for IPv6, the port from 1 to 65535.
-    const ParsedLiveSource host_port = ParseLiveSource(text.substr(kUdpPrefix.size()));
-    if (!host_port.source || host_port.source->kind != LiveSource::Kind::Tcp)
-        return Fail(text, "after udp: comes ADDRESS:PORT, the port from 1 to 65535");
-    if (!IsNumericAddress(host_port.source->host))
-        return Fail(text, "the local address must be numeric, such as 127.0.0.1, 0.0.0.0 or [::1]");
+    if (!text.starts_with(kUdpAudioPrefix)) return Fail(text, "neither device: nor udp:");
+    std::string error;
+    const auto endpoint = ParseUdpEndpoint(text.substr(kUdpAudioPrefix.size()), error);
+    if (!endpoint) return Fail(text, error);
     ListenSource source;
     source.kind = ListenSource::Kind::kUdp;
-    source.address = host_port.source->host;
-    source.port = host_port.source->port;
+    source.address = endpoint->address;
+    source.port = endpoint->port;
     return {std::move(source), {}};
 }
 

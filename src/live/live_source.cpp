@@ -95,4 +95,25 @@ bool IsNumericAddress(const std::string& address) {
     return inet_pton(family, address.c_str(), binary.data()) == 1;
 }
 
+std::optional<UdpEndpoint> ParseUdpEndpoint(std::string_view address_port, std::string& error) {
+    // A leading "/" would read as a serial device.
+    const ParsedLiveSource host_port =
+        address_port.starts_with("/") ? ParsedLiveSource{} : ParseLiveSource(address_port);
+    if (!host_port.source || host_port.source->kind != LiveSource::Kind::Tcp) {
+        error = "after udp: comes ADDRESS:PORT, the port from 1 to 65535";
+        return std::nullopt;
+    }
+    if (!IsNumericAddress(host_port.source->host)) {
+        error = "the local address must be numeric, such as 127.0.0.1, 0.0.0.0 or [::1]";
+        return std::nullopt;
+    }
+    return UdpEndpoint{host_port.source->host, host_port.source->port};
+}
+
+std::string UdpEndpointText(const std::string& address, std::uint16_t port) {
+    const bool v6 = address.find(':') != std::string::npos;
+    return std::string(kUdpAudioPrefix) + (v6 ? "[" + address + "]" : address) + ":" +
+           std::to_string(port);
+}
+
 }  // namespace okris

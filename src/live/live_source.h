@@ -48,4 +48,18 @@ ParsedLiveSource ParseLiveSource(std::string_view text);
 // for several addresses or none.
 bool IsNumericAddress(const std::string& address);
 
+// Live audio received over UDP, "udp:ADDRESS:PORT" or "udp:[IPV6]:PORT": a numeric local address
+// to bind, with the KISS source's HOST:PORT rules (brackets for IPv6, the port's range).
+inline constexpr std::string_view kUdpAudioPrefix = "udp:";
+
+struct UdpEndpoint {
+    std::string address;  // numeric, without brackets
+    std::uint16_t port = 0;
+};
+
+// The text after "udp:"; nullopt, with `error`, when it is not a local address and port.
+std::optional<UdpEndpoint> ParseUdpEndpoint(std::string_view address_port, std::string& error);
+// "udp:" and the address (IPv6 in brackets) and port, as ParseUdpEndpoint reads them back.
+std::string UdpEndpointText(const std::string& address, std::uint16_t port);
+
 }  // namespace okris
