@@ -2,24 +2,18 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/file_dialog.h"
+#include "ui/capture_folder_row.h"
 
 namespace okris {
 
 ConnectDialog::ConnectDialog(const QStringList& sources, const QString& capture_folder,
                              FileDialog& folders, QWidget* parent)
-    : QDialog(parent),
-      folders_(folders),
-      capture_folder_(capture_folder),
-      initial_folder_(capture_folder) {
+    : QDialog(parent) {
     setObjectName(QStringLiteral("ConnectDialog"));
     setWindowTitle(QStringLiteral("Connect to KISS TNC"));
 
@@ -30,26 +24,13 @@ ConnectDialog::ConnectDialog(const QStringList& sources, const QString& capture_
     source_->addItems(sources);
     source_->setMinimumContentsLength(32);
 
-    folder_box_ = new QLineEdit(this);
-    folder_box_->setObjectName(QStringLiteral("CaptureFolder"));
-    folder_box_->setReadOnly(true);
-    // Room for a usual path; a longer one shows its end, and whole in the tooltip.
-    folder_box_->setMinimumWidth(folder_box_->fontMetrics().averageCharWidth() * 48);
-    // The current folder is where a relative or empty folder lands: show it as such.
-    ShowFolder(capture_folder_.isEmpty() ? QDir::currentPath() : capture_folder_);
-    auto* change = new QPushButton(QStringLiteral("Change..."), this);
-    change->setObjectName(QStringLiteral("ChangeCaptureFolder"));
-    change->setAutoDefault(false);
-    connect(change, &QPushButton::clicked, this, &ConnectDialog::ChangeFolder);
-    auto* folder_row = new QHBoxLayout;
-    folder_row->addWidget(folder_box_, 1);
-    folder_row->addWidget(change);
+    folder_ = new CaptureFolderRow(capture_folder, folders, this);
 
     auto* form = new QFormLayout;
     form->addRow(
         new QLabel(QStringLiteral("KISS source (HOST:PORT, [IPv6]:PORT or /dev/DEVICE[@BAUD]):")));
     form->addRow(source_);
-    form->addRow(QStringLiteral("Capture folder:"), folder_row);
+    form->addRow(QStringLiteral("Capture folder:"), folder_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     QPushButton* connect_button =
@@ -69,21 +50,11 @@ QString ConnectDialog::Source() const {
 }
 
 QString ConnectDialog::CaptureFolder() const {
-    return capture_folder_;
+    return folder_->Folder();
 }
 
-void ConnectDialog::ChangeFolder() {
-    const QString start = capture_folder_.isEmpty() ? QDir::currentPath() : capture_folder_;
-    const QString chosen =
-        folders_.ChooseFolder(this, QStringLiteral("Folder for live captures"), start);
-    if (chosen.isEmpty()) return;
-    capture_folder_ = chosen;
-    ShowFolder(chosen);
-}
-
-void ConnectDialog::ShowFolder(const QString& folder) {
-    folder_box_->setText(QDir::toNativeSeparators(folder));
-    folder_box_->setToolTip(folder_box_->text());
+bool ConnectDialog::CaptureFolderChanged() const {
+    return folder_->Changed();
 }
 
 }  // namespace okris

@@ -7,11 +7,10 @@
 #include <QStringList>
 
 class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 namespace okris {
 
+class CaptureFolderRow;
 class FileDialog;
 
 class ConnectDialog : public QDialog {
@@ -24,17 +23,11 @@ class ConnectDialog : public QDialog {
     QString Source() const;  // trimmed
     QString CaptureFolder() const;
     // The user chose another folder than the one the dialog opened with.
-    bool CaptureFolderChanged() const { return capture_folder_ != initial_folder_; }
+    bool CaptureFolderChanged() const;
 
   private:
-    void ChangeFolder();
-    void ShowFolder(const QString& folder);
-
-    FileDialog& folders_;
     QComboBox* source_ = nullptr;
-    QLineEdit* folder_box_ = nullptr;
-    QString capture_folder_;
-    const QString initial_folder_;
+    CaptureFolderRow* folder_ = nullptr;
 };
 
 }  // namespace okris

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "ui/file_dialog.h"
+#include "ui/capture_folder_row.h"
 
 namespace okris {
 namespace {
@@ -27,10 +26,7 @@ QString FromUtf8(const std::string& text) {
 ListenDialog::ListenDialog(const std::vector<SoundCardChoice>& devices,
                            const std::optional<ListenSource>& remembered,
                            const QString& capture_folder, FileDialog& folders, QWidget* parent)
-    : QDialog(parent),
-      folders_(folders),
-      capture_folder_(capture_folder),
-      initial_folder_(capture_folder) {
+    : QDialog(parent) {
     setObjectName(QStringLiteral("ListenDialog"));
     setWindowTitle(QStringLiteral("Listen to audio input"));
 
@@ -88,18 +84,7 @@ ListenDialog::ListenDialog(const std::vector<SoundCardChoice>& devices,
     keep_audio_ = new QCheckBox(QStringLiteral("Keep the audio (FLAC beside the capture)"), this);
     keep_audio_->setObjectName(QStringLiteral("KeepAudio"));
 
-    folder_box_ = new QLineEdit(this);
-    folder_box_->setObjectName(QStringLiteral("CaptureFolder"));
-    folder_box_->setReadOnly(true);
-    folder_box_->setMinimumWidth(folder_box_->fontMetrics().averageCharWidth() * 48);
-    ShowFolder(capture_folder_.isEmpty() ? QDir::currentPath() : capture_folder_);
-    auto* change = new QPushButton(QStringLiteral("Change..."), this);
-    change->setObjectName(QStringLiteral("ChangeCaptureFolder"));
-    change->setAutoDefault(false);
-    connect(change, &QPushButton::clicked, this, &ListenDialog::ChangeFolder);
-    auto* folder_row = new QHBoxLayout;
-    folder_row->addWidget(folder_box_, 1);
-    folder_row->addWidget(change);
+    folder_ = new CaptureFolderRow(capture_folder, folders, this);
 
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("ListenProblem"));
@@ -111,7 +96,7 @@ ListenDialog::ListenDialog(const std::vector<SoundCardChoice>& devices,
     form->addRow(udp_choice_, udp_row);
     form->addRow(QStringLiteral("Modem:"), modem_);
     form->addRow(keep_audio_);
-    form->addRow(QStringLiteral("Capture folder:"), folder_row);
+    form->addRow(QStringLiteral("Capture folder:"), folder_);
     form->addRow(problem_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -162,18 +147,12 @@ void ListenDialog::ShowChoice() {
     port_->setEnabled(!device);
 }
 
-void ListenDialog::ChangeFolder() {
-    const QString start = capture_folder_.isEmpty() ? QDir::currentPath() : capture_folder_;
-    const QString chosen =
-        folders_.ChooseFolder(this, QStringLiteral("Folder for live captures"), start);
-    if (chosen.isEmpty()) return;
-    capture_folder_ = chosen;
-    ShowFolder(chosen);
+QString ListenDialog::CaptureFolder() const {
+    return folder_->Folder();
 }
 
-void ListenDialog::ShowFolder(const QString& folder) {
-    folder_box_->setText(QDir::toNativeSeparators(folder));
-    folder_box_->setToolTip(folder_box_->text());
+bool ListenDialog::CaptureFolderChanged() const {
+    return folder_->Changed();
 }
 
 }  // namespace okris

@@ -22,6 +22,7 @@ class QSpinBox;
 
 namespace okris {
 
+class CaptureFolderRow;
 class FileDialog;
 
 class ListenDialog : public QDialog {
@@ -37,17 +38,14 @@ class ListenDialog : public QDialog {
     const ListenSource& Source() const { return source_; }
     audio::Modem Modem() const;
     bool KeepAudio() const;
-    QString CaptureFolder() const { return capture_folder_; }
-    bool CaptureFolderChanged() const { return capture_folder_ != initial_folder_; }
+    QString CaptureFolder() const;
+    bool CaptureFolderChanged() const;
 
     void accept() override;
 
   private:
-    void ChangeFolder();
-    void ShowFolder(const QString& folder);
     void ShowChoice();
 
-    FileDialog& folders_;
     QRadioButton* device_choice_ = nullptr;
     QRadioButton* udp_choice_ = nullptr;
     QComboBox* device_ = nullptr;
@@ -55,11 +53,9 @@ class ListenDialog : public QDialog {
     QSpinBox* port_ = nullptr;
     QComboBox* modem_ = nullptr;
     QCheckBox* keep_audio_ = nullptr;
-    QLineEdit* folder_box_ = nullptr;
+    CaptureFolderRow* folder_ = nullptr;
     QLabel* problem_ = nullptr;
     ListenSource source_;
-    QString capture_folder_;
-    const QString initial_folder_;
 };
 
 }  // namespace okris
