@@ -156,10 +156,12 @@ class ListenWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(window_->session().store.RecordCount(), 3, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(IndicatorText(window_.get()),
                                   QStringLiteral("listening, 3 frames, 3 beacons"), kWaitMs);
+        // The level of the last half second: the silence after the pass, once the datagrams
+        // after the last frame are read too (the last record can come before them).
+        QTRY_VERIFY2_WITH_TIMEOUT(IndicatorTooltip(window_.get())
+                                      .startsWith(source + ": listening, 48000 Hz, level silence"),
+                                  qPrintable(IndicatorTooltip(window_.get())), kWaitMs);
         const QString tooltip = IndicatorTooltip(window_.get());
-        // The level of the last half second: the silence after the pass.
-        QVERIFY2(tooltip.startsWith(source + ": listening, 48000 Hz, level silence"),
-                 qPrintable(tooltip));
         QVERIFY2(tooltip.contains("3 frames, 3 beacons received"), qPrintable(tooltip));
         // The records are the pass's beacons, in order, and the capture holds them.
         const std::string capture = window_->Live()->CapturePath();
