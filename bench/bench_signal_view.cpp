@@ -87,7 +87,7 @@ void BM_ShowFullWaterfall(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
     state.counters["replots"] = static_cast<double>(replots.count());
-    state.counters["rows"] = monitor.Spectrum().Rows();
+    state.counters["rows"] = monitor.WaterfallRows().Rows();
 }
 BENCHMARK(BM_ShowFullWaterfall)->Arg(48000)->Arg(192000)->Unit(benchmark::kMillisecond);
 

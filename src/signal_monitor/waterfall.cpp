@@ -24,7 +24,7 @@ void Waterfall::Append(std::span<const float> row) {
     const auto first = values_.begin() + static_cast<std::ptrdiff_t>(slot) * bins_;
     const auto count = std::min(row.size(), static_cast<std::size_t>(bins_));
     std::copy_n(row.begin(), count, first);
-    std::fill(first + static_cast<std::ptrdiff_t>(count), first + bins_, kSpectrumFloorDb);
+    std::fill(first + static_cast<std::ptrdiff_t>(count), first + bins_, kPowerFloorDb);
     if (rows_ < max_rows_) {
         ++rows_;
     } else {

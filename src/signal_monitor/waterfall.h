@@ -9,7 +9,7 @@
 namespace okris {
 
 // What a bin without any power reads, and what a row too short for Bins() is padded with.
-inline constexpr float kSpectrumFloorDb = -160.0F;
+inline constexpr float kPowerFloorDb = -160.0F;
 
 class Waterfall {
   public:

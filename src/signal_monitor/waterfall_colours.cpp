@@ -21,13 +21,13 @@ DbRange WaterfallColourRange(const Waterfall& waterfall) {
         const auto row = waterfall.Row(i);
         values.insert(values.end(), row.begin(), row.end());
     }
-    if (values.empty()) return {kSpectrumFloorDb, kSpectrumFloorDb + kLeastColourSpanDb};
+    if (values.empty()) return {kPowerFloorDb, kPowerFloorDb + kLeastColourSpanDb};
     const double loudest = *std::max_element(values.begin(), values.end());
     const auto floor_at =
         values.begin() +
         static_cast<std::ptrdiff_t>(kFloorPercentile * static_cast<double>(values.size() - 1));
     std::nth_element(values.begin(), floor_at, values.end());
-    const double low = std::max(static_cast<double>(kSpectrumFloorDb), *floor_at - kBelowFloorDb);
+    const double low = std::max(static_cast<double>(kPowerFloorDb), *floor_at - kBelowFloorDb);
     return {low, std::max(loudest, low + kLeastColourSpanDb)};
 }
 

@@ -15,7 +15,7 @@ struct DbRange {
 
 inline constexpr double kLeastColourSpanDb = 40.0;
 
-// An empty waterfall gives the span above kSpectrumFloorDb.
+// An empty waterfall gives the span above kPowerFloorDb.
 DbRange WaterfallColourRange(const Waterfall& waterfall);
 
 }  // namespace okris

@@ -21,7 +21,7 @@ SignalPanel::SignalPanel(QWidget* parent)
 void SignalPanel::Show(const SignalMonitor& monitor, audio::Modem modem) {
     level_->Show(monitor.Level());
     waterfall_->ShowMarks(modem);
-    waterfall_->Show(monitor.Spectrum(), monitor.RowsAdded());
+    waterfall_->Show(monitor.WaterfallRows(), monitor.RowsAdded());
 }
 
 void SignalPanel::Clear() {

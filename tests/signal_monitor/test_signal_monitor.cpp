@@ -57,7 +57,7 @@ TEST_P(BlockSizeTest, BlocksOfAnySizeGiveTheSamePicture) {
 
     EXPECT_EQ(pieces.RowsAdded(), whole.RowsAdded());
     EXPECT_EQ(pieces.SamplesAdded(), static_cast<std::int64_t>(samples.size()));
-    EXPECT_EQ(AllRows(pieces.Spectrum()), AllRows(whole.Spectrum()));
+    EXPECT_EQ(AllRows(pieces.WaterfallRows()), AllRows(whole.WaterfallRows()));
     const LevelReading a = pieces.Level();
     const LevelReading b = whole.Level();
     EXPECT_EQ(a.advice, b.advice);
@@ -84,7 +84,7 @@ TEST(SignalMonitorClear, StartsOverButRowsAddedCountsOn) {
     ASSERT_EQ(monitor.RowsAdded(), 20);
     monitor.Clear();
     EXPECT_EQ(monitor.Level().advice, LevelAdvice::kNone);
-    EXPECT_EQ(monitor.Spectrum().Rows(), 0);
+    EXPECT_EQ(monitor.WaterfallRows().Rows(), 0);
     EXPECT_EQ(monitor.SamplesAdded(), 0);
     EXPECT_EQ(monitor.RowsAdded(), 20);
     // A partial row before the clear does not shorten the first row after it.
@@ -94,7 +94,7 @@ TEST(SignalMonitorClear, StartsOverButRowsAddedCountsOn) {
     EXPECT_EQ(monitor.RowsAdded(), 20);
     monitor.Add(test::Tone(48000, 1200, 3000, 0.01));
     EXPECT_EQ(monitor.RowsAdded(), 21);
-    EXPECT_EQ(monitor.Spectrum().Rows(), 1);
+    EXPECT_EQ(monitor.WaterfallRows().Rows(), 1);
     EXPECT_EQ(monitor.Level().advice, LevelAdvice::kGood);
 }
 

@@ -35,7 +35,7 @@ TEST_P(ColourRangeTest, SpansFloorToLoudest) {
 INSTANTIATE_TEST_SUITE_P(
     Waterfalls, ColourRangeTest,
     testing::Values(ColourCase{"Empty", 0, 0, 0, 0, {-160.0, -120.0}},
-                    ColourCase{"Silence", 30, kSpectrumFloorDb, 0, 0, {-160.0, -120.0}},
+                    ColourCase{"Silence", 30, kPowerFloorDb, 0, 0, {-160.0, -120.0}},
                     ColourCase{"FlatNoise", 30, -80.0F, 0, 0, {-83.0, -43.0}},
                     ColourCase{"TonesOverNoise", 80, -90.0F, 2, -20.0F, {-93.0, -20.0}},
                     // More loud bins than the percentile: the floor rises with them.

@@ -140,7 +140,7 @@ class SignalPanelTest : public QObject {
         const auto tone = okris::test::Tone(sample_rate, 2200, 20000, 0.2);
         std::copy(tone.begin(), tone.end(), samples.end() - static_cast<long>(tone.size()));
         monitor.Add(samples);
-        const okris::Waterfall& rows = monitor.Spectrum();
+        const okris::Waterfall& rows = monitor.WaterfallRows();
 
         SignalPanel panel;
         panel.Show(monitor, Modem::kAfsk1200);
@@ -276,7 +276,7 @@ class SignalPanelTest : public QObject {
         SignalMonitor slower(8000, 10);
         slower.Add(okris::test::Tone(8000, 1200, 3000, 0.3));
         panel.Show(slower, Modem::kAfsk1200);
-        QCOMPARE(map->data()->keySize(), slower.Spectrum().Bins());
+        QCOMPARE(map->data()->keySize(), slower.WaterfallRows().Bins());
         QCOMPARE(map->data()->valueSize(), 100);
         QCOMPARE(FilledCellRows(*map->data()), 3);
     }

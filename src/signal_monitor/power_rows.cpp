@@ -1,4 +1,4 @@
-#include "signal_monitor/spectrum_rows.h"
+#include "signal_monitor/power_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kWidestBinHz = 48.0;
 constexpr double kFullScale = 32768.0;
-constexpr double kSmallestPower = 1e-16;  // kSpectrumFloorDb
+constexpr double kSmallestPower = 1e-16;  // kPowerFloorDb
 
 int KeptBins(int sample_rate, int fft_size) {
     const double top = std::min(kWaterfallTopHz, sample_rate / 2.0);
@@ -27,13 +27,13 @@ std::int64_t RowEnd(std::int64_t row, int sample_rate) {
 
 }  // namespace
 
-int SpectrumFftSize(int sample_rate) {
+int PowerFftSize(int sample_rate) {
     int size = 16;
     while (sample_rate / static_cast<double>(size) > kWidestBinHz) size *= 2;
     return size;
 }
 
-struct SpectrumRows::Fft {
+struct PowerRows::Fft {
     std::vector<std::complex<float>> in;
     std::vector<std::complex<float>> out;
     fftplan plan = nullptr;
@@ -49,28 +49,28 @@ struct SpectrumRows::Fft {
     Fft& operator=(const Fft&) = delete;
 };
 
-SpectrumRows::SpectrumRows(int sample_rate, int seconds_kept)
+PowerRows::PowerRows(int sample_rate, int seconds_kept)
     : sample_rate_(sample_rate),
-      fft_size_(static_cast<std::size_t>(SpectrumFftSize(sample_rate))),
+      fft_size_(static_cast<std::size_t>(PowerFftSize(sample_rate))),
       fft_(std::make_unique<Fft>(fft_size_)),
       window_(fft_size_),
       frame_(fft_size_),
       row_end_(RowEnd(0, sample_rate)),
-      waterfall_(KeptBins(sample_rate, SpectrumFftSize(sample_rate)),
-                 static_cast<double>(sample_rate) / SpectrumFftSize(sample_rate),
-                 1.0 / kRowsPerSecond, std::max(1, seconds_kept) * kRowsPerSecond) {
+      waterfall_(KeptBins(sample_rate, PowerFftSize(sample_rate)),
+                 static_cast<double>(sample_rate) / PowerFftSize(sample_rate), 1.0 / kRowsPerSecond,
+                 std::max(1, seconds_kept) * kRowsPerSecond) {
     const auto size = static_cast<double>(fft_size_);
     for (std::size_t i = 0; i < fft_size_; ++i) {
         window_[i] = static_cast<float>(
             0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / size));
     }
     row_power_.assign(static_cast<std::size_t>(waterfall_.Bins()), 0.0);
-    row_db_.assign(row_power_.size(), kSpectrumFloorDb);
+    row_db_.assign(row_power_.size(), kPowerFloorDb);
 }
 
-SpectrumRows::~SpectrumRows() = default;
+PowerRows::~PowerRows() = default;
 
-void SpectrumRows::Add(std::span<const std::int16_t> samples) {
+void PowerRows::Add(std::span<const std::int16_t> samples) {
     while (!samples.empty()) {
         // Up to whichever comes first: a full frame or the end of the row.
         const auto to_frame = fft_size_ - frame_filled_;
@@ -87,7 +87,7 @@ void SpectrumRows::Add(std::span<const std::int16_t> samples) {
     }
 }
 
-void SpectrumRows::AddFrame() {
+void PowerRows::AddFrame() {
     for (std::size_t i = 0; i < fft_size_; ++i) fft_->in[i] = frame_[i] * window_[i];
     fft_execute(fft_->plan);
     // A sine of amplitude A at a bin's centre gives |X| = A * N / 4 under a Hann window.
@@ -101,12 +101,12 @@ void SpectrumRows::AddFrame() {
     frame_filled_ -= hop;
 }
 
-void SpectrumRows::FinishRow() {
+void PowerRows::FinishRow() {
     const double frames = std::max(row_frames_, 1);
     for (std::size_t bin = 0; bin < row_power_.size(); ++bin) {
         const double power = std::max(row_power_[bin] / frames, kSmallestPower);
         row_db_[bin] =
-            row_frames_ > 0 ? static_cast<float>(10.0 * std::log10(power)) : kSpectrumFloorDb;
+            row_frames_ > 0 ? static_cast<float>(10.0 * std::log10(power)) : kPowerFloorDb;
         row_power_[bin] = 0;
     }
     row_frames_ = 0;
@@ -116,7 +116,7 @@ void SpectrumRows::FinishRow() {
     row_end_ = RowEnd(rows_since_clear_, sample_rate_);
 }
 
-void SpectrumRows::Clear() {
+void PowerRows::Clear() {
     frame_filled_ = 0;
     std::fill(row_power_.begin(), row_power_.end(), 0.0);
     row_frames_ = 0;

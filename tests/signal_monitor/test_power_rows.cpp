@@ -31,7 +31,7 @@ TEST_P(ToneBinTest, ToneLandsInItsBinAtItsLevel) {
     SignalMonitor monitor(c.sample_rate);
     const double amplitude = 16384.0;  // half of full scale: -6 dB
     monitor.Add(Tone(c.sample_rate, c.hz, amplitude, 1.0));
-    const Waterfall& rows = monitor.Spectrum();
+    const Waterfall& rows = monitor.WaterfallRows();
     ASSERT_EQ(rows.Rows(), 10);
     const int expected_bin = static_cast<int>(std::lround(c.hz / rows.BinHz()));
     const int far_bin = static_cast<int>(std::lround((c.hz + 1000.0) / rows.BinHz()));
@@ -69,7 +69,7 @@ class BinLayoutTest : public testing::TestWithParam<LayoutCase> {};
 TEST_P(BinLayoutTest, BinsSpanZeroToTopInNarrowBins) {
     const LayoutCase& c = GetParam();
     const SignalMonitor monitor(c.sample_rate);
-    const Waterfall& rows = monitor.Spectrum();
+    const Waterfall& rows = monitor.WaterfallRows();
     EXPECT_LE(rows.BinHz(), 48.0);
     EXPECT_GE(rows.BinHz(), 20.0);
     EXPECT_LE(rows.TopHz(), c.top_hz);
@@ -102,9 +102,9 @@ TEST_P(RowCountTest, TenRowsASecondUpToTheSecondsKept) {
     const DurationCase& c = GetParam();
     SignalMonitor monitor(c.sample_rate, c.seconds_kept);
     monitor.Add(test::Noise(c.sample_rate, 1000.0, c.seconds_added));
-    EXPECT_EQ(monitor.Spectrum().Rows(), c.rows_kept);
+    EXPECT_EQ(monitor.WaterfallRows().Rows(), c.rows_kept);
     EXPECT_EQ(monitor.RowsAdded(), c.rows_added);
-    EXPECT_EQ(monitor.Spectrum().MaxRows(), c.seconds_kept * 10);
+    EXPECT_EQ(monitor.WaterfallRows().MaxRows(), c.seconds_kept * 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ TEST(WaterfallOrder, RowsKeptAreTheNewestOldestFirst) {
         monitor.Add(Tone(kRate, 500.0 + 100.0 * second, 10000.0, 1.0,
                          static_cast<std::int64_t>(second) * kRate));
     }
-    const Waterfall& rows = monitor.Spectrum();
+    const Waterfall& rows = monitor.WaterfallRows();
     ASSERT_EQ(rows.Rows(), 50);
     ASSERT_EQ(monitor.RowsAdded(), kSeconds * 10);
     for (int i = 0; i < rows.Rows(); ++i) {
@@ -139,10 +139,10 @@ TEST(WaterfallOrder, RowsKeptAreTheNewestOldestFirst) {
 TEST(WaterfallSilence, SilenceReadsTheFloor) {
     SignalMonitor monitor(48000);
     monitor.Add(std::vector<std::int16_t>(48000, 0));
-    const Waterfall& rows = monitor.Spectrum();
+    const Waterfall& rows = monitor.WaterfallRows();
     ASSERT_EQ(rows.Rows(), 10);
     for (int i = 0; i < rows.Rows(); ++i) {
-        for (const float value : rows.Row(i)) ASSERT_EQ(value, kSpectrumFloorDb);
+        for (const float value : rows.Row(i)) ASSERT_EQ(value, kPowerFloorDb);
     }
 }
 
@@ -155,7 +155,7 @@ TEST(WaterfallRing, AppendKeepsTheNewestRowsAndPadsShortOnes) {
     waterfall.Append(second);
     ASSERT_EQ(waterfall.Rows(), 2);
     EXPECT_EQ(std::vector<float>(waterfall.Row(1).begin(), waterfall.Row(1).end()),
-              (std::vector<float>{4, 5, kSpectrumFloorDb}));
+              (std::vector<float>{4, 5, kPowerFloorDb}));
     waterfall.Append(third);
     ASSERT_EQ(waterfall.Rows(), 2);
     EXPECT_EQ(waterfall.Row(0)[0], 4);

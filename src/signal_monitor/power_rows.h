@@ -20,14 +20,14 @@ inline constexpr int kRowsPerSecond = 10;
 inline constexpr double kWaterfallTopHz = 12000.0;
 
 // The FFT size for `sample_rate`: the smallest power of two whose bins are at most 48 Hz wide.
-int SpectrumFftSize(int sample_rate);
+int PowerFftSize(int sample_rate);
 
-class SpectrumRows {
+class PowerRows {
   public:
-    SpectrumRows(int sample_rate, int seconds_kept);
-    ~SpectrumRows();
-    SpectrumRows(const SpectrumRows&) = delete;
-    SpectrumRows& operator=(const SpectrumRows&) = delete;
+    PowerRows(int sample_rate, int seconds_kept);
+    ~PowerRows();
+    PowerRows(const PowerRows&) = delete;
+    PowerRows& operator=(const PowerRows&) = delete;
 
     void Add(std::span<const std::int16_t> samples);
     const Waterfall& Rows() const { return waterfall_; }
