@@ -543,13 +543,8 @@ bool MainWindow::Listen(const ListenSource& source, audio::Modem modem, bool kee
         signal_->Add(samples);
     };
     if (source.kind == ListenSource::Kind::kUdp) {
-        const audio::ParsedLiveAudioSource udp = audio::ParseLiveAudioSource(source.Text());
-        if (!udp.source) {
-            session_.display.status_line = udp.error;
-            ShowDisplayState();
-            return false;
-        }
-        setup.audio.sources = {*udp.source};
+        // A ListenSource's address was checked as okris-cli's --audio udp: is.
+        setup.audio.sources = {{audio::LiveAudioSource::Kind::kUdp, source.address, source.port}};
     } else {
         setup.audio.feeds = {[id = source.device_id, modem](AudioFeed::Callbacks callbacks) {
             return std::make_unique<SoundCardInput>(id, modem, std::move(callbacks));
